@@ -1,0 +1,14 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace qwtest {
+
+// A TCP port on 127.0.0.1 that nothing listens on right now (the kernel picks it).
+uint16_t freeLoopbackPort();
+
+// True once something accepts TCP connections on 127.0.0.1:port, false when the deadline passes.
+bool waitForPort(uint16_t port, std::chrono::milliseconds deadline);
+
+}  // namespace qwtest
