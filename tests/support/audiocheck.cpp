@@ -61,7 +61,8 @@ bool decodeAudio(const std::string& path, const std::string& workFolder, std::ve
         return false;
     const std::string bytes = readFile(raw);
     samples.resize(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return true;
 }
 
