@@ -1,6 +1,7 @@
 #include "output/istreamsink.h"
 
 #include "output/icecastsink.h"
+#include "output/rtmpsink.h"
 #include "output/shoutcastsink.h"
 
 namespace kestrelux {
@@ -10,6 +11,7 @@ std::unique_ptr<IStreamSink> createStreamSink(int serverType)
     switch (serverType) {
     case kServerIcecast2: return std::make_unique<IcecastSink>();
     case kServerShoutcast1: return std::make_unique<ShoutcastSink>();
+    case kServerRtmp: return std::make_unique<RtmpSink>();
     default: return nullptr;
     }
 }
