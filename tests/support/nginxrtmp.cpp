@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 namespace qwtest {
@@ -36,6 +37,14 @@ std::string configuration(const std::string& dir, uint16_t port)
            "        }\n"
            "    }\n"
            "}\n";
+}
+
+size_t count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
 }
 
 }  // namespace
@@ -71,6 +80,17 @@ bool NginxRtmp::stopGracefully()
 {
     if (!m_process.running())
         return false;
+    // nginx may close a client whose last bytes it has not read yet when it is told to quit, so
+    // first wait until it has seen every client go (its log says so).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const std::string text = readFile(m_dir.file("error.log"));
+        if (count(text, "client connected") <= count(text, "disconnect, client"))
+            break;
+        if (std::chrono::steady_clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ::kill(m_process.pid(), SIGQUIT);
     if (m_process.wait(std::chrono::seconds(10)) == 0)
         return true;
