@@ -16,15 +16,14 @@ using Bytes = std::vector<uint8_t>;
 constexpr int64_t kMs = 1000000;  // ns
 constexpr int kRate = 44100;
 
-#define REQUIRE_PEERS()                                                                                          \
-    do {                                                                                                         \
-        QW_REQUIRE_PROGRAM("nginx");                                                                             \
-        QW_REQUIRE_PROGRAM("ffmpeg");                                                                            \
-        if (!qwtest::NginxRtmp::available()) {                                                                   \
-            if (qwtest::peersRequired())                                                                         \
-                FAIL() << "the nginx RTMP module is not installed";                                              \
-            GTEST_SKIP() << "the nginx RTMP module is not installed";                                            \
-        }                                                                                                        \
+#define REQUIRE_PEERS()                                                                                      \
+    do {                                                                                                     \
+        QW_REQUIRE_PROGRAM("nginx");                                                                         \
+        QW_REQUIRE_PROGRAM("ffmpeg");                                                                        \
+        if (!qwtest::NginxRtmp::available()) {                                                               \
+            if (qwtest::peersRequired()) FAIL() << "the nginx RTMP module is not installed";                 \
+            GTEST_SKIP() << "the nginx RTMP module is not installed";                                        \
+        }                                                                                                    \
     } while (0)
 
 // A publisher with a clock of its own: the test moves time, pushes H.264 frames into the mailbox
@@ -35,27 +34,26 @@ public:
     {
         const Bytes aac = qwtest::makeAdtsAac(m_dir.path(), 6.0, kRate, 2);
         for (size_t at = 0; at + 7 <= aac.size();) {
-            const size_t length = (static_cast<size_t>(aac[at + 3] & 3) << 11) | (aac[at + 4] << 3) | (aac[at + 5] >> 5);
-            if (length < 7 || at + length > aac.size())
-                break;
+            const size_t length =
+                (static_cast<size_t>(aac[at + 3] & 3) << 11) | (aac[at + 4] << 3) | (aac[at + 5] >> 5);
+            if (length < 7 || at + length > aac.size()) break;
             m_audio.emplace_back(aac.begin() + static_cast<std::ptrdiff_t>(at),
                                  aac.begin() + static_cast<std::ptrdiff_t>(at + length));
             at += length;
         }
         m_clip = qwtest::makeH264Clip(m_dir.path(), 6.0, 30);
-        if (m_audio.empty() || m_clip.frames.empty() || !m_nginx.start())
-            return false;
+        if (m_audio.empty() || m_clip.frames.empty() || !m_nginx.start()) return false;
         SinkConfig config;
         Message error;
-        parseServerAddress("rtmp://127.0.0.1:" + std::to_string(m_nginx.port()) + "/live", config.address, error);
+        parseServerAddress("rtmp://127.0.0.1:" + std::to_string(m_nginx.port()) + "/live", config.address,
+                           error);
         config.streamKey = key;
         config.sampleRateHz = kRate;
         config.channels = 2;
         config.withVideo = true;
         config.videoBitrateKbps = 500;
         m_key = key;
-        if (!m_sink.connect(config))
-            return false;
+        if (!m_sink.connect(config)) return false;
         m_start = m_now;
         return true;
     }
@@ -64,8 +62,7 @@ public:
     void advanceTo(int64_t t)
     {
         m_now = m_start + t * kMs;
-        while (m_nextAudio < m_audio.size() &&
-               static_cast<int64_t>(m_nextAudio) * 1024 * 1000 / kRate <= t) {
+        while (m_nextAudio < m_audio.size() && static_cast<int64_t>(m_nextAudio) * 1024 * 1000 / kRate <= t) {
             const Bytes& frame = m_audio[m_nextAudio++];
             ASSERT_EQ(m_sink.send(reinterpret_cast<const char*>(frame.data()), frame.size()), frame.size())
                 << m_sink.failureMessage().render();
@@ -113,14 +110,15 @@ private:
 
 std::string streamsOf(const std::string& path)
 {
-    return qwtest::runCommand({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of",
-                               "default=nw=1", path})
+    return qwtest::runCommand(
+               {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "default=nw=1", path})
         .second;
 }
 
 std::string decodeErrors(const std::string& path)
 {
-    const auto [code, output] = qwtest::runCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
+    const auto [code, output] =
+        qwtest::runCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
     return code == 0 ? output : "exit " + std::to_string(code) + ": " + output;
 }
 
@@ -143,7 +141,8 @@ TEST(RtmpVideo, H264AndAacInterleaveInTimestampOrder)
     REQUIRE_PEERS();
     VideoPublish publish;
     ASSERT_TRUE(publish.start("video-key")) << publish.sink().failureMessage().render();
-    EXPECT_TRUE(publish.sink().videoFrame()->keyframeRequested.load()) << "the producer is asked for a keyframe";
+    EXPECT_TRUE(publish.sink().videoFrame()->keyframeRequested.load())
+        << "the producer is asked for a keyframe";
 
     publish.setSequenceHeader();
     const size_t frames = 90;  // 3 s at 30 frames/s
@@ -172,7 +171,8 @@ TEST(RtmpVideo, H264AndAacInterleaveInTimestampOrder)
     EXPECT_EQ(firstAudio->body, (Bytes{0xAF, 0x00, 0x12, 0x10}));
     EXPECT_EQ(firstVideo->body[1], 0x00);
     EXPECT_EQ(firstVideo->timestamp, 0u);
-    const auto firstPicture = std::find_if(firstVideo + 1, tags.end(), [](const auto& t) { return t.type == 9; });
+    const auto firstPicture =
+        std::find_if(firstVideo + 1, tags.end(), [](const auto& t) { return t.type == 9; });
     ASSERT_NE(firstPicture, tags.end());
     EXPECT_TRUE(isVideoKeyframe(*firstPicture));
     EXPECT_EQ(firstPicture->timestamp, 0u);
@@ -254,10 +254,10 @@ TEST(RtmpVideo, LateVideoSkipsToTheNextKeyframe)
     // The video track jumps from about 1 s to 1.9 s, and goes on with a keyframe.
     std::vector<const qwtest::FlvTag*> pictures;
     for (const auto& tag : tags)
-        if (tag.type == 9 && tag.body[1] == 0x01)
-            pictures.push_back(&tag);
-    const auto gap = std::adjacent_find(pictures.begin(), pictures.end(),
-                                        [](const auto* a, const auto* b) { return b->timestamp - a->timestamp > 500; });
+        if (tag.type == 9 && tag.body[1] == 0x01) pictures.push_back(&tag);
+    const auto gap = std::adjacent_find(pictures.begin(), pictures.end(), [](const auto* a, const auto* b) {
+        return b->timestamp - a->timestamp > 500;
+    });
     ASSERT_NE(gap, pictures.end());
     EXPECT_LT((*gap)->timestamp, 1000u);
     EXPECT_GE(gap[1]->timestamp, 1850u);
