@@ -139,8 +139,10 @@ std::string IcecastSink::buildSourceRequest(const SinkConfig& config)
 
 std::string IcecastSink::buildTitleRequest(const SinkConfig& config, const StreamMetadata& metadata)
 {
+    // Without the charset icecast takes titles of MP3 mounts for Latin-1 and garbles every non-ASCII
+    // letter of our UTF-8 text.
     std::string request = "GET /admin/metadata?mode=updinfo&mount=" + urlEncode(config.address.path) +
-                          "&song=" + urlEncode(songText(metadata)) + " HTTP/1.1\r\n";
+                          "&song=" + urlEncode(songText(metadata)) + "&charset=UTF-8 HTTP/1.1\r\n";
     request += "Host: " + stripLineBreaks(config.address.hostHeader()) + "\r\n";
     request += basicAuthorization(config.address);
     request += std::string("User-Agent: ") + kUserAgent + "\r\n";

@@ -117,7 +117,7 @@ TEST(IcecastSink, TitleRequestEncodesMountAndSong)
     metadata.artist = "AC/DC";
     metadata.title = "T.N.T. & more";
     EXPECT_EQ(IcecastSink::buildTitleRequest(icecastConfig(), metadata),
-              "GET /admin/metadata?mode=updinfo&mount=%2Flive.mp3&song=AC%2FDC%20-%20T.N.T.%20%26%20more HTTP/1.1\r\n"
+              "GET /admin/metadata?mode=updinfo&mount=%2Flive.mp3&song=AC%2FDC%20-%20T.N.T.%20%26%20more&charset=UTF-8 HTTP/1.1\r\n"
               "Host: radio.example:8000\r\n"
               "Authorization: Basic c291cmNlOmhhY2ttZQ==\r\n"
               "User-Agent: Quillonwave/0.1.0\r\n"
