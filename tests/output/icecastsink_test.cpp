@@ -67,8 +67,8 @@ TEST_P(IcecastSinkPeer, ListenerHearsTheStreamAndTitlesReachTheServer)
     ASSERT_TRUE(sink.connect(config)) << sink.failureMessage().render() << m_server.errorLog();
     EXPECT_EQ(sink.state(), SinkState::Connected);
     std::string log;
-    EXPECT_TRUE(qwtest::listenerDecodes(sink, audio, "http://127.0.0.1:" + std::to_string(m_server.port()) + "/live.mp3",
-                                        "mp3", m_dir, log))
+    EXPECT_TRUE(qwtest::listenerDecodes(
+        sink, audio, "http://127.0.0.1:" + std::to_string(m_server.port()) + "/live.mp3", "mp3", m_dir, log))
         << log << m_server.errorLog();
     EXPECT_GT(sink.bytesSent(), 16000u);
 
@@ -83,8 +83,9 @@ TEST_P(IcecastSinkPeer, ListenerHearsTheStreamAndTitlesReachTheServer)
     EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(titleSink.state(), SinkState::Idle);
     // icecast takes a new title into its statistics with the next audio it reads
-    EXPECT_TRUE(qwtest::feedUntil(sink, audio, [&] { return m_server.mountTitle("/live.mp3") == songText(metadata); }))
-        << m_server.mountTitle("/live.mp3");
+    EXPECT_TRUE(qwtest::feedUntil(sink, audio, [&] {
+        return m_server.mountTitle("/live.mp3") == songText(metadata);
+    })) << m_server.mountTitle("/live.mp3");
 
     sink.disconnect();
     EXPECT_EQ(sink.state(), SinkState::Idle);
@@ -163,11 +164,14 @@ TEST_F(IcecastSinkPeer, TlsFailuresNameTheirCause)
         const char* phrase;
     };
     const Case cases[] = {
-        {"self-signed", &m_ca.selfSigned(), "The server's certificate is not accepted: it is issued by an authority "
-                                            "that this computer does not trust"},
-        {"other name", &m_ca.wrongName(), "The server's certificate is not accepted: it is made out for a different "
-                                          "server name"},
-        {"expired", &m_ca.expired(), "The server's certificate is not accepted: it is expired or not yet valid"},
+        {"self-signed", &m_ca.selfSigned(),
+         "The server's certificate is not accepted: it is issued by an authority "
+         "that this computer does not trust"},
+        {"other name", &m_ca.wrongName(),
+         "The server's certificate is not accepted: it is made out for a different "
+         "server name"},
+        {"expired", &m_ca.expired(),
+         "The server's certificate is not accepted: it is expired or not yet valid"},
         {"plain server", nullptr, "The TLS handshake failed: the server does not speak TLS on this port"},
     };
     for (const Case& c : cases) {
@@ -194,8 +198,8 @@ TEST_F(IcecastSinkPeer, TlsFailuresNameTheirCause)
         IcecastSink titleSink;
         Message error;
         EXPECT_FALSE(titleSink.updateTitle(config, StreamMetadata{"A", "B", "", "", ""}, error)) << c.what;
-        EXPECT_EQ(error.render(), "no encrypted connection for the title update (" +
-                                      sink.failureMessage().render() + ")")
+        EXPECT_EQ(error.render(),
+                  "no encrypted connection for the title update (" + sink.failureMessage().render() + ")")
             << c.what;
     }
 }
@@ -231,8 +235,7 @@ TEST(IcecastSinkScripted, JudgesTheLoginAnswer)
                 const std::lock_guard lock(mutex);
                 request = head;
             }
-            if (c.answer.empty())
-                return;
+            if (c.answer.empty()) return;
             qwtest::writeAll(fd, c.answer);
             qwtest::holdUntilStopped(stop);
         }));

@@ -22,18 +22,20 @@ inline std::string encodedTone(const TempDir& dir, const std::string& format)
     const std::vector<std::string> codec =
         format == "mp3" ? std::vector<std::string>{"-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3"}
                         : std::vector<std::string>{"-c:a", "libopus", "-b:a", "64k", "-f", "ogg"};
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
-                                     "sine=frequency=440:duration=10:sample_rate=48000", "-ac", "2"};
+    std::vector<std::string> argv = {
+        "ffmpeg", "-nostdin", "-v", "error",
+        "-f",     "lavfi",    "-i", "sine=frequency=440:duration=10:sample_rate=48000",
+        "-ac",    "2"};
     argv.insert(argv.end(), codec.begin(), codec.end());
     argv.push_back(file);
-    if (runCommand(argv).first != 0)
-        return {};
+    if (runCommand(argv).first != 0) return {};
     return readFile(file);
 }
 
 // Feeds audio (from the start again at its end) through the sink in small pieces for as long as
 // until() is false, the sink takes audio and the deadline has not passed. True when until() held.
-inline bool feedUntil(kestrelux::IStreamSink& sink, const std::string& audio, const std::function<bool()>& until,
+inline bool feedUntil(kestrelux::IStreamSink& sink, const std::string& audio,
+                      const std::function<bool()>& until,
                       std::chrono::milliseconds deadline = std::chrono::seconds(20))
 {
     constexpr size_t kPieceBytes = 4096;  // 256 ms at 128 kbit/s
@@ -41,14 +43,12 @@ inline bool feedUntil(kestrelux::IStreamSink& sink, const std::string& audio, co
     const auto end = std::chrono::steady_clock::now() + deadline;
     size_t offset = 0;
     while (std::chrono::steady_clock::now() < end) {
-        if (until())
-            return true;
+        if (until()) return true;
         const size_t piece = std::min(kPieceBytes, audio.size() - offset);
         size_t sent = 0;
         while (sent < piece && sink.isConnected())
             sent += sink.send(audio.data() + offset + sent, piece - sent);
-        if (!sink.isConnected())
-            return until();
+        if (!sink.isConnected()) return until();
         offset = (offset + piece) % audio.size();
         // a live source's pace (a few times real time): a server drops listeners that fall far behind
         std::this_thread::sleep_for(kPiecePause);
@@ -63,14 +63,13 @@ inline bool listenerDecodes(kestrelux::IStreamSink& sink, const std::string& aud
 {
     const std::string out = dir.file("heard.raw");
     PeerProcess listener;
-    if (!listener.start({"ffmpeg", "-nostdin", "-v", "error", "-f", inputFormat, "-i", url, "-t", "1", "-ac", "2",
-                         "-ar", "48000", "-f", "s16le", "-y", out},
+    if (!listener.start({"ffmpeg", "-nostdin", "-v", "error", "-f", inputFormat, "-i", url, "-t", "1", "-ac",
+                         "2", "-ar", "48000", "-f", "s16le", "-y", out},
                         {}, dir.file("listener.log")))
         return false;
     int exitCode = -1;
     feedUntil(sink, audio, [&] {
-        if (listener.running())
-            return false;
+        if (listener.running()) return false;
         exitCode = listener.wait(std::chrono::milliseconds(0));
         return true;
     });
