@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace kestrelux {
 
 // One second-order filter section (transposed direct form II). A new section passes the signal unchanged.
@@ -7,16 +9,28 @@ class Biquad {
 public:
     float tick(float in)
     {
+        const float out = step(in);
+        flushTinyState();
+        return out;
+    }
+
+    // tick without the flush, for block loops that call flushTinyState once per block: what the flush
+    // drops is far below float resolution, and within one block the state cannot decay into denormals
+    // for long.
+    float step(float in)
+    {
         const double x = in;
         const double y = b0 * x + m_z1;
         m_z1 = b1 * x - a1 * y + m_z2;
         m_z2 = b2 * x - a2 * y;
-        // keeps the recursion out of denormals once the input has gone quiet
-        if (m_z1 > -1e-20 && m_z1 < 1e-20)
-            m_z1 = 0.0;
-        if (m_z2 > -1e-20 && m_z2 < 1e-20)
-            m_z2 = 0.0;
         return static_cast<float>(y);
+    }
+
+    // Keeps the recursion out of denormals once the input has gone quiet.
+    void flushTinyState()
+    {
+        m_z1 = std::fabs(m_z1) < 1e-20 ? 0.0 : m_z1;
+        m_z2 = std::fabs(m_z2) < 1e-20 ? 0.0 : m_z2;
     }
 
     // Butterworth designs (Q = 1/sqrt 2). A cutoff that is not positive or not below half the rate makes

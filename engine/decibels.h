@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-// Level conversions on the audio path. Written with exp/log rather than pow/log10 because those are
-// markedly faster per sample; the results agree within the rounding of the float that keeps them.
+// Level conversions on the audio path. Written with exp/log rather than pow/log10, which are markedly
+// slower per sample; the results agree within the rounding of the float that keeps them.
 namespace kestrelux::decibels {
 
 // 10^(db / 20)

@@ -75,17 +75,22 @@ void MultibandCompressor::process(float* samples, size_t frames)
         m_midBand.resize(count);
         m_highBand.resize(count);
     }
-    for (size_t c = 0; c < channels; ++c) {
-        SectionSet& s = m_sections[c];
-        for (size_t i = c; i < count; i += channels) {
+    // Frame by frame with the channels inside: their independent filter chains then overlap in the CPU.
+    for (size_t frame = 0; frame < count; frame += channels) {
+        for (size_t c = 0; c < channels; ++c) {
+            SectionSet& s = m_sections[c];
+            const size_t i = frame + c;
             const float x = samples[i];
-            const float low = s[1].tick(s[0].tick(x));
-            const float rest = s[3].tick(s[2].tick(x));
-            m_lowBand[i] = s[9].tick(s[8].tick(low)) + s[11].tick(s[10].tick(low));
-            m_midBand[i] = s[5].tick(s[4].tick(rest));
-            m_highBand[i] = s[7].tick(s[6].tick(rest));
+            const float low = s[1].step(s[0].step(x));
+            const float rest = s[3].step(s[2].step(x));
+            m_lowBand[i] = s[9].step(s[8].step(low)) + s[11].step(s[10].step(low));
+            m_midBand[i] = s[5].step(s[4].step(rest));
+            m_highBand[i] = s[7].step(s[6].step(rest));
         }
     }
+    for (SectionSet& set : m_sections)
+        for (Biquad& section : set)
+            section.flushTinyState();
     m_low.process(m_lowBand.data(), frames);
     m_mid.process(m_midBand.data(), frames);
     m_high.process(m_highBand.data(), frames);

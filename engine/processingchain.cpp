@@ -160,11 +160,12 @@ void ProcessingChain::process(float* samples, size_t frames)
     if (m_active.highPassEnabled) {
         const auto channels = static_cast<size_t>(m_channels);
         const size_t count = frames * channels;
-        for (size_t c = 0; c < channels; ++c) {
-            Biquad& section = m_highPass[c];
-            for (size_t i = c; i < count; i += channels)
-                samples[i] = section.tick(samples[i]);
-        }
+        // channels inside: their filter recursions then run side by side
+        for (size_t frame = 0; frame < count; frame += channels)
+            for (size_t c = 0; c < channels; ++c)
+                samples[frame + c] = m_highPass[c].step(samples[frame + c]);
+        for (Biquad& section : m_highPass)
+            section.flushTinyState();
     }
 
     float levelerGain = 0.0f;

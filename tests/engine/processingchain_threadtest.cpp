@@ -1,0 +1,61 @@
+#include "engine/processingchain.h"
+#include "testsignals.h"
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+
+namespace kestrelux {
+namespace {
+
+using namespace qwtest::signals;
+
+// The audio thread processes blocks while a settings thread hands over new records and a statistics
+// thread reads the readings; the sanitizer checks the hand-over, and the last record wins.
+TEST(ProcessingChainThreads, ParametersHandedOverWhileProcessing)
+{
+    ProcessingChain chain;
+    chain.prepare(kRate, 2);
+    ProcessingParams on;
+    on.highPassEnabled = on.levelerEnabled = on.multibandEnabled = on.compressorEnabled = on.limiterEnabled = true;
+    chain.setParams(on);
+
+    constexpr int kHandOvers = 200;
+    std::atomic<bool> settingsDone{false};
+    std::atomic<bool> audioDone{false};
+    std::thread settings([&] {
+        ProcessingParams p = on;
+        for (int i = 0; i < kHandOvers; ++i) {
+            p.compressorThresholdDb = -30.0f + static_cast<float>(i % 20);
+            p.limiterEnabled = i % 3 != 0;
+            p.multibandLowMidHz = 150.0f + static_cast<float>(i % 7) * 10.0f;
+            chain.setParams(p);
+        }
+        chain.setParams(ProcessingParams{});  // last: everything off
+        settingsDone = true;
+    });
+    std::thread statistics([&] {
+        float sum = 0.0f;
+        while (!audioDone)
+            sum += chain.levelerGainDb() + chain.compressorReductionDb() + chain.multibandReductionDb() +
+                   chain.limiterReductionDb();
+        EXPECT_TRUE(std::isfinite(sum));
+    });
+
+    const std::vector<float> block = sine(440, 0.8, 1152);
+    std::vector<float> s;
+    bool settingsWereDone = false;
+    while (!settingsWereDone) {
+        settingsWereDone = settingsDone;  // read before the block, so that this block sees the last record
+        s = block;
+        chain.process(s.data(), 1152);
+    }
+    audioDone = true;
+    settings.join();
+    statistics.join();
+
+    EXPECT_EQ(s, block);
+}
+
+}  // namespace
+}  // namespace kestrelux
