@@ -69,8 +69,7 @@ void processingChain(benchmark::State& state)
     std::vector<float> block(blockFrames * kChannels);
     size_t position = 0;
     for (auto _ : state) {
-        if (position + blockFrames > soundFrames)
-            position = 0;
+        if (position + blockFrames > soundFrames) position = 0;
         std::memcpy(block.data(), sound.data() + position * kChannels, block.size() * sizeof(float));
         position += blockFrames;
         chain.process(block.data(), blockFrames);

@@ -30,8 +30,7 @@ void Biquad::designHighPass(double sampleRate, double cutoffHz)
 {
     double cosW = 0.0;
     double a0 = 1.0;
-    if (!designCommon(*this, sampleRate, cutoffHz, cosW, a0))
-        return;
+    if (!designCommon(*this, sampleRate, cutoffHz, cosW, a0)) return;
     b0 = b2 = (1.0 + cosW) / 2.0 / a0;
     b1 = -(1.0 + cosW) / a0;
 }
@@ -40,8 +39,7 @@ void Biquad::designLowPass(double sampleRate, double cutoffHz)
 {
     double cosW = 0.0;
     double a0 = 1.0;
-    if (!designCommon(*this, sampleRate, cutoffHz, cosW, a0))
-        return;
+    if (!designCommon(*this, sampleRate, cutoffHz, cosW, a0)) return;
     b0 = b2 = (1.0 - cosW) / 2.0 / a0;
     b1 = (1.0 - cosW) / a0;
 }

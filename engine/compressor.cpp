@@ -26,10 +26,8 @@ void Compressor::prepare(double sampleRate, int channels)
 void Compressor::configure(const CompressorSettings& settings)
 {
     m_settings = settings;
-    if (!(m_settings.ratio > 1.0f))
-        m_settings.ratio = 1.0f;
-    if (!(m_settings.kneeDb > 0.0f))
-        m_settings.kneeDb = 0.0f;
+    if (!(m_settings.ratio > 1.0f)) m_settings.ratio = 1.0f;
+    if (!(m_settings.kneeDb > 0.0f)) m_settings.kneeDb = 0.0f;
     m_settings.attackMs = std::max(kShortestTimeMs, m_settings.attackMs);
     m_settings.releaseMs = std::max(kShortestTimeMs, m_settings.releaseMs);
     computeCoefficients();

@@ -65,7 +65,8 @@ void Leveler::process(float* samples, size_t frames)
         const double slow = std::max(kSilencePower, m_slowMeanSquare);
         const double fast = std::max(kSilencePower, m_fastMeanSquare);
         if (fast > m_gatePower && fast > slow * 0.1) {
-            const double wanted = std::clamp(m_settings.targetDb - decibels::fromPower(slow), -maxCut, maxGain);
+            const double wanted =
+                std::clamp(m_settings.targetDb - decibels::fromPower(slow), -maxCut, maxGain);
             const double current = m_gainDb;
             const double coefficient = wanted > current ? m_riseCoefficient : m_fallCoefficient;
             m_gainDb = static_cast<float>(current + (wanted - current) * coefficient);

@@ -67,8 +67,7 @@ void Limiter::process(float* samples, size_t frames)
         }
         while (m_minimumCount > 0) {
             const size_t back = (m_minimumHead + m_minimumCount - 1) % capacity;
-            if (m_minimumGains[back] < wanted)
-                break;
+            if (m_minimumGains[back] < wanted) break;
             --m_minimumCount;
         }
         const size_t slot = (m_minimumHead + m_minimumCount) % capacity;
@@ -77,8 +76,7 @@ void Limiter::process(float* samples, size_t frames)
         ++m_minimumCount;
         float g = m_minimumGains[m_minimumHead];
 
-        if (g >= m_smoothedGain)
-            g = g + (m_smoothedGain - g) * m_releaseCoefficient;
+        if (g >= m_smoothedGain) g = g + (m_smoothedGain - g) * m_releaseCoefficient;
         m_smoothedGain = g;
 
         m_runningSum = m_runningSum - m_averaging[m_windowPosition] + g;
@@ -99,8 +97,7 @@ void Limiter::process(float* samples, size_t frames)
             m_delayPosition = m_delayPosition + 1 == m_lookahead - 1 ? 0 : m_delayPosition + 1;
         }
     }
-    if (frames > 0)
-        m_reductionDb = gain < 1.0f ? -20.0f * std::log10(gain) : 0.0f;
+    if (frames > 0) m_reductionDb = gain < 1.0f ? -20.0f * std::log10(gain) : 0.0f;
 }
 
 }  // namespace kestrelux

@@ -30,20 +30,19 @@ void MultibandCompressor::configure(const MultibandSettings& settings)
     const bool crossoversMoved =
         settings.lowMidHz != m_settings.lowMidHz || settings.midHighHz != m_settings.midHighHz;
     m_settings = settings;
-    if (!(m_settings.ratio >= 1.0f))
-        m_settings.ratio = 1.0f;
-    if (crossoversMoved)
-        designCrossovers();
+    if (!(m_settings.ratio >= 1.0f)) m_settings.ratio = 1.0f;
+    if (crossoversMoved) designCrossovers();
     configureBands();
 }
 
 void MultibandCompressor::designCrossovers()
 {
-    const double limit = std::min(static_cast<double>(static_cast<float>(m_sampleRate * 0.5)) * 0.8,
-                                  kHighestCrossoverHz);
+    const double limit =
+        std::min(static_cast<double>(static_cast<float>(m_sampleRate * 0.5)) * 0.8, kHighestCrossoverHz);
     const double lo = std::clamp(static_cast<double>(m_settings.lowMidHz), kLowestCrossoverHz,
                                  std::max(kLowestCrossoverHz, limit * 0.5));
-    const double hi = std::clamp(static_cast<double>(m_settings.midHighHz), 2.0 * lo, std::max(limit, 2.0 * lo));
+    const double hi =
+        std::clamp(static_cast<double>(m_settings.midHighHz), 2.0 * lo, std::max(limit, 2.0 * lo));
     m_lowCrossoverHz = lo;
     m_highCrossoverHz = hi;
     for (SectionSet& set : m_sections) {

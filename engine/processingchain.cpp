@@ -8,7 +8,7 @@ namespace kestrelux {
 namespace {
 
 // Every number of the record, so that a non-finite one can be put back to its default.
-constexpr float ProcessingParams::* kNumberFields[] = {
+constexpr float ProcessingParams::*kNumberFields[] = {
     &ProcessingParams::highPassHz,
     &ProcessingParams::levelerTargetDb,
     &ProcessingParams::levelerMaxGainDb,
@@ -41,8 +41,7 @@ ProcessingParams withFiniteNumbers(ProcessingParams params)
 {
     const ProcessingParams defaults;
     for (const auto field : kNumberFields)
-        if (!std::isfinite(params.*field))
-            params.*field = defaults.*field;
+        if (!std::isfinite(params.*field)) params.*field = defaults.*field;
     return params;
 }
 
@@ -54,7 +53,7 @@ LevelerSettings levelerSettings(const ProcessingParams& p)
 
 MultibandSettings multibandSettings(const ProcessingParams& p)
 {
-    return {p.multibandLowMidHz,        p.multibandMidHighHz,      p.multibandThresholdLowDb,
+    return {p.multibandLowMidHz,       p.multibandMidHighHz,       p.multibandThresholdLowDb,
             p.multibandThresholdMidDb, p.multibandThresholdHighDb, p.multibandRatio,
             p.multibandMakeupDb};
 }
@@ -132,20 +131,15 @@ void ProcessingChain::applyPendingParams()
             section.reset();
 
     m_leveler.configure(levelerSettings(next));
-    if (next.levelerEnabled && !old.levelerEnabled)
-        m_leveler.reset();
+    if (next.levelerEnabled && !old.levelerEnabled) m_leveler.reset();
 
-    if (!sameMultiband(next, old))
-        m_multiband.configure(multibandSettings(next));
-    if (next.multibandEnabled && !old.multibandEnabled)
-        m_multiband.reset();
+    if (!sameMultiband(next, old)) m_multiband.configure(multibandSettings(next));
+    if (next.multibandEnabled && !old.multibandEnabled) m_multiband.reset();
 
     m_compressor.configure(compressorSettings(next));
-    if (next.compressorEnabled && !old.compressorEnabled)
-        m_compressor.reset();
+    if (next.compressorEnabled && !old.compressorEnabled) m_compressor.reset();
 
-    if (!sameLimiter(next, old))
-        m_limiter.configure(limiterSettings(next));
+    if (!sameLimiter(next, old)) m_limiter.configure(limiterSettings(next));
 
     m_active = next;
 }
@@ -154,8 +148,7 @@ void ProcessingChain::process(float* samples, size_t frames)
 {
     if (!m_prepared)  // an owner that forgot prepare gets the default format rather than a crash
         prepare(m_sampleRate, m_channels);
-    if (m_dirty.load(std::memory_order_acquire))
-        applyPendingParams();
+    if (m_dirty.load(std::memory_order_acquire)) applyPendingParams();
 
     if (m_active.highPassEnabled) {
         const auto channels = static_cast<size_t>(m_channels);
@@ -191,8 +184,7 @@ void ProcessingChain::process(float* samples, size_t frames)
 
     float limiterReduction = 0.0f;
     if (m_active.limiterEnabled) {
-        if (!m_limiterWasOn)
-            m_limiter.reset();
+        if (!m_limiterWasOn) m_limiter.reset();
         m_limiter.process(samples, frames);
         limiterReduction = m_limiter.reductionDb();
     }

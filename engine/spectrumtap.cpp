@@ -43,8 +43,7 @@ void fft(std::array<Complex, SpectrumTap::kSize>& x)
         for (; j & bit; bit >>= 1)
             j ^= bit;
         j ^= bit;
-        if (i < j)
-            std::swap(x[i], x[j]);
+        if (i < j) std::swap(x[i], x[j]);
     }
     for (size_t length = 2; length <= n; length <<= 1) {
         const double angle = -2.0 * std::numbers::pi / static_cast<double>(length);
@@ -66,8 +65,7 @@ void fft(std::array<Complex, SpectrumTap::kSize>& x)
 
 void SpectrumTap::push(const float* samples, size_t frames, uint16_t channels, unsigned sampleRate)
 {
-    if (!samples || frames == 0 || channels == 0)
-        return;
+    if (!samples || frames == 0 || channels == 0) return;
     const std::lock_guard lock(m_mutex);
     m_sampleRate = sampleRate;
     for (size_t f = 0; f < frames; ++f) {
@@ -87,15 +85,13 @@ std::vector<float> SpectrumTap::bands(size_t count)
     uint64_t counter = 0;
     {
         const std::lock_guard lock(m_mutex);
-        if (m_pushCounter == m_cacheCounter && m_cache.size() == count)
-            return m_cache;
+        if (m_pushCounter == m_cacheCounter && m_cache.size() == count) return m_cache;
         sampleRate = m_sampleRate;
         counter = m_pushCounter;
         for (size_t i = 0; i < kSize; ++i)
             x[i] = Complex(m_ring[(m_writePosition + i) % kSize] * w[i], 0.0);
     }
-    if (sampleRate == 0 || count == 0)
-        return {};
+    if (sampleRate == 0 || count == 0) return {};
 
     fft(x);
 

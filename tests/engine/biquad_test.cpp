@@ -13,7 +13,8 @@ enum class Design { HighPass, LowPass };
 // Butterworth response after the bilinear transform: the analogue one at the warped frequency.
 double expectedGainDb(Design design, double cutoffHz, double toneHz, double rate)
 {
-    const double ratio = std::tan(std::numbers::pi * toneHz / rate) / std::tan(std::numbers::pi * cutoffHz / rate);
+    const double ratio =
+        std::tan(std::numbers::pi * toneHz / rate) / std::tan(std::numbers::pi * cutoffHz / rate);
     const double r4 = std::pow(design == Design::LowPass ? ratio : 1.0 / ratio, 4.0);
     return -10.0 * std::log10(1.0 + r4);
 }
@@ -27,8 +28,8 @@ TEST(Biquad, ButterworthResponseOnTones)
         double rate;
     };
     const Case cases[] = {
-        {Design::HighPass, 80, 30, 48000},   {Design::HighPass, 80, 1000, 48000},
-        {Design::HighPass, 70, 30, 44100},   {Design::HighPass, 200, 200, 48000},
+        {Design::HighPass, 80, 30, 48000},    {Design::HighPass, 80, 1000, 48000},
+        {Design::HighPass, 70, 30, 44100},    {Design::HighPass, 200, 200, 48000},
         {Design::LowPass, 3000, 1000, 48000}, {Design::LowPass, 3000, 12000, 48000},
         {Design::LowPass, 200, 2000, 48000},
     };

@@ -32,8 +32,8 @@ TEST(Compressor, StaticCurveOnSteadyPeaks)
         {-30, soft, 0},      {-23, soft, 0},       // below and at the start of the knee
         {-20, soft, 0.5625}, {-18, soft, 1.5625},  // inside: (1 - 1/R)(d + W/2)^2 / 2W
         {-17, soft, 2.25},   {-10, soft, 7.5},     // above: d (1 - 1/R)
-        {-21, hard, 0},      {-19, hard, 0.75},   {-10, expander, 0},
-        {-19, negativeKnee, 0.75},                 {-10, makeup, 5},
+        {-21, hard, 0},      {-19, hard, 0.75},   {-10, expander, 0}, {-19, negativeKnee, 0.75},
+        {-10, makeup, 5},
     };
     for (const Case& c : cases) {
         Compressor compressor = prepared(c.settings);
@@ -55,17 +55,19 @@ TEST(Compressor, AttackAndReleaseTimes)
         double expectedFraction;
     };
     const Case cases[] = {
-        {10, 200, 480, 0, 1.0 - std::exp(-1.0)},       // one attack time
-        {0, 200, 1, 0, 1.0 - std::exp(-1.0 / 4.8)},    // 0 ms counts as 0.1 ms, not as instant
-        {0, 200, 96, 0, 1.0},                          // 20 time constants of 0.1 ms
-        {10, 200, 48000, 9600, std::exp(-1.0)},        // one release time
-        {10, 50, 48000, 4800, std::exp(-2.0)},         // two release times
+        {10, 200, 480, 0, 1.0 - std::exp(-1.0)},     // one attack time
+        {0, 200, 1, 0, 1.0 - std::exp(-1.0 / 4.8)},  // 0 ms counts as 0.1 ms, not as instant
+        {0, 200, 96, 0, 1.0},                        // 20 time constants of 0.1 ms
+        {10, 200, 48000, 9600, std::exp(-1.0)},      // one release time
+        {10, 50, 48000, 4800, std::exp(-2.0)},       // two release times
     };
     for (const Case& c : cases) {
         Compressor compressor = prepared({-20, 4, 6, c.attackMs, c.releaseMs, 0});
-        std::vector<float> s = concat(square(100, fromDb(-10), c.loudFrames), std::vector<float>(c.quietFrames * 2));
+        std::vector<float> s =
+            concat(square(100, fromDb(-10), c.loudFrames), std::vector<float>(c.quietFrames * 2));
         compressor.process(s.data(), s.size() / 2);
-        EXPECT_NEAR(compressor.envelopeDb() / 7.5, c.expectedFraction, 0.002) << c.attackMs << " " << c.releaseMs;
+        EXPECT_NEAR(compressor.envelopeDb() / 7.5, c.expectedFraction, 0.002)
+            << c.attackMs << " " << c.releaseMs;
     }
 }
 

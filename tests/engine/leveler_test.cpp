@@ -77,9 +77,9 @@ TEST(Leveler, SettlesTowardTargetWithinLimits)
     LevelerSettings target;
     target.targetDb = -14;
     const Case cases[] = {
-        {-30, standard, 10},  {-24, standard, 6},        {-18, standard, 0},  {-12, standard, -6},
-        {-3, standard, -10},  {-60, standard, 0},  // below the gate: never moves
-        {-3, wide, -15},      {-30, wide, 12},           {-30, negativeLimits, 0},
+        {-30, standard, 10},     {-24, standard, 6},  {-18, standard, 0},
+        {-12, standard, -6},     {-3, standard, -10}, {-60, standard, 0},  // below the gate: never moves
+        {-3, wide, -15},         {-30, wide, 12},     {-30, negativeLimits, 0},
         {-6, negativeLimits, 0}, {-20, target, 6},
     };
     for (const Case& c : cases) {

@@ -16,9 +16,9 @@ TEST(Limiter, SingleFullScaleSampleComesOutAtCeilingAfterLookahead)
         uint64_t expectedLength;
     };
     const Case cases[] = {
-        {5, 48000, 240}, {2.5, 48000, 120}, {5, 44100, 221},  // 220.5 rounds away from zero
-        {0.03f, 48000, 1},                                      // 1.44 frames: no delay
-        {0.032f, 48000, 2}, {0, 48000, 1}, {-5, 48000, 1},
+        {5, 48000, 240},    {2.5, 48000, 120}, {5, 44100, 221},  // 220.5 rounds away from zero
+        {0.03f, 48000, 1},                                       // 1.44 frames: no delay
+        {0.032f, 48000, 2}, {0, 48000, 1},     {-5, 48000, 1},
     };
     const float ceilingDb = -1.0f;
     for (const Case& c : cases) {
@@ -51,7 +51,8 @@ TEST(Limiter, HoldsLoudSquareWaveAtCeiling)
         limiter.prepare(kRate, 2);
         limiter.configure({c.ceilingDb, 5, 100});
         const size_t onset = 4800;
-        std::vector<float> s = concat(std::vector<float>(onset * 2), square(1000, fromDb(c.amplitudeDb), 24000));
+        std::vector<float> s =
+            concat(std::vector<float>(onset * 2), square(1000, fromDb(c.amplitudeDb), 24000));
         limiter.process(s.data(), s.size() / 2);
         const double ceiling = fromDb(c.ceilingDb);
         const double expectedPeak = std::min(fromDb(c.amplitudeDb), ceiling);
@@ -79,8 +80,7 @@ std::vector<float> plainLimiter(std::vector<float> s, double ceilingDb, size_t l
         const float p = std::max(std::fabs(s[2 * f]), std::fabs(s[2 * f + 1]));
         minimum[pos] = p > ceiling ? ceiling / p : 1.0f;
         float g = *std::min_element(minimum.begin(), minimum.end());
-        if (g >= smoothed)
-            g = g + (smoothed - g) * release;
+        if (g >= smoothed) g = g + (smoothed - g) * release;
         smoothed = g;
         sum = sum - averaging[pos] + g;
         averaging[pos] = g;

@@ -40,7 +40,8 @@ TEST(MultibandCompressor, CompressesOnlyTheBandOverItsThreshold)
         const std::pair<double, double> tones[] = {{kLowHz, c.lowDb}, {kMidHz, c.midDb}, {kHighHz, c.highDb}};
         const bool reduced[] = {c.lowReduced, c.midReduced, c.highReduced};
         for (size_t t = 0; t < 3; ++t) {
-            const double changeDb = toDb(toneAmplitude(s, 2, tones[t].first, frames - tail, tail)) - tones[t].second;
+            const double changeDb =
+                toDb(toneAmplitude(s, 2, tones[t].first, frames - tail, tail)) - tones[t].second;
             if (reduced[t])
                 EXPECT_LT(changeDb, -6.0) << c.name << ", " << tones[t].first << " Hz";
             else
@@ -74,7 +75,7 @@ TEST(MultibandCompressor, CrossoversStayWithinWhatTheRateAllows)
         double expectedLow, expectedHigh;
     };
     const Case cases[] = {
-        {48000, 200, 3000, 200, 3000},  {48000, 10, 3000, 60, 3000},     {48000, 500, 700, 500, 1000},
+        {48000, 200, 3000, 200, 3000},   {48000, 10, 3000, 60, 3000},      {48000, 500, 700, 500, 1000},
         {48000, 200, 20000, 200, 12000}, {48000, 9000, 9500, 6000, 12000}, {22050, 200, 10000, 200, 8820},
         {8000, 2000, 3000, 1600, 3200},
     };

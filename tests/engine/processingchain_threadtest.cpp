@@ -1,8 +1,8 @@
 #include "engine/processingchain.h"
 #include "testsignals.h"
 
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace kestrelux {
@@ -17,15 +17,20 @@ TEST(ProcessingChainThreads, ParametersHandedOverWhileProcessing)
     ProcessingChain chain;
     chain.prepare(kRate, 2);
     ProcessingParams on;
-    on.highPassEnabled = on.levelerEnabled = on.multibandEnabled = on.compressorEnabled = on.limiterEnabled = true;
+    on.highPassEnabled = on.levelerEnabled = on.multibandEnabled = on.compressorEnabled = on.limiterEnabled =
+        true;
     chain.setParams(on);
 
     constexpr int kHandOvers = 200;
     std::atomic<bool> settingsDone{false};
     std::atomic<bool> audioDone{false};
+    // Progress only, deliberately relaxed: it must not order the hand-over for the sanitizer.
+    std::atomic<int> blocksProcessed{0};
     std::thread settings([&] {
         ProcessingParams p = on;
         for (int i = 0; i < kHandOvers; ++i) {
+            while (blocksProcessed.load(std::memory_order_relaxed) < i)
+                std::this_thread::yield();
             p.compressorThresholdDb = -30.0f + static_cast<float>(i % 20);
             p.limiterEnabled = i % 3 != 0;
             p.multibandLowMidHz = 150.0f + static_cast<float>(i % 7) * 10.0f;
@@ -49,6 +54,7 @@ TEST(ProcessingChainThreads, ParametersHandedOverWhileProcessing)
         settingsWereDone = settingsDone;  // read before the block, so that this block sees the last record
         s = block;
         chain.process(s.data(), 1152);
+        blocksProcessed.fetch_add(1, std::memory_order_relaxed);
     }
     audioDone = true;
     settings.join();

@@ -1,8 +1,8 @@
 #include "engine/spectrumtap.h"
 #include "testsignals.h"
 
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace kestrelux {

@@ -18,12 +18,13 @@ inline size_t framesFor(double seconds, double rate = kRate)
 }
 
 // Interleaved sine, the same on every channel.
-inline std::vector<float> sine(double hz, double amplitude, size_t frames, int channels = 2, double rate = kRate)
+inline std::vector<float> sine(double hz, double amplitude, size_t frames, int channels = 2,
+                               double rate = kRate)
 {
     std::vector<float> out(frames * static_cast<size_t>(channels));
     for (size_t f = 0; f < frames; ++f) {
-        const auto v =
-            static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(f) / rate));
+        const auto v = static_cast<float>(
+            amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(f) / rate));
         for (int c = 0; c < channels; ++c)
             out[f * static_cast<size_t>(channels) + static_cast<size_t>(c)] = v;
     }
