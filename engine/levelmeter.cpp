@@ -7,8 +7,7 @@ namespace kestrelux {
 
 void LevelMeter::update(const float* samples, uint32_t frames, uint16_t channels)
 {
-    if (!samples || frames == 0 || channels == 0)
-        return;
+    if (!samples || frames == 0 || channels == 0) return;
     const uint16_t measured = std::min<uint16_t>(channels, 2);
     for (uint16_t c = 0; c < measured; ++c) {
         float largest = 0.0f;

@@ -12,8 +12,56 @@ namespace {
 constexpr double kKaiserBeta = 8.0;
 constexpr double kTapsPerCutoff = 32.0;  // taps per side = ceil(32 / cutoff)
 
-// Eight floats computed side by side; plain mul and add, so every lane keeps the order of its sum.
-typedef float Lanes __attribute__((vector_size(32)));
+// Output frames computed side by side; plain mul and add, so every lane keeps the order of its sum.
+constexpr unsigned kLaneCount = 8;
+typedef float Lanes __attribute__((vector_size(kLaneCount * sizeof(float))));
+
+// All lanes of a group at each input frame multiply the same sample, so the sample is broadcast.
+[[gnu::always_inline]] inline void groupSums(const float* coefficients, uint32_t span, const float* x,
+                                             size_t channels, uint32_t lanes, float* out)
+{
+    const auto store = [&](const Lanes& sums, size_t ch) {
+        for (uint32_t lane = 0; lane < lanes; ++lane)
+            out[lane * channels + ch] = sums[lane];
+    };
+    size_t ch = 0;
+    for (; ch + 1 < channels; ch += 2) {
+        Lanes first = {};
+        Lanes second = {};
+        for (uint32_t t = 0; t < span; ++t) {
+            Lanes c;
+            std::memcpy(&c, coefficients + static_cast<size_t>(t) * kLaneCount, sizeof c);
+            first += c * x[t * channels + ch];
+            second += c * x[t * channels + ch + 1];
+        }
+        store(first, ch);
+        store(second, ch + 1);
+    }
+    if (ch < channels) {
+        Lanes sums = {};
+        for (uint32_t t = 0; t < span; ++t) {
+            Lanes c;
+            std::memcpy(&c, coefficients + static_cast<size_t>(t) * kLaneCount, sizeof c);
+            sums += c * x[t * channels + ch];
+        }
+        store(sums, ch);
+    }
+}
+
+void groupSumsPortable(const float* coefficients, uint32_t span, const float* x, size_t channels,
+                       uint32_t lanes, float* out)
+{
+    groupSums(coefficients, span, x, channels, lanes, out);
+}
+
+#if defined(__x86_64__)
+// Wider registers where the processor has them; no FMA, which would round differently.
+[[gnu::target("avx2")]] void groupSumsAvx2(const float* coefficients, uint32_t span, const float* x,
+                                           size_t channels, uint32_t lanes, float* out)
+{
+    groupSums(coefficients, span, x, channels, lanes, out);
+}
+#endif
 
 double sinc(double x)
 {
@@ -30,10 +78,8 @@ double kaiser(double u, int taps, double i0Beta)
 
 uint64_t binaryGcd(uint64_t a, uint64_t b)
 {
-    if (a == 0)
-        return b;
-    if (b == 0)
-        return a;
+    if (a == 0) return b;
+    if (b == 0) return a;
     int shift = 0;
     while (((a | b) & 1) == 0) {
         a >>= 1;
@@ -45,8 +91,7 @@ uint64_t binaryGcd(uint64_t a, uint64_t b)
     while (b != 0) {
         while ((b & 1) == 0)
             b >>= 1;
-        if (a > b)
-            std::swap(a, b);
+        if (a > b) std::swap(a, b);
         b -= a;
     }
     return a << shift;
@@ -61,16 +106,14 @@ double besselI0(double x)
         const double factor = half / k;
         term *= factor * factor;
         sum += term;
-        if (term < sum * 1e-12)
-            break;
+        if (term < sum * 1e-12) break;
     }
     return sum;
 }
 
 bool Resampler::configure(uint32_t inRate, uint16_t inChannels, uint32_t outRate, uint16_t outChannels)
 {
-    if (inRate == 0 || inChannels == 0 || outRate == 0 || outChannels == 0)
-        return false;
+    if (inRate == 0 || inChannels == 0 || outRate == 0 || outChannels == 0) return false;
     m_inRate = inRate;
     m_inChannels = inChannels;
     m_outRate = outRate;
@@ -113,7 +156,8 @@ void Resampler::buildTable()
         }
         // Each phase passes DC with a gain of exactly 1.
         for (int t = 0; t < width; ++t)
-            m_table[static_cast<size_t>(p) * width + t] = static_cast<float>(phase[static_cast<size_t>(t)] / sum);
+            m_table[static_cast<size_t>(p) * width + t] =
+                static_cast<float>(phase[static_cast<size_t>(t)] / sum);
     }
 }
 
@@ -154,7 +198,8 @@ void Resampler::computeFrame(uint64_t n, float* out) const
     const uint32_t phase = static_cast<uint32_t>(n * m_step % m_phases);
     const int width = 2 * m_taps;
     const size_t channels = m_outChannels;
-    const float* x = m_history.data() + static_cast<size_t>(static_cast<int64_t>(pos) - m_taps + 1 - m_base) * channels;
+    const float* x =
+        m_history.data() + static_cast<size_t>(static_cast<int64_t>(pos) - m_taps + 1 - m_base) * channels;
     if (!m_table.empty()) {
         const float* c = m_table.data() + static_cast<size_t>(phase) * width;
         for (size_t ch = 0; ch < channels; ++ch) {
@@ -176,42 +221,20 @@ void Resampler::computeFrame(uint64_t n, float* out) const
 void Resampler::computeGroup(const Group& group, uint64_t firstFrame, float* out) const
 {
     const uint64_t pos = firstFrame * m_step / m_phases;
-    const size_t channels = m_outChannels;
-    const float* x = m_history.data() + static_cast<size_t>(static_cast<int64_t>(pos) - m_taps + 1 - m_base) * channels;
+    const float* x = m_history.data() +
+                     static_cast<size_t>(static_cast<int64_t>(pos) - m_taps + 1 - m_base) * m_outChannels;
     const float* coefficients = m_groupTable.data() + group.offset;
-    const auto store = [&](const Lanes& sums, size_t ch) {
-        for (uint32_t lane = 0; lane < group.lanes; ++lane)
-            out[lane * channels + ch] = sums[lane];
-    };
-    size_t ch = 0;
-    for (; ch + 1 < channels; ch += 2) {
-        Lanes first = {};
-        Lanes second = {};
-        for (uint32_t t = 0; t < group.span; ++t) {
-            Lanes c;
-            std::memcpy(&c, coefficients + static_cast<size_t>(t) * kLanes, sizeof c);
-            first += c * x[t * channels + ch];
-            second += c * x[t * channels + ch + 1];
-        }
-        store(first, ch);
-        store(second, ch + 1);
-    }
-    if (ch < channels) {
-        Lanes sums = {};
-        for (uint32_t t = 0; t < group.span; ++t) {
-            Lanes c;
-            std::memcpy(&c, coefficients + static_cast<size_t>(t) * kLanes, sizeof c);
-            sums += c * x[t * channels + ch];
-        }
-        store(sums, ch);
-    }
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return groupSumsAvx2(coefficients, group.span, x, m_outChannels, group.lanes, out);
+#endif
+    groupSumsPortable(coefficients, group.span, x, m_outChannels, group.lanes, out);
 }
 
 size_t Resampler::process(const float* input, size_t frames, std::vector<float>& output)
 {
     output.clear();
-    if (m_outChannels == 0 || !input || frames == 0)
-        return 0;
+    if (m_outChannels == 0 || !input || frames == 0) return 0;
     const size_t channels = m_outChannels;
     if (m_inChannels != m_outChannels) {
         m_mapped.resize(frames * channels);
@@ -258,7 +281,8 @@ size_t Resampler::process(const float* input, size_t frames, std::vector<float>&
     const int64_t firstNeeded = static_cast<int64_t>(m_outCount * m_step / m_phases) - m_taps + 1;
     if (m_base < firstNeeded) {
         const int64_t drop = std::min(firstNeeded - m_base, held);
-        m_history.erase(m_history.begin(), m_history.begin() + static_cast<ptrdiff_t>(drop * static_cast<int64_t>(channels)));
+        m_history.erase(m_history.begin(),
+                        m_history.begin() + static_cast<ptrdiff_t>(drop * static_cast<int64_t>(channels)));
         m_base += drop;
     }
     return output.size() / channels;

@@ -28,8 +28,7 @@ constexpr double kStrikeSeconds = 0.5;
 
 SilentAudioInput::SilentAudioInput(bool demo, std::unique_ptr<Clock> clock)
     : m_demo(demo), m_clock(clock ? std::move(clock) : std::make_unique<SteadyClock>())
-{
-}
+{}
 
 SilentAudioInput::~SilentAudioInput()
 {
@@ -45,10 +44,10 @@ float SilentAudioInput::demoSample(double seconds)
                               envelope);
 }
 
-bool SilentAudioInput::start(const AudioDevice&, const AudioFormat& requested, DataCallback onData, ErrorCallback)
+bool SilentAudioInput::start(const AudioDevice&, const AudioFormat& requested, DataCallback onData,
+                             ErrorCallback)
 {
-    if (m_running.load() || m_thread.joinable())
-        return false;
+    if (m_running.load() || m_thread.joinable()) return false;
     m_format.sampleRate = requested.sampleRate ? requested.sampleRate : 48000;
     m_format.channels = requested.channels ? requested.channels : 2;
     m_onData = std::move(onData);
@@ -69,19 +68,18 @@ void SilentAudioInput::stop()
         m_stopping = true;
     }
     m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
     m_running.store(false);
 }
 
 void SilentAudioInput::fillBlock()
 {
-    if (!m_demo)
-        return;  // the block was zero-filled by start
+    if (!m_demo) return;  // the block was zero-filled by start
     const size_t frames = m_block.size() / m_format.channels;
     for (size_t frame = 0; frame < frames; ++frame) {
         const float value = demoSample(static_cast<double>(m_frameCounter) / m_format.sampleRate);
-        std::fill_n(m_block.begin() + static_cast<ptrdiff_t>(frame * m_format.channels), m_format.channels, value);
+        std::fill_n(m_block.begin() + static_cast<ptrdiff_t>(frame * m_format.channels), m_format.channels,
+                    value);
         ++m_frameCounter;
     }
 }
@@ -96,8 +94,7 @@ void SilentAudioInput::run()
     while (!m_stopping) {
         lock.unlock();
         fillBlock();
-        if (m_onData && frames > 0)
-            m_onData(m_block.data(), frames);
+        if (m_onData && frames > 0) m_onData(m_block.data(), frames);
         lock.lock();
         const TimePoint deadline = base + kBlockTime;
         while (!m_stopping && m_clock->now() < deadline)

@@ -59,9 +59,9 @@ private:
     std::atomic<bool> m_running{false};
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_stopping = false;    // under m_mutex
+    bool m_stopping = false;      // under m_mutex
     uint64_t m_frameCounter = 0;  // input's thread only; never reset, so the chord runs on
-    AudioFormat m_format;       // written by start before the thread exists
+    AudioFormat m_format;         // written by start before the thread exists
     DataCallback m_onData;
     std::vector<float> m_block;
     std::thread m_thread;

@@ -50,12 +50,10 @@ void drain(pa_stream* stream, CaptureState& state)
             state.failed = true;
             return;
         }
-        if (bytes == 0)
-            return;
+        if (bytes == 0) return;
         const size_t frames = bytes / state.frameBytes;
         const size_t samples = frames * state.channels;
-        if (state.buffer.size() < samples)
-            state.buffer.resize(samples);
+        if (state.buffer.size() < samples) state.buffer.resize(samples);
         // A hole is a gap in the captured stream: it becomes silence of its length.
         const bool hole = data == nullptr;
         if (hole) {
@@ -66,11 +64,9 @@ void drain(pa_stream* stream, CaptureState& state)
             if (std::all_of(raw, raw + bytes, [](unsigned char b) { return b == 0; }))
                 state.silentBuffers->fetch_add(1);
         }
-        if ((hole || state.overflowed) && !state.first)
-            state.discontinuities->fetch_add(1);
+        if ((hole || state.overflowed) && !state.first) state.discontinuities->fetch_add(1);
         state.overflowed = false;
-        if (frames > 0 && *state.onData)
-            (*state.onData)(state.buffer.data(), static_cast<uint32_t>(frames));
+        if (frames > 0 && *state.onData) (*state.onData)(state.buffer.data(), static_cast<uint32_t>(frames));
         pa_stream_drop(stream);
         state.first = false;
     }
@@ -122,20 +118,18 @@ CaptureCounters PulseCaptureDevice::counters() const
 bool PulseCaptureDevice::start(const AudioDevice& device, const AudioFormat& requested, DataCallback onData,
                                ErrorCallback onError)
 {
-    if (m_running.load())
-        return false;
-    if (m_thread.joinable())
-        m_thread.join();  // a capture thread that failed has left or is leaving
+    if (m_running.load()) return false;
+    if (m_thread.joinable()) m_thread.join();  // a capture thread that failed has left or is leaving
     m_onData = std::move(onData);
     m_onError = std::move(onError);
     m_stopping.store(false);
     m_discontinuities.store(0);
     m_silentBuffers.store(0);
     std::unique_lock lock(m_mutex);
-    if (requested.sampleRate && requested.channels)
-        m_format = requested;
+    if (requested.sampleRate && requested.channels) m_format = requested;
     m_opening = Opening::Pending;
-    m_thread = std::thread([this, id = device.id, loopback = device.loopback] { captureThread(id, loopback); });
+    m_thread =
+        std::thread([this, id = device.id, loopback = device.loopback] { captureThread(id, loopback); });
     m_openChanged.wait(lock, [this] { return m_opening != Opening::Pending; });
     return m_opening == Opening::Running;
 }
@@ -145,11 +139,9 @@ void PulseCaptureDevice::stop()
     {
         const std::lock_guard lock(m_mutex);
         m_stopping.store(true);
-        if (m_loop)
-            pa_mainloop_wakeup(m_loop);
+        if (m_loop) pa_mainloop_wakeup(m_loop);
     }
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
     m_running.store(false);
 }
 
@@ -162,12 +154,10 @@ void PulseCaptureDevice::setLoop(pa_mainloop* loop)
 void PulseCaptureDevice::fail(CaptureError error)
 {
     const bool asked = m_stopping.exchange(true);
-    if (!asked && m_onError)
-        m_onError(error);
+    if (!asked && m_onError) m_onError(error);
     {
         const std::lock_guard lock(m_mutex);
-        if (m_opening == Opening::Pending)
-            m_opening = Opening::Failed;
+        if (m_opening == Opening::Pending) m_opening = Opening::Failed;
     }
     m_openChanged.notify_all();
 }
@@ -215,8 +205,7 @@ void PulseCaptureDevice::captureThread(std::string id, bool loopback)
                               },
                               &monitor),
                           deadline, &m_stopping);
-        if (!monitor.found)
-            return abandon(captureErrorFor(connection.lastError()));
+        if (!monitor.found) return abandon(captureErrorFor(connection.lastError()));
         sourceName = monitor.name;
     }
     SourceInfo source;
@@ -233,8 +222,7 @@ void PulseCaptureDevice::captureThread(std::string id, bool loopback)
                           },
                           &source),
                       deadline, &m_stopping);
-    if (!source.found)
-        return abandon(captureErrorFor(connection.lastError()));
+    if (!source.found) return abandon(captureErrorFor(connection.lastError()));
 
     // The source's own format stands in for the mix format: no conversion by the server.
     CaptureState state;
@@ -252,8 +240,7 @@ void PulseCaptureDevice::captureThread(std::string id, bool loopback)
     }
 
     stream = pa_stream_new(context, "Quillonwave capture", &source.spec, &source.map);
-    if (!stream)
-        return abandon(captureErrorFor(connection.lastError()));
+    if (!stream) return abandon(captureErrorFor(connection.lastError()));
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = static_cast<uint32_t>(-1);
@@ -262,15 +249,16 @@ void PulseCaptureDevice::captureThread(std::string id, bool loopback)
     attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUs, &source.spec));
     state.buffer.assign(2 * attr.fragsize / state.layout.bytes, 0.0f);
     pa_stream_set_read_callback(
-        stream, [](pa_stream* s, size_t, void* data) { drain(s, *static_cast<CaptureState*>(data)); }, &state);
+        stream, [](pa_stream* s, size_t, void* data) { drain(s, *static_cast<CaptureState*>(data)); },
+        &state);
     pa_stream_set_overflow_callback(
         stream, [](pa_stream*, void* data) { static_cast<CaptureState*>(data)->overflowed = true; }, &state);
     // Pinned to the device: when it goes, the server kills the stream instead of moving it.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_record(stream, source.name.c_str(), &attr, flags) < 0)
         return abandon(captureErrorFor(connection.lastError()));
-    const bool ready = connection.runUntil([stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; },
-                                           deadline, &m_stopping);
+    const bool ready = connection.runUntil(
+        [stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; }, deadline, &m_stopping);
     if (!ready || pa_stream_get_state(stream) != PA_STREAM_READY)
         return abandon(captureErrorFor(connection.lastError()));
 

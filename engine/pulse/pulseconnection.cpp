@@ -8,8 +8,7 @@ namespace kestrelux::pulse {
 PulseConnection::PulseConnection()
 {
     m_loop = pa_mainloop_new();
-    if (m_loop)
-        m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Quillonwave");
+    if (m_loop) m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Quillonwave");
 }
 
 PulseConnection::~PulseConnection()
@@ -18,8 +17,7 @@ PulseConnection::~PulseConnection()
         pa_context_disconnect(m_context);
         pa_context_unref(m_context);
     }
-    if (m_loop)
-        pa_mainloop_free(m_loop);
+    if (m_loop) pa_mainloop_free(m_loop);
 }
 
 bool PulseConnection::isReady() const
@@ -29,8 +27,7 @@ bool PulseConnection::isReady() const
 
 int PulseConnection::lastError() const
 {
-    if (m_error)
-        return m_error;
+    if (m_error) return m_error;
     return m_context ? pa_context_errno(m_context) : PA_ERR_INTERNAL;
 }
 
@@ -42,22 +39,22 @@ bool PulseConnection::connect(const PulseServer& server, const std::atomic<bool>
         return false;
     }
     const char* address = server.address.empty() ? nullptr : server.address.c_str();
-    if (pa_context_connect(m_context, address, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return false;
+    if (pa_context_connect(m_context, address, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
     return runUntil([this] { return isReady(); }, std::chrono::steady_clock::now() + server.timeout, stop);
 }
 
-bool PulseConnection::runUntil(const std::function<bool()>& done, Deadline deadline, const std::atomic<bool>* stop)
+bool PulseConnection::runUntil(const std::function<bool()>& done, Deadline deadline,
+                               const std::atomic<bool>* stop)
 {
     while (!done()) {
         const pa_context_state_t state = pa_context_get_state(m_context);
-        if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
-            return false;
+        if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) return false;
         if (stop && stop->load()) {
             m_error = PA_ERR_INTERNAL;
             return false;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             m_error = PA_ERR_TIMEOUT;
             return false;
@@ -74,13 +71,11 @@ bool PulseConnection::runUntil(const std::function<bool()>& done, Deadline deadl
 
 bool PulseConnection::finish(pa_operation* op, Deadline deadline, const std::atomic<bool>* stop)
 {
-    if (!op)
-        return false;
+    if (!op) return false;
     const bool done =
         runUntil([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, deadline, stop) &&
         pa_operation_get_state(op) == PA_OPERATION_DONE;
-    if (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-        pa_operation_cancel(op);
+    if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
     pa_operation_unref(op);
     return done;
 }

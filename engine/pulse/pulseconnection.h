@@ -24,7 +24,8 @@ public:
     bool connect(const PulseServer& server, const std::atomic<bool>* stop = nullptr);
     // Runs the loop until done() holds; false when the deadline passes, the connection fails or *stop
     // becomes true first.
-    bool runUntil(const std::function<bool()>& done, Deadline deadline, const std::atomic<bool>* stop = nullptr);
+    bool runUntil(const std::function<bool()>& done, Deadline deadline,
+                  const std::atomic<bool>* stop = nullptr);
     // Runs an operation to its end (takes ownership of op; null counts as failed).
     bool finish(pa_operation* op, Deadline deadline, const std::atomic<bool>* stop = nullptr);
     // Waits for the next event or a wakeup; false when the loop failed.

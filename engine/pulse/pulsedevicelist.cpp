@@ -25,26 +25,24 @@ std::string text(const char* s)
 std::vector<AudioDevice> listAudioDevices(const PulseServer& server)
 {
     PulseConnection connection;
-    if (!connection.connect(server))
-        return {};
+    if (!connection.connect(server)) return {};
     const auto deadline = std::chrono::steady_clock::now() + server.timeout;
     Listing listing;
     pa_context* context = connection.context();
 
-    const bool haveDefaults = connection.finish(
-        pa_context_get_server_info(
-            context,
-            [](pa_context*, const pa_server_info* info, void* data) {
-                auto* l = static_cast<Listing*>(data);
-                if (info) {
-                    l->defaultSource = text(info->default_source_name);
-                    l->defaultSink = text(info->default_sink_name);
-                }
-            },
-            &listing),
-        deadline);
-    if (!haveDefaults)
-        return {};
+    const bool haveDefaults = connection.finish(pa_context_get_server_info(
+                                                    context,
+                                                    [](pa_context*, const pa_server_info* info, void* data) {
+                                                        auto* l = static_cast<Listing*>(data);
+                                                        if (info) {
+                                                            l->defaultSource =
+                                                                text(info->default_source_name);
+                                                            l->defaultSink = text(info->default_sink_name);
+                                                        }
+                                                    },
+                                                    &listing),
+                                                deadline);
+    if (!haveDefaults) return {};
     connection.finish(pa_context_get_source_info_list(
                           context,
                           [](pa_context*, const pa_source_info* info, int eol, void* data) {
@@ -60,8 +58,7 @@ std::vector<AudioDevice> listAudioDevices(const PulseServer& server)
                           context,
                           [](pa_context*, const pa_sink_info* info, int eol, void* data) {
                               auto* l = static_cast<Listing*>(data);
-                              if (eol || !info || !info->name)
-                                  return;
+                              if (eol || !info || !info->name) return;
                               l->sinks.push_back({info->name, text(info->description) + " (loopback)",
                                                   l->defaultSink == info->name, true});
                           },

@@ -19,7 +19,7 @@ TEST(AudioInputFactory, TestAudioVariableChoosesTheInput)
         bool demo;
     };
     const Case cases[] = {
-        {std::nullopt, false, false}, {"", false, false},  {"0", false, false}, {"1", true, false},
+        {std::nullopt, false, false}, {"", false, false},    {"0", false, false}, {"1", true, false},
         {"demo", true, true},         {"Demo", true, false}, {"00", true, false},
     };
     for (const Case& c : cases) {
@@ -48,7 +48,8 @@ TEST(AudioInputFactory, DemoChordHasItsConstants)
     const auto chord = [](double t) {
         const double p = std::fmod(t, 0.5);
         const double twoPi = 2 * 3.14159265358979323846;
-        return (0.7 * std::sin(twoPi * 277.18 * t) + std::sin(twoPi * 220 * t) + 0.5 * std::sin(twoPi * 329.63 * t)) *
+        return (0.7 * std::sin(twoPi * 277.18 * t) + std::sin(twoPi * 220 * t) +
+                0.5 * std::sin(twoPi * 329.63 * t)) *
                (0.75 * std::exp(-8 * p) + 0.25) * 0.3;
     };
     for (const double t : {0.0, 1.0 / 48000, 0.01, 0.1234, 0.4999, 0.5, 0.75, 1.3, 100.25})

@@ -39,8 +39,7 @@ public:
         };
     }
     // Waits until pred(samples, errors) holds; false after 10 s.
-    template <typename Pred>
-    bool waitFor(Pred pred)
+    template <typename Pred> bool waitFor(Pred pred)
     {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, 10s, [&] { return pred(m_samples, m_errors); });
@@ -71,7 +70,8 @@ protected:
         QW_REQUIRE_PROGRAM("pactl");
         QW_REQUIRE_PROGRAM("paplay");
         ASSERT_TRUE(m_daemon.start({
-            "load-module module-null-sink sink_name=studio rate=44100 channels=2 sink_properties=device.description=Studio",
+            "load-module module-null-sink sink_name=studio rate=44100 channels=2 "
+            "sink_properties=device.description=Studio",
             "load-module module-pipe-source source_name=line file=" + m_daemon.file("line") +
                 " format=s16le rate=48000 channels=2 source_properties=device.description=Line",
             "load-module module-sine-source source_name=tone frequency=440 rate=32000",
@@ -82,7 +82,8 @@ protected:
     PulseServer server() const { return {m_daemon.server(), 5000ms}; }
     int loadPipe(const std::string& name, const std::string& format)
     {
-        return m_daemon.loadModule("module-pipe-source", "source_name=" + name + " file=" + m_daemon.file(name) +
+        return m_daemon.loadModule("module-pipe-source", "source_name=" + name +
+                                                             " file=" + m_daemon.file(name) +
                                                              " format=" + format + " rate=48000 channels=2");
     }
     void writePipe(const std::string& name, const std::vector<unsigned char>& bytes)
@@ -156,7 +157,8 @@ TEST_F(PulseCapture, ToneThroughTheLoopbackKeepsLevelAndFrequency)
     constexpr unsigned kRate = 44100;
     std::vector<int16_t> pcm;
     for (unsigned i = 0; i < kRate * 4 / 10; ++i) {
-        const auto v = static_cast<int16_t>(std::lround(16384 * std::sin(2 * std::numbers::pi * 1000 * i / kRate)));
+        const auto v =
+            static_cast<int16_t>(std::lround(16384 * std::sin(2 * std::numbers::pi * 1000 * i / kRate)));
         pcm.push_back(v);
         pcm.push_back(v);
     }
@@ -202,8 +204,12 @@ TEST_F(PulseCapture, ExactSamplesOfEachFormatArriveScaled)
     };
     const float two15 = 1.0f / 32768, two23 = 1.0f / 8388608, two31 = 1.0f / 2147483648.0f;
     const Case cases[] = {
-        {"s16le", {0x00, 0x80, 0xff, 0x7f, 0x01, 0x00, 0xfe, 0xff}, {-1.0f, 32767 * two15, two15, -2 * two15}},
-        {"s16be", {0x80, 0x00, 0x7f, 0xff, 0x00, 0x01, 0xff, 0xfe}, {-1.0f, 32767 * two15, two15, -2 * two15}},
+        {"s16le",
+         {0x00, 0x80, 0xff, 0x7f, 0x01, 0x00, 0xfe, 0xff},
+         {-1.0f, 32767 * two15, two15, -2 * two15}},
+        {"s16be",
+         {0x80, 0x00, 0x7f, 0xff, 0x00, 0x01, 0xff, 0xfe},
+         {-1.0f, 32767 * two15, two15, -2 * two15}},
         {"s24le",
          {0x00, 0x00, 0x80, 0xff, 0xff, 0x7f, 0x01, 0x00, 0x00, 0xff, 0xff, 0xff},
          {-1.0f, 8388607 * two23, two23, -two23}},
@@ -224,9 +230,11 @@ TEST_F(PulseCapture, ExactSamplesOfEachFormatArriveScaled)
         ASSERT_GE(loadPipe(name, c.format), 0) << c.format;
         PulseCaptureDevice input(server());
         Captured captured;
-        ASSERT_TRUE(input.start({name, "", false, false}, {}, captured.onData(2), captured.onError())) << c.format;
+        ASSERT_TRUE(input.start({name, "", false, false}, {}, captured.onData(2), captured.onError()))
+            << c.format;
         writePipe(name, c.bytes);
-        ASSERT_TRUE(captured.waitFor([](const std::vector<float>& s, auto&) { return s.size() >= 4; })) << c.format;
+        ASSERT_TRUE(captured.waitFor([](const std::vector<float>& s, auto&) { return s.size() >= 4; }))
+            << c.format;
         input.stop();
         EXPECT_EQ(captured.samples(), c.expected) << c.format;
         EXPECT_EQ(input.counters().silentBuffers, 0u) << c.format;
@@ -241,7 +249,8 @@ TEST_F(PulseCapture, RemovedDeviceIsReportedLostOnce)
         AudioDevice device;
     };
     const Case cases[] = {
-        {"module-pipe-source", "source_name=gone file=" + m_daemon.file("gone") + " rate=48000 channels=2",
+        {"module-pipe-source",
+         "source_name=gone file=" + m_daemon.file("gone") + " rate=48000 channels=2",
          {"gone", "", false, false}},
         {"module-null-sink", "sink_name=gone rate=48000 channels=2", {"gone", "", false, true}},
     };
@@ -279,7 +288,8 @@ TEST_F(PulseCapture, UnsupportedSampleFormatsAreRefused)
         ASSERT_GE(m_daemon.loadModule("module-null-sink", "sink_name=" + sink + " format=" + format), 0);
         PulseCaptureDevice input(server());
         Captured captured;
-        EXPECT_FALSE(input.start({sink, "", false, true}, {}, captured.onData(2), captured.onError())) << format;
+        EXPECT_FALSE(input.start({sink, "", false, true}, {}, captured.onData(2), captured.onError()))
+            << format;
         EXPECT_EQ(captured.errors(), std::vector<CaptureError>{CaptureError::UnsupportedFormat}) << format;
         EXPECT_FALSE(input.isRunning());
     }
@@ -303,7 +313,8 @@ TEST_F(PulseCapture, UnknownDeviceFailsWithOther)
     for (const bool loopback : {false, true}) {
         PulseCaptureDevice input(server());
         Captured captured;
-        EXPECT_FALSE(input.start({"no_such_device", "", false, loopback}, {}, captured.onData(2), captured.onError()));
+        EXPECT_FALSE(
+            input.start({"no_such_device", "", false, loopback}, {}, captured.onData(2), captured.onError()));
         EXPECT_EQ(captured.errors(), std::vector<CaptureError>{CaptureError::Other});
     }
 }

@@ -14,7 +14,8 @@ std::vector<float> signal(size_t frames, uint16_t channels)
     std::vector<float> out(frames * channels);
     for (size_t f = 0; f < frames; ++f)
         for (uint16_t c = 0; c < channels; ++c)
-            out[f * channels + c] = static_cast<float>(0.6 * std::sin(0.013 * f * (c + 1)) + 0.3 * std::sin(1.7 * f + c));
+            out[f * channels + c] =
+                static_cast<float>(0.6 * std::sin(0.013 * f * (c + 1)) + 0.3 * std::sin(1.7 * f + c));
     return out;
 }
 
@@ -23,7 +24,8 @@ std::vector<float> sine(double hz, double rate, double amplitude, size_t frames,
     std::vector<float> out(frames * channels);
     for (size_t f = 0; f < frames; ++f)
         for (uint16_t c = 0; c < channels; ++c)
-            out[f * channels + c] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * f / rate));
+            out[f * channels + c] =
+                static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * f / rate));
     return out;
 }
 
@@ -61,7 +63,8 @@ TEST(Resampler, ConfigureRefusesZeroAndKeepsThePrevious)
 {
     Resampler r;
     ASSERT_TRUE(r.configure(44100, 2, 48000, 2));
-    const uint32_t args[][4] = {{0, 2, 48000, 2}, {44100, 0, 48000, 2}, {44100, 2, 0, 2}, {44100, 2, 48000, 0}};
+    const uint32_t args[][4] = {
+        {0, 2, 48000, 2}, {44100, 0, 48000, 2}, {44100, 2, 0, 2}, {44100, 2, 48000, 0}};
     for (const auto& a : args)
         EXPECT_FALSE(r.configure(a[0], static_cast<uint16_t>(a[1]), a[2], static_cast<uint16_t>(a[3])));
     EXPECT_EQ(r.phases(), 160u);
@@ -83,10 +86,8 @@ TEST(Resampler, RatesGiveTheirPhasesStepsAndFilterLengths)
         bool table;
     };
     const Case cases[] = {
-        {44100, 48000, 160, 147, 0.92, 35, 1051, true},
-        {48000, 44100, 147, 160, 0.84525, 38, 884, true},
-        {48000, 22050, 147, 320, 0.422625, 76, 425, true},
-        {48000, 48000, 1, 1, 0.92, 35, 1000, false},
+        {44100, 48000, 160, 147, 0.92, 35, 1051, true},     {48000, 44100, 147, 160, 0.84525, 38, 884, true},
+        {48000, 22050, 147, 320, 0.422625, 76, 425, true},  {48000, 48000, 1, 1, 0.92, 35, 1000, false},
         {44100, 44101, 44101, 44100, 0.92, 35, 966, false},  // too many phases for a table
     };
     for (const Case& c : cases) {
@@ -192,15 +193,17 @@ TEST(Resampler, ToneKeepsFrequencyAndLevelAndOutOfBandIsRejected)
         double outHz;           // where the tone (or its alias or image) appears in the output
         double minRejectionDb;  // 0: the tone must pass at its level
     };
-    const Case cases[] = {
-        {44100, 48000, 1000, 1000, 0},
-        {44100, 48000, 18000, 18000, 0},
-        {48000, 44100, 1000, 1000, 0},
-        {48000, 44100, 17000, 17000, 0},
-        {48000, 44100, 23000, 21100, 85},  // above the new Nyquist frequency: its alias must be gone
-        {48000, 44100, 22500, 21600, 85},
-        {44100, 48000, 15000, 18900, 70},  // the image of 15 kHz at 29.1 kHz folds to 18.9 kHz
-    };
+    const Case
+        cases[] =
+            {
+                {44100, 48000, 1000, 1000, 0},
+                {44100, 48000, 18000, 18000, 0},
+                {48000, 44100, 1000, 1000, 0},
+                {48000, 44100, 17000, 17000, 0},
+                {48000, 44100, 23000, 21100, 85},  // above the new Nyquist frequency: its alias must be gone
+                {48000, 44100, 22500, 21600, 85},
+                {44100, 48000, 15000, 18900, 70},  // the image of 15 kHz at 29.1 kHz folds to 18.9 kHz
+            };
     constexpr double kAmplitude = 0.5;
     for (const Case& c : cases) {
         Resampler r;
@@ -220,16 +223,18 @@ TEST(Resampler, ToneKeepsFrequencyAndLevelAndOutOfBandIsRejected)
             EXPECT_GT(rejectionDb, c.minRejectionDb) << c.in << ">" << c.out << " " << c.inHz;
             std::printf("rejection %u>%u of %.0f Hz: %.1f dB\n", c.in, c.out, c.inHz, rejectionDb);
         }
-        EXPECT_NEAR(measure(out, 2, from, to, c.outHz, c.out).amplitude,
-                    measure(std::vector<float>(out.begin() + 1, out.end()), 2, from, to, c.outHz, c.out).amplitude,
-                    1e-9)
+        EXPECT_NEAR(
+            measure(out, 2, from, to, c.outHz, c.out).amplitude,
+            measure(std::vector<float>(out.begin() + 1, out.end()), 2, from, to, c.outHz, c.out).amplitude,
+            1e-9)
             << "channels differ";
     }
 }
 
 TEST(Resampler, BinaryGcdAndBesselI0)
 {
-    const uint64_t gcds[][3] = {{44100, 48000, 300}, {48000, 48000, 48000}, {0, 7, 7}, {7, 0, 7}, {17, 13, 1}, {1u << 20, 96, 32}};
+    const uint64_t gcds[][3] = {{44100, 48000, 300}, {48000, 48000, 48000}, {0, 7, 7},
+                                {7, 0, 7},           {17, 13, 1},           {1u << 20, 96, 32}};
     for (const auto& g : gcds)
         EXPECT_EQ(binaryGcd(g[0], g[1]), g[2]) << g[0] << " " << g[1];
     EXPECT_DOUBLE_EQ(besselI0(0), 1.0);

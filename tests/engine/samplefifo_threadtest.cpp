@@ -35,8 +35,7 @@ TEST(SampleFifoThreads, ProducerAndConsumerSeeEveryFrameInOrder)
             ordered = ordered && out[2 * i] == static_cast<float>(expected) && out[2 * i + 1] == -out[2 * i];
             ++expected;
         }
-        if (got == 0)
-            std::this_thread::yield();
+        if (got == 0) std::this_thread::yield();
     }
     producer.join();
     EXPECT_TRUE(ordered);

@@ -23,8 +23,7 @@ public:
 
     ScriptedClock(Shared& shared, size_t waits, std::vector<std::chrono::nanoseconds> lateness)
         : m_shared(shared), m_waits(waits), m_lateness(std::move(lateness))
-    {
-    }
+    {}
     TimePoint now() override { return m_now; }
     void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, TimePoint deadline,
                    const std::function<bool()>& stopAsked) override
@@ -96,7 +95,8 @@ TEST(SilentAudioInput, KeepsA10msRhythmAndSkipsBlocksMissedBy200msOrMore)
     };
     for (const Case& c : cases) {
         ScriptedClock::Shared shared;
-        SilentAudioInput input(false, std::make_unique<ScriptedClock>(shared, c.deadlines.size(), c.lateness));
+        SilentAudioInput input(false,
+                               std::make_unique<ScriptedClock>(shared, c.deadlines.size(), c.lateness));
         Blocks blocks;
         ASSERT_TRUE(input.start({}, {48000, 2}, blocks.callback(2), nullptr));
         ASSERT_TRUE(waitParked(shared));
@@ -125,7 +125,8 @@ TEST(SilentAudioInput, BlockSizeFollowsTheFormatAndSilenceIsZero)
     };
     for (const Case& c : cases) {
         ScriptedClock::Shared shared;
-        SilentAudioInput input(false, std::make_unique<ScriptedClock>(shared, 2, std::vector<std::chrono::nanoseconds>{}));
+        SilentAudioInput input(
+            false, std::make_unique<ScriptedClock>(shared, 2, std::vector<std::chrono::nanoseconds>{}));
         Blocks blocks;
         bool errorCalled = false;
         ASSERT_TRUE(input.start({"ignored", "x", false, false}, c.requested, blocks.callback(c.used.channels),
@@ -143,7 +144,8 @@ TEST(SilentAudioInput, BlockSizeFollowsTheFormatAndSilenceIsZero)
 TEST(SilentAudioInput, DemoPlaysTheChordOnEveryChannelWithoutRestartingIt)
 {
     ScriptedClock::Shared shared;
-    SilentAudioInput input(true, std::make_unique<ScriptedClock>(shared, 1, std::vector<std::chrono::nanoseconds>{}));
+    SilentAudioInput input(
+        true, std::make_unique<ScriptedClock>(shared, 1, std::vector<std::chrono::nanoseconds>{}));
     Blocks blocks;
     ASSERT_TRUE(input.start({}, {1000, 3}, blocks.callback(3), nullptr));  // 10 frames a block
     ASSERT_TRUE(waitParked(shared));

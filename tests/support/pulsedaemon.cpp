@@ -41,27 +41,31 @@ std::string PulseDaemon::log() const
 bool PulseDaemon::start(const std::vector<std::string>& scriptLines, std::chrono::milliseconds deadline)
 {
     const std::string program = findProgram("pulseaudio");
-    if (program.empty())
-        return false;
+    if (program.empty()) return false;
     for (const char* folder : {"home/.config", "runtime", "state"})
         std::filesystem::create_directories(m_dir.file(folder));
-    std::string script = "load-module module-native-protocol-unix auth-anonymous=1 socket=" + m_dir.file("native") + "\n";
+    std::string script =
+        "load-module module-native-protocol-unix auth-anonymous=1 socket=" + m_dir.file("native") + "\n";
     for (const std::string& line : scriptLines)
         script += line + "\n";
     writeFile(m_dir.file("daemon.pa"), script);
     // Root is warned about but allowed; as root no system-wide instance is used since -n and -F
     // leave out every default module and the socket lives in our own folder.
-    const std::vector<std::string> argv = {
-        program, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
-        "--high-priority=no", "--log-target=stderr", "-F", m_dir.file("daemon.pa")};
-    if (!m_process.start(argv, environment(), m_dir.file("daemon.log")))
-        return false;
+    const std::vector<std::string> argv = {program,
+                                           "-n",
+                                           "--daemonize=no",
+                                           "--exit-idle-time=-1",
+                                           "--use-pid-file=no",
+                                           "--realtime=no",
+                                           "--high-priority=no",
+                                           "--log-target=stderr",
+                                           "-F",
+                                           m_dir.file("daemon.pa")};
+    if (!m_process.start(argv, environment(), m_dir.file("daemon.log"))) return false;
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (std::chrono::steady_clock::now() < end) {
-        if (!m_process.running())
-            return false;
-        if (std::filesystem::exists(m_dir.file("native")) && pactl({"info"}).first == 0)
-            return true;
+        if (!m_process.running()) return false;
+        if (std::filesystem::exists(m_dir.file("native")) && pactl({"info"}).first == 0) return true;
         std::this_thread::sleep_for(kPollInterval);  // polling a readiness condition, bounded by the deadline
     }
     return false;
@@ -90,11 +94,9 @@ std::pair<int, std::string> PulseDaemon::pactl(const std::vector<std::string>& a
 int PulseDaemon::loadModule(const std::string& name, const std::string& arguments)
 {
     std::vector<std::string> args = {"load-module", name};
-    if (!arguments.empty())
-        args.push_back(arguments);
+    if (!arguments.empty()) args.push_back(arguments);
     const auto [code, output] = pactl(args);
-    if (code != 0)
-        return -1;
+    if (code != 0) return -1;
     char* end = nullptr;
     const long index = std::strtol(output.c_str(), &end, 10);
     return end == output.c_str() ? -1 : static_cast<int>(index);
@@ -109,7 +111,8 @@ bool PulseDaemon::playRaw(const std::string& sink, const std::vector<int16_t>& s
                           unsigned channels)
 {
     const std::string path = m_dir.file("play-" + std::to_string(samples.size()) + ".raw");
-    writeFile(path, std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(int16_t)));
+    writeFile(path,
+              std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(int16_t)));
     const std::vector<std::string> argv = {"paplay",
                                            "--server=" + server(),
                                            "--device=" + sink,
