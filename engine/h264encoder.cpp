@@ -92,7 +92,7 @@ bool H264Encoder::isOpen() const
 
 bool H264Encoder::open(unsigned width, unsigned height, unsigned bitrateKbps, unsigned fps)
 {
-    if (m_codec || width == 0 || height == 0 || width % 2 != 0 || height % 2 != 0)
+    if (m_codec || width == 0 || height == 0 || width % 2 != 0 || height % 2 != 0 || bitrateKbps == 0)
         return false;
     if (fps == 0)
         fps = 30;

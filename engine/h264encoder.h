@@ -36,7 +36,8 @@ public:
     H264Encoder(const H264Encoder&) = delete;
     H264Encoder& operator=(const H264Encoder&) = delete;
 
-    // Refuses (false, nothing changed) when open already or when a size is 0 or odd. fps 0 means 30.
+    // Refuses (false, nothing changed) when open already, when a size is 0 or odd, or without a bit rate.
+    // fps 0 means 30.
     bool open(unsigned width, unsigned height, unsigned bitrateKbps, unsigned fps);
     bool isOpen() const;
     // picture: width x height x 3 / 2 bytes of NV12. The output is cleared first; after a failure it is

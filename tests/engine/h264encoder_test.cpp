@@ -120,17 +120,18 @@ ConfigRecord parseConfigRecord(const Bytes& header)
 TEST(H264Encoder, OpenRefusesBadSizesAndASecondOpen)
 {
     struct Case {
-        unsigned width, height;
+        unsigned width, height, kbps;
         bool opens;
     };
-    const Case cases[] = {{960, 540, true},  {961, 540, false}, {960, 541, false},
-                          {0, 540, false},   {960, 0, false},   {64, 64, true}};
+    const Case cases[] = {{960, 540, 1000, true}, {961, 540, 1000, false}, {960, 541, 1000, false},
+                          {0, 540, 1000, false},  {960, 0, 1000, false},   {64, 64, 1000, true},
+                          {960, 540, 0, false}};
     for (const auto& c : cases) {
         H264Encoder encoder;
-        EXPECT_EQ(encoder.open(c.width, c.height, 1000, 30), c.opens) << c.width << "x" << c.height;
+        EXPECT_EQ(encoder.open(c.width, c.height, c.kbps, 30), c.opens) << c.width << "x" << c.height << " " << c.kbps;
         EXPECT_EQ(encoder.isOpen(), c.opens) << c.width << "x" << c.height;
         if (c.opens) {
-            EXPECT_FALSE(encoder.open(c.width, c.height, 1000, 30)) << "already open";
+            EXPECT_FALSE(encoder.open(c.width, c.height, c.kbps, 30)) << "already open";
         }
         encoder.close();
         EXPECT_FALSE(encoder.isOpen());
