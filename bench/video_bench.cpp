@@ -59,8 +59,8 @@ void convertToNv12(benchmark::State& state)
     std::vector<uint8_t> nv12(nv12Size(kWidth, kHeight));
     const auto rows = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
-        bgraToNv12(image.constBits(), static_cast<size_t>(image.bytesPerLine()), kWidth, kHeight, kHeight - rows,
-                   kHeight, nv12.data());
+        bgraToNv12(image.constBits(), static_cast<size_t>(image.bytesPerLine()), kWidth, kHeight,
+                   kHeight - rows, kHeight, nv12.data());
         benchmark::DoNotOptimize(nv12.data());
     }
 }
@@ -96,7 +96,8 @@ void videoFrame(benchmark::State& state)
     }
     const double cpuSeconds = threadCpuSeconds() - cpuStart;
     // CPU milliseconds that one second of video (30 frames) costs: 1000 would be a whole core.
-    state.counters["cpu_ms_per_video_s"] = cpuSeconds / static_cast<double>(state.iterations()) * kFps * 1000.0;
+    state.counters["cpu_ms_per_video_s"] =
+        cpuSeconds / static_cast<double>(state.iterations()) * kFps * 1000.0;
 }
 BENCHMARK(videoFrame)->Arg(1500)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

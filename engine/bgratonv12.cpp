@@ -27,8 +27,7 @@ inline uint8_t redDifference(int b, int g, int r)
 void bgraToNv12(const uint8_t* source, size_t sourceStrideBytes, unsigned width, unsigned height,
                 unsigned firstRow, unsigned endRow, uint8_t* destination)
 {
-    if (!source || !destination)
-        return;
+    if (!source || !destination) return;
     const size_t lumaSize = static_cast<size_t>(width) * height;
     const unsigned end = std::min(height, endRow);
     for (unsigned row = firstRow & ~1u; row < end; ++row) {
@@ -39,8 +38,7 @@ void bgraToNv12(const uint8_t* source, size_t sourceStrideBytes, unsigned width,
             const uint8_t* p = pixel + 4 * column;
             luma[column] = lumaOf(p[0], p[1], p[2]);
         }
-        if (row % 2 != 0)
-            continue;
+        if (row % 2 != 0) continue;
         uint8_t* chroma = destination + lumaSize + static_cast<size_t>(row / 2) * width;
         for (unsigned column = 0; column + 1 < width; column += 2) {
             const uint8_t* p = pixel + 4 * column;

@@ -48,8 +48,7 @@ uint64_t FramePacer::waitNext()
         return static_cast<uint64_t>(skipped);
     }
     const int64_t remaining = m_deadlineNs - now;
-    if (remaining > kSpinNs)
-        m_clock.sleepNs(remaining - kSpinNs);
+    if (remaining > kSpinNs) m_clock.sleepNs(remaining - kSpinNs);
     while (m_clock.nowNs() < m_deadlineNs)
         m_clock.yield();
     return 0;
@@ -64,8 +63,7 @@ void sleepFor(int64_t durationNs)
     constexpr int64_t kMaxStepMs = 86'400'000;  // one day per call
     for (;;) {
         const int64_t now = steadyNowNs();
-        if (now >= target)
-            return;
+        if (now >= target) return;
         const int64_t remainingMs = std::min((target - now + 999'999) / 1'000'000, kMaxStepMs);
         std::this_thread::sleep_for(std::chrono::milliseconds(remainingMs));
     }

@@ -21,8 +21,7 @@ constexpr uint8_t kNalPps = 8;
 
 void logFromX264(void*, int level, const char* format, va_list args)
 {
-    if (level > X264_LOG_WARNING)
-        return;
+    if (level > X264_LOG_WARNING) return;
     char line[512];
     std::vsnprintf(line, sizeof line, format, args);
     std::string text(line);
@@ -39,8 +38,7 @@ void appendBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes)
 
 bool isStartCodeAt(const uint8_t* data, size_t size, size_t at)
 {
-    if (at + 2 >= size || data[at] != 0 || data[at + 1] != 0)
-        return false;
+    if (at + 2 >= size || data[at] != 0 || data[at + 1] != 0) return false;
     return data[at + 2] == 1 || (data[at + 2] == 0 && at + 3 < size && data[at + 3] == 1);
 }
 
@@ -49,8 +47,7 @@ bool isStartCodeAt(const uint8_t* data, size_t size, size_t at)
 std::vector<NalRange> splitAnnexB(const uint8_t* data, size_t size)
 {
     std::vector<NalRange> units;
-    if (!data)
-        return units;
+    if (!data) return units;
     size_t i = 0;
     while (i + 3 < size) {
         if (!isStartCodeAt(data, size, i)) {
@@ -61,8 +58,7 @@ std::vector<NalRange> splitAnnexB(const uint8_t* data, size_t size)
         size_t end = start;
         while (end < size && !isStartCodeAt(data, size, end))
             ++end;
-        if (end > start)
-            units.push_back({start, end - start});
+        if (end > start) units.push_back({start, end - start});
         i = end;
     }
     return units;
@@ -73,8 +69,7 @@ struct H264Encoder::Codec {
     x264_picture_t picture{};
     ~Codec()
     {
-        if (handle)
-            x264_encoder_close(handle);
+        if (handle) x264_encoder_close(handle);
     }
 };
 
@@ -94,13 +89,11 @@ bool H264Encoder::open(unsigned width, unsigned height, unsigned bitrateKbps, un
 {
     if (m_codec || width == 0 || height == 0 || width % 2 != 0 || height % 2 != 0 || bitrateKbps == 0)
         return false;
-    if (fps == 0)
-        fps = 30;
+    if (fps == 0) fps = 30;
 
     x264_param_t param;
     // Not "ultrafast": it turns off the tools that make the stream High profile.
-    if (x264_param_default_preset(&param, "veryfast", "zerolatency") < 0)
-        return false;
+    if (x264_param_default_preset(&param, "veryfast", "zerolatency") < 0) return false;
     param.i_csp = X264_CSP_NV12;
     param.i_width = static_cast<int>(width);
     param.i_height = static_cast<int>(height);
@@ -128,13 +121,11 @@ bool H264Encoder::open(unsigned width, unsigned height, unsigned bitrateKbps, un
     param.pf_log = logFromX264;
     param.p_log_private = nullptr;
     param.i_log_level = X264_LOG_WARNING;
-    if (x264_param_apply_profile(&param, "high") < 0)
-        return false;
+    if (x264_param_apply_profile(&param, "high") < 0) return false;
 
     auto codec = std::make_unique<Codec>();
     codec->handle = x264_encoder_open(&param);
-    if (!codec->handle)
-        return false;
+    if (!codec->handle) return false;
     x264_picture_init(&codec->picture);
     codec->picture.img.i_csp = X264_CSP_NV12;
     codec->picture.img.i_plane = 2;
@@ -154,8 +145,7 @@ bool H264Encoder::open(unsigned width, unsigned height, unsigned bitrateKbps, un
 bool H264Encoder::encode(const uint8_t* picture, bool forceKeyframe, H264Output& output)
 {
     output.clear();
-    if (!m_codec)
-        return false;
+    if (!m_codec) return false;
     m_lastStep = 0;
     m_lastResult = 0;
     if (!picture) {
@@ -182,8 +172,7 @@ bool H264Encoder::encode(const uint8_t* picture, bool forceKeyframe, H264Output&
     }
     m_annexB.clear();
     // The payloads of one call lie back to back in memory.
-    if (bytes > 0 && nalCount > 0)
-        m_annexB.assign(nals[0].p_payload, nals[0].p_payload + bytes);
+    if (bytes > 0 && nalCount > 0) m_annexB.assign(nals[0].p_payload, nals[0].p_payload + bytes);
     return package(output);
 }
 
@@ -211,14 +200,12 @@ bool H264Encoder::package(H264Output& output)
             break;
         }
     }
-    if (!idr && !nonIdr)
-        return true;
+    if (!idr && !nonIdr) return true;
 
     const uint8_t wanted = idr ? kNalIdrSlice : kNalSlice;
     for (const NalRange& unit : units) {
         const uint8_t* start = m_annexB.data() + unit.offset;
-        if ((start[0] & 0x1F) != wanted)
-            continue;
+        if ((start[0] & 0x1F) != wanted) continue;
         appendBigEndian(output.data, static_cast<uint32_t>(unit.size), 4);
         output.data.insert(output.data.end(), start, start + unit.size);
     }

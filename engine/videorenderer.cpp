@@ -33,8 +33,8 @@ QColor withAlpha(QColor colour, int alpha)
     return colour;
 }
 
-void drawElided(QPainter& painter, const QString& text, const QFont& font, const QColor& colour, const QRect& rect,
-                Qt::Alignment alignment)
+void drawElided(QPainter& painter, const QString& text, const QFont& font, const QColor& colour,
+                const QRect& rect, Qt::Alignment alignment)
 {
     painter.setFont(font);
     painter.setPen(colour);
@@ -59,8 +59,7 @@ QFont videoFont(int pixelSize, int weight)
 
 void drawImageFilled(QPainter& painter, const QImage& image, const QRect& rect)
 {
-    if (image.isNull() || rect.isEmpty())
-        return;
+    if (image.isNull() || rect.isEmpty()) return;
     const QImage scaled = image.scaled(rect.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const QPoint offset((scaled.width() - rect.width()) / 2, (scaled.height() - rect.height()) / 2);
     painter.drawImage(rect, scaled, QRect(offset, rect.size()));
@@ -101,8 +100,7 @@ void drawBackground(QPainter& painter, const VideoPicture& picture)
 
 bool drawHeading(QPainter& painter, const VideoPicture& picture, int left)
 {
-    if (picture.logo.isNull() && picture.stationTitle.isEmpty() && picture.slogan.isEmpty())
-        return false;
+    if (picture.logo.isNull() && picture.stationTitle.isEmpty() && picture.slogan.isEmpty()) return false;
     int right = kHeadingRight;
     if (!picture.logo.isNull()) {
         const QImage logo = picture.logo.scaled(216, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -115,12 +113,16 @@ bool drawHeading(QPainter& painter, const VideoPicture& picture, int left)
         const QFont titleFont = videoFont(30, 700);
         const QFont sloganFont = videoFont(18, 400);
         if (!picture.stationTitle.isEmpty() && !picture.slogan.isEmpty()) {
-            drawElided(painter, picture.stationTitle, titleFont, kTitleText, QRect(left, 34, width, 38), alignment);
-            drawElided(painter, picture.slogan, sloganFont, kArtistText, QRect(left, 72, width, 26), alignment);
+            drawElided(painter, picture.stationTitle, titleFont, kTitleText, QRect(left, 34, width, 38),
+                       alignment);
+            drawElided(painter, picture.slogan, sloganFont, kArtistText, QRect(left, 72, width, 26),
+                       alignment);
         } else if (!picture.stationTitle.isEmpty()) {
-            drawElided(painter, picture.stationTitle, titleFont, kTitleText, QRect(left, 28, width, 72), alignment);
+            drawElided(painter, picture.stationTitle, titleFont, kTitleText, QRect(left, 28, width, 72),
+                       alignment);
         } else if (!picture.slogan.isEmpty()) {
-            drawElided(painter, picture.slogan, sloganFont, kArtistText, QRect(left, 28, width, 72), alignment);
+            drawElided(painter, picture.slogan, sloganFont, kArtistText, QRect(left, 28, width, 72),
+                       alignment);
         }
     }
     return true;
@@ -161,10 +163,8 @@ QString videoAlbumLine(const StreamMetadata& metadata)
 {
     const QString album = QString::fromStdString(metadata.album);
     const QString year = QString::fromStdString(metadata.year);
-    if (year.isEmpty())
-        return album;
-    if (album.isEmpty())
-        return year;
+    if (year.isEmpty()) return album;
+    if (album.isEmpty()) return year;
     return album + QStringLiteral("  \u00B7  ") + year;
 }
 
@@ -176,8 +176,7 @@ WrappedText wrapText(const QString& text, const QFont& font, int width, int maxL
     int lastStart = 0;
     for (;;) {
         QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
+        if (!line.isValid()) break;
         line.setLineWidth(width);
         if (result.lines.size() >= maxLines) {
             if (!result.lines.isEmpty()) {
@@ -221,7 +220,8 @@ void drawNowPlayingCard(QPainter& painter, const VideoPicture& picture, int top)
     int u = y + 26;
 
     if (!artist.isEmpty()) {
-        drawElided(painter, artist, videoFont(24, 600), kArtistText, QRect(kTextLeft, u, kTextWidth, 32), left);
+        drawElided(painter, artist, videoFont(24, 600), kArtistText, QRect(kTextLeft, u, kTextWidth, 32),
+                   left);
         u = y + 62;
     }
     if (!title.isEmpty()) {
@@ -234,7 +234,8 @@ void drawNowPlayingCard(QPainter& painter, const VideoPicture& picture, int top)
         u += 8;
     }
     if (!albumLine.isEmpty())
-        drawElided(painter, albumLine, videoFont(18, 400), kAlbumText, QRect(kTextLeft, u, kTextWidth, 26), left);
+        drawElided(painter, albumLine, videoFont(18, 400), kAlbumText, QRect(kTextLeft, u, kTextWidth, 26),
+                   left);
 }
 
 QImage renderVideoPicture(const VideoPicture& picture)
@@ -256,10 +257,8 @@ QImage renderVideoPicture(const VideoPicture& picture)
 
 void drawEqualizer(QPaintDevice& device, const std::vector<float>& bands, EqualizerBars& state)
 {
-    if (state.levels.size() != kEqualizerBarCount)
-        state.levels.assign(kEqualizerBarCount, 0.0f);
-    if (state.peaks.size() != kEqualizerBarCount)
-        state.peaks.assign(kEqualizerBarCount, 0.0f);
+    if (state.levels.size() != kEqualizerBarCount) state.levels.assign(kEqualizerBarCount, 0.0f);
+    if (state.peaks.size() != kEqualizerBarCount) state.peaks.assign(kEqualizerBarCount, 0.0f);
 
     const size_t n = bands.size();
     for (size_t i = 0; i < kEqualizerBarCount; ++i) {

@@ -42,22 +42,21 @@ __attribute__((format(printf, 1, 2))) void logLine(const char* format, ...)
 struct VideoStreamer::State {
     State(std::shared_ptr<VideoFrame> mailboxIn, std::shared_ptr<SpectrumTap> tapIn, unsigned kbps,
           ErrorCallback callback, FramePacer::Clock& clockIn)
-        : mailbox(std::move(mailboxIn)), tap(std::move(tapIn)), bitrateKbps(kbps), onError(std::move(callback)),
-          clock(clockIn)
-    {
-    }
+        : mailbox(std::move(mailboxIn)), tap(std::move(tapIn)), bitrateKbps(kbps),
+          onError(std::move(callback)), clock(clockIn)
+    {}
 
     void report(const QString& text) const
     {
-        if (onError)
-            onError(text);
+        if (onError) onError(text);
     }
     // Waits up to the time given; true when stop was asked.
     bool waitForStop(std::chrono::milliseconds timeout, bool alsoOnNewPicture)
     {
         std::unique_lock lock(mutex);
-        return wake.wait_for(lock, timeout, [&] { return stop.load() || (alsoOnNewPicture && pictureChanged); }) &&
-               stop.load();
+        return wake.wait_for(lock, timeout, [&] {
+            return stop.load() || (alsoOnNewPicture && pictureChanged);
+        }) && stop.load();
     }
 
     const std::shared_ptr<VideoFrame> mailbox;
@@ -76,7 +75,8 @@ struct VideoStreamer::State {
 
 VideoStreamer::VideoStreamer(std::shared_ptr<VideoFrame> mailbox, std::shared_ptr<SpectrumTap> tap,
                              unsigned bitrateKbps, ErrorCallback onError, FramePacer::Clock& clock)
-    : m_state(std::make_shared<State>(std::move(mailbox), std::move(tap), bitrateKbps, std::move(onError), clock))
+    : m_state(
+          std::make_shared<State>(std::move(mailbox), std::move(tap), bitrateKbps, std::move(onError), clock))
 {
     m_thread = std::thread(run, m_state);
 }
@@ -88,8 +88,7 @@ VideoStreamer::~VideoStreamer()
         m_state->stop = true;
     }
     m_state->wake.notify_all();
-    if (!m_thread.joinable())
-        return;
+    if (!m_thread.joinable()) return;
     if (m_thread.get_id() == std::this_thread::get_id())
         m_thread.detach();  // it holds its own share of the state and leaves after this pass
     else
@@ -115,7 +114,8 @@ void VideoStreamer::run(std::shared_ptr<State> state)
     auto encoder = std::make_unique<H264Encoder>();
     if (!encoder->open(kWidth, kHeight, state->bitrateKbps, kFps)) {
         logLine("the H.264 encoder could not start (%u kbit/s)", state->bitrateKbps);
-        state->report(QString::fromUtf8(KX_MSG("Video: the H.264 encoder could not start; sending audio only.")));
+        state->report(
+            QString::fromUtf8(KX_MSG("Video: the H.264 encoder could not start; sending audio only.")));
         return;
     }
 
@@ -152,8 +152,8 @@ void VideoStreamer::run(std::shared_ptr<State> state)
                 still = still.convertToFormat(QImage::Format_RGB32)
                             .scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
             frame = still.copy();
-            bgraToNv12(frame.constBits(), static_cast<size_t>(frame.bytesPerLine()), kWidth, kHeight, 0, kHeight,
-                       nv12.data());
+            bgraToNv12(frame.constBits(), static_cast<size_t>(frame.bytesPerLine()), kWidth, kHeight, 0,
+                       kHeight, nv12.data());
         }
         if (still.isNull()) {
             state->waitForStop(kIdleWait, true);
@@ -174,7 +174,8 @@ void VideoStreamer::run(std::shared_ptr<State> state)
             const size_t stride = static_cast<size_t>(frame.bytesPerLine());
             for (int row = bandTop; row < static_cast<int>(kHeight); ++row)
                 std::memcpy(frame.scanLine(row), still.constScanLine(row), stride);
-            const std::vector<float> bands = state->tap ? state->tap->bands(kEqualizerBarCount) : std::vector<float>{};
+            const std::vector<float> bands =
+                state->tap ? state->tap->bands(kEqualizerBarCount) : std::vector<float>{};
             drawEqualizer(frame, bands, bars);
             bgraToNv12(frame.constBits(), stride, kWidth, kHeight, bandTop, kHeight, nv12.data());
         }
@@ -205,8 +206,7 @@ void VideoStreamer::run(std::shared_ptr<State> state)
                 }
                 // push takes the mailbox lock itself and applies the queue's drop rule
                 mailbox.push({std::move(output.data), output.keyframe, pacer.deadline()});
-                if (output.keyframe)
-                    lastKeyframeNs = clock.nowNs();
+                if (output.keyframe) lastKeyframeNs = clock.nowNs();
             }
             continue;
         }

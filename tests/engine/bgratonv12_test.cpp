@@ -39,8 +39,8 @@ TEST(BgraToNv12, ExactPixels)
         uint8_t y, u, v;
     };
     const Case cases[] = {
-        {{255, 255, 255}, 235, 128, 128}, {{0, 0, 0}, 16, 128, 128},     {{255, 0, 0}, 82, 90, 240},
-        {{0, 255, 0}, 144, 54, 34},       {{0, 0, 255}, 41, 240, 110},   {{128, 128, 128}, 126, 128, 128},
+        {{255, 255, 255}, 235, 128, 128}, {{0, 0, 0}, 16, 128, 128},      {{255, 0, 0}, 82, 90, 240},
+        {{0, 255, 0}, 144, 54, 34},       {{0, 0, 255}, 41, 240, 110},    {{128, 128, 128}, 126, 128, 128},
         {{255, 255, 0}, 210, 16, 146},    {{46, 200, 150}, 143, 129, 64},
     };
     // 16 columns so that any vector path is used; each case sits at its own even column.
@@ -79,9 +79,8 @@ TEST(BgraToNv12, RowBandsTouchOnlyTheirRows)
         unsigned lumaFirst, lumaEnd;  // rows rewritten
     };
     const Case cases[] = {
-        {434, 540, 434, 540}, {435, 540, 434, 540}, {434, 600, 434, 540},
-        {0, 540, 0, 540},     {100, 101, 100, 101}, {0, 0, 0, 0},
-        {539, 540, 538, 540}, {540, 900, 0, 0},
+        {434, 540, 434, 540}, {435, 540, 434, 540}, {434, 600, 434, 540}, {0, 540, 0, 540},
+        {100, 101, 100, 101}, {0, 0, 0, 0},         {539, 540, 538, 540}, {540, 900, 0, 0},
     };
     constexpr unsigned w = 960, h = 540;
     BgraPicture picture(w, h);
@@ -92,14 +91,16 @@ TEST(BgraToNv12, RowBandsTouchOnlyTheirRows)
         bgraToNv12(picture.pixels.data(), picture.stride, w, h, c.firstRow, c.endRow, nv12.data());
         for (unsigned row = 0; row < h; ++row) {
             const bool inside = row >= c.lumaFirst && row < c.lumaEnd;
-            ASSERT_EQ(nv12[row * w + 7], inside ? 235 : 0xAA) << c.firstRow << ".." << c.endRow << " luma " << row;
+            ASSERT_EQ(nv12[row * w + 7], inside ? 235 : 0xAA)
+                << c.firstRow << ".." << c.endRow << " luma " << row;
         }
         for (unsigned row = 0; row < h / 2; ++row) {
             // chroma row r belongs to picture row 2r, written only when that row was converted
             const bool inside = 2 * row >= c.lumaFirst && 2 * row < c.lumaEnd;
             const size_t at = w * h + row * w + 6;
             ASSERT_EQ(nv12[at], inside ? 128 : 0xAA) << c.firstRow << ".." << c.endRow << " chroma " << row;
-            ASSERT_EQ(nv12[at + 1], inside ? 128 : 0xAA) << c.firstRow << ".." << c.endRow << " chroma " << row;
+            ASSERT_EQ(nv12[at + 1], inside ? 128 : 0xAA)
+                << c.firstRow << ".." << c.endRow << " chroma " << row;
         }
     }
 }

@@ -32,8 +32,8 @@ constexpr int64_t kInterval30 = 33'333'333;
 
 TEST(FramePacer, IntervalFromFrameRate)
 {
-    const std::pair<unsigned, int64_t> cases[] = {{0, kInterval30}, {30, kInterval30}, {25, 40'000'000},
-                                                  {60, 16'666'666}, {1, 1'000'000'000}};
+    const std::pair<unsigned, int64_t> cases[] = {
+        {0, kInterval30}, {30, kInterval30}, {25, 40'000'000}, {60, 16'666'666}, {1, 1'000'000'000}};
     for (const auto& [fps, interval] : cases) {
         ManualClock clock;
         FramePacer pacer(clock);
@@ -85,12 +85,12 @@ TEST(FramePacer, LateThreadSkipsWholeSlotsAndStaysOnTheGrid)
     };
     // stall measured from start(); the first slot is one interval later
     const Case cases[] = {
-        {kInterval30, 0},             // exactly at the slot: late by nothing, no wait
-        {kInterval30 + 1, 0},         // just past it
-        {100'000'000, 2},             // 100 ms stall at 30 fps
-        {2 * kInterval30 - 1, 0},     // not yet a whole slot behind
-        {3 * kInterval30, 2},         // on the third slot
-        {10'000'000'000, 299},        // ten seconds
+        {kInterval30, 0},          // exactly at the slot: late by nothing, no wait
+        {kInterval30 + 1, 0},      // just past it
+        {100'000'000, 2},          // 100 ms stall at 30 fps
+        {2 * kInterval30 - 1, 0},  // not yet a whole slot behind
+        {3 * kInterval30, 2},      // on the third slot
+        {10'000'000'000, 299},     // ten seconds
     };
     for (const auto& c : cases) {
         ManualClock clock;
@@ -123,7 +123,8 @@ TEST(FramePacer, OversleepingClockStillHitsTheSlotWithoutSkipping)
 TEST(FramePacer, SleepForNeverWakesEarly)
 {
     // Real clock, short durations: only the lower bound is checked, never an upper one.
-    for (const int64_t duration : {int64_t{-5}, int64_t{0}, int64_t{1}, int64_t{999'999}, int64_t{3'000'000}}) {
+    for (const int64_t duration :
+         {int64_t{-5}, int64_t{0}, int64_t{1}, int64_t{999'999}, int64_t{3'000'000}}) {
         FramePacer::Clock& steady = FramePacer::steadyClock();
         const int64_t before = steady.nowNs();
         sleepFor(duration);

@@ -14,8 +14,7 @@ class GuiApplicationEnvironment final : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        if (QCoreApplication::instance())
-            return;
+        if (QCoreApplication::instance()) return;
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         m_app = std::make_unique<QGuiApplication>(m_argc, m_argv);
     }

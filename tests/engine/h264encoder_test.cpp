@@ -128,7 +128,8 @@ TEST(H264Encoder, OpenRefusesBadSizesAndASecondOpen)
                           {960, 540, 0, false}};
     for (const auto& c : cases) {
         H264Encoder encoder;
-        EXPECT_EQ(encoder.open(c.width, c.height, c.kbps, 30), c.opens) << c.width << "x" << c.height << " " << c.kbps;
+        EXPECT_EQ(encoder.open(c.width, c.height, c.kbps, 30), c.opens)
+            << c.width << "x" << c.height << " " << c.kbps;
         EXPECT_EQ(encoder.isOpen(), c.opens) << c.width << "x" << c.height;
         if (c.opens) {
             EXPECT_FALSE(encoder.open(c.width, c.height, c.kbps, 30)) << "already open";
@@ -231,7 +232,8 @@ TEST(H264Encoder, TenSecondsAreHighProfile30FpsWithKeyframesEveryTwoSeconds)
     size_t sliceBytes = 0;
     for (unsigned frame = 0; frame < kFrames; ++frame) {
         H264Output output;
-        ASSERT_TRUE(encoder.encode(movingPicture(frame).data(), frame % kKeyframeEvery == 0, output)) << frame;
+        ASSERT_TRUE(encoder.encode(movingPicture(frame).data(), frame % kKeyframeEvery == 0, output))
+            << frame;
         ASSERT_FALSE(output.data.empty()) << frame;
         if (output.keyframe) {
             const ConfigRecord record = parseConfigRecord(output.sequenceHeader);
@@ -252,21 +254,21 @@ TEST(H264Encoder, TenSecondsAreHighProfile30FpsWithKeyframesEveryTwoSeconds)
         {"ffprobe", "-v", "error", "-f", "h264", "-select_streams", "v:0", "-show_entries",
          "stream=codec_name,profile,width,height,r_frame_rate", "-of", "default=nw=1", path});
     ASSERT_EQ(code, 0) << info;
-    for (const char* expected : {"codec_name=h264", "profile=High", "width=960", "height=540", "r_frame_rate=30/1"})
+    for (const char* expected :
+         {"codec_name=h264", "profile=High", "width=960", "height=540", "r_frame_rate=30/1"})
         EXPECT_NE(info.find(std::string(expected) + "\n"), std::string::npos) << expected << " in\n" << info;
 
-    const auto [frameCode, frames] = qwtest::runCommand({"ffprobe", "-v", "error", "-f", "h264", "-show_entries",
-                                                          "frame=key_frame,pict_type", "-of", "csv=p=0", path});
+    const auto [frameCode, frames] =
+        qwtest::runCommand({"ffprobe", "-v", "error", "-f", "h264", "-show_entries",
+                            "frame=key_frame,pict_type", "-of", "csv=p=0", path});
     ASSERT_EQ(frameCode, 0) << frames;
     std::istringstream lines(frames);
     std::string line;
     std::vector<unsigned> keyframes;
     unsigned count = 0;
     while (std::getline(lines, line)) {
-        if (line.empty())
-            continue;
-        if (line.rfind("1,I", 0) == 0)
-            keyframes.push_back(count);
+        if (line.empty()) continue;
+        if (line.rfind("1,I", 0) == 0) keyframes.push_back(count);
         ++count;
     }
     EXPECT_EQ(count, kFrames);

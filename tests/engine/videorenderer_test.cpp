@@ -46,8 +46,7 @@ QRect boundingBox(const QImage& image, const QRect& area, const PixelTest& test)
     QRect box;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            if (test(image.pixelColor(x, y)))
-                box = box.united(QRect(x, y, 1, 1));
+            if (test(image.pixelColor(x, y))) box = box.united(QRect(x, y, 1, 1));
     return box;
 }
 
@@ -88,7 +87,8 @@ TEST(VideoRenderer, EmptyCardHasGradientGlowPlaceholderAndOnlyTheLabel)
     };
     for (const Point& p : points)
         EXPECT_TRUE(near(image.pixelColor(p.x, p.y), p.colour, 4))
-            << p.what << " at " << p.x << "," << p.y << ": " << image.pixelColor(p.x, p.y).name().toStdString();
+            << p.what << " at " << p.x << "," << p.y << ": "
+            << image.pixelColor(p.x, p.y).name().toStdString();
 
     // The note is drawn in the accent in the middle of the card.
     EXPECT_GT(countPixels(image, QRect(90, 134, 200, 200), isAccent), 300);
@@ -114,11 +114,11 @@ TEST(VideoRenderer, CardTopFollowsHeadingAndLevelDisplay)
         VideoPicture picture;
         picture.cover = solidImage(50, 50, QColor(255, 0, 0));
         picture.equalizer = c.equalizer;
-        if (c.heading)
-            picture.slogan = QStringLiteral("The station");
+        if (c.heading) picture.slogan = QStringLiteral("The station");
         const QImage image = renderVideoPicture(picture);
         // The red cover fills the 300 x 300 card; find its rows in the card's middle column.
-        const QRect card = boundingBox(image, QRect(190, 0, 1, 540), [](QColor col) { return col.red() > 240; });
+        const QRect card =
+            boundingBox(image, QRect(190, 0, 1, 540), [](QColor col) { return col.red() > 240; });
         EXPECT_EQ(card.top(), c.top) << c.heading << c.equalizer;
         EXPECT_EQ(card.bottom(), c.top + 299) << c.heading << c.equalizer;
     }
@@ -139,7 +139,8 @@ TEST(VideoRenderer, FullCardPlacesEveryPart)
         boundingBox(image, QRect(600, 0, 360, 120), [](QColor c) { return c.blue() > 200 && c.red() < 60; });
     EXPECT_EQ(logo, QRect(704, 46, 216, 36));
     // Station title right-aligned against 902 - 216 = 686, white.
-    const QRect title = boundingBox(image, QRect(200, 30, 500, 44), [](QColor c) { return near(c, Qt::white, 40); });
+    const QRect title =
+        boundingBox(image, QRect(200, 30, 500, 44), [](QColor c) { return near(c, Qt::white, 40); });
     ASSERT_FALSE(title.isNull());
     EXPECT_LE(title.right(), 686);
     EXPECT_GE(title.right(), 676);
@@ -151,9 +152,12 @@ TEST(VideoRenderer, FullCardPlacesEveryPart)
 
     // Text column: label, artist, title, album line, from top to bottom.
     const int labelTop = boundingBox(image, QRect(380, 124, 540, 300), isAccent).top();
-    const QRect artist = boundingBox(image, QRect(380, 124, 540, 300), [](QColor c) { return near(c, QColor(208, 212, 220), 6); });
-    const QRect songTitle = boundingBox(image, QRect(380, 124, 540, 300), [](QColor c) { return near(c, Qt::white, 2); });
-    const QRect album = boundingBox(image, QRect(380, 124, 540, 300), [](QColor c) { return near(c, QColor(154, 160, 171), 6); });
+    const QRect artist = boundingBox(image, QRect(380, 124, 540, 300),
+                                     [](QColor c) { return near(c, QColor(208, 212, 220), 6); });
+    const QRect songTitle =
+        boundingBox(image, QRect(380, 124, 540, 300), [](QColor c) { return near(c, Qt::white, 2); });
+    const QRect album = boundingBox(image, QRect(380, 124, 540, 300),
+                                    [](QColor c) { return near(c, QColor(154, 160, 171), 6); });
     ASSERT_FALSE(artist.isNull());
     ASSERT_FALSE(songTitle.isNull());
     ASSERT_FALSE(album.isNull());
@@ -282,7 +286,8 @@ int barHeight(const QImage& image, int bar)
 {
     const int x = static_cast<int>(40 + bar * (17.125 + 5) + 8);
     int height = 0;
-    for (int y = 513; y >= 440 && image.pixelColor(x, y).green() > 100 && image.pixelColor(x, y).red() < 150; --y)
+    for (int y = 513; y >= 440 && image.pixelColor(x, y).green() > 100 && image.pixelColor(x, y).red() < 150;
+         --y)
         ++height;
     return height;
 }
@@ -292,8 +297,7 @@ int peakRow(const QImage& image, int bar)
 {
     const int x = static_cast<int>(40 + bar * (17.125 + 5) + 8);
     for (int y = 513; y >= equalizerTop(); --y)
-        if (near(image.pixelColor(x, y), QColor(190, 190, 190), 8))
-            return y;
+        if (near(image.pixelColor(x, y), QColor(190, 190, 190), 8)) return y;
     return -1;
 }
 
