@@ -2,6 +2,7 @@
 
 #include "output/icecastsink.h"
 #include "output/shoutcastsink.h"
+#include "output/ultravoxsink.h"
 
 namespace kestrelux {
 
@@ -10,6 +11,7 @@ std::unique_ptr<IStreamSink> createStreamSink(int serverType)
     switch (serverType) {
     case kServerIcecast2: return std::make_unique<IcecastSink>();
     case kServerShoutcast1: return std::make_unique<ShoutcastSink>();
+    case kServerShoutcast2: return std::make_unique<UltravoxSink>();
     default: return nullptr;
     }
 }
