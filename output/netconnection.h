@@ -111,7 +111,8 @@ enum class TlsProblem {
 };
 
 // A phrase that completes "The server's certificate is not accepted: it is %1." and
-// "The TLS handshake failed: %1."; code is the library's own text or number for the problem.
-Message tlsErrorMessage(TlsProblem problem, const std::string& code);
+// "The TLS handshake failed: %1."; detail is the TLS library's own words for the problem, shown in
+// brackets (for Other, the detail is the whole phrase).
+Message tlsErrorMessage(TlsProblem problem, const std::string& detail);
 
 }  // namespace kestrelux
