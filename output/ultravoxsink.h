@@ -68,8 +68,8 @@ public:
     static std::string fitText(const std::string& text, size_t maxPayload);
     // One frame per part of an item; none when maxPayload leaves no room for data or the item
     // would need more than kMaxItemParts parts.
-    static std::vector<std::vector<uint8_t>> splitParts(uint16_t type, uint16_t id, const std::vector<uint8_t>& data,
-                                                        size_t maxPayload);
+    static std::vector<std::vector<uint8_t>> splitParts(uint16_t type, uint16_t id,
+                                                        const std::vector<uint8_t>& data, size_t maxPayload);
 
 private:
     // One request and its answer; stepName is a marked noun phrase ("the login").

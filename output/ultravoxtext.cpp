@@ -20,8 +20,7 @@ bool startsWith(const std::vector<uint8_t>& bytes, std::initializer_list<uint8_t
 
 std::string describeBytes(const uint8_t* bytes, size_t count)
 {
-    if (!bytes)
-        return {};
+    if (!bytes) return {};
     const size_t quoted = std::min(count, kQuotedBytes);
     if (std::all_of(bytes, bytes + quoted, [](uint8_t b) { return b >= 0x20 && b <= 0x7E; }))
         return "'" + std::string(reinterpret_cast<const char*>(bytes), quoted) + "'";
@@ -36,14 +35,10 @@ std::string describeBytes(const uint8_t* bytes, size_t count)
 
 int imageTypeOf(const std::vector<uint8_t>& bytes)
 {
-    if (bytes.size() > 2 && startsWith(bytes, {0xFF, 0xD8, 0xFF}))
-        return 0;
-    if (bytes.size() >= 8 && startsWith(bytes, {0x89, 'P', 'N', 'G'}))
-        return 1;
-    if (startsWith(bytes, {'B', 'M'}))
-        return 2;
-    if (bytes.size() > 3 && startsWith(bytes, {'G', 'I', 'F', '8'}))
-        return 3;
+    if (bytes.size() > 2 && startsWith(bytes, {0xFF, 0xD8, 0xFF})) return 0;
+    if (bytes.size() >= 8 && startsWith(bytes, {0x89, 'P', 'N', 'G'})) return 1;
+    if (startsWith(bytes, {'B', 'M'})) return 2;
+    if (bytes.size() > 3 && startsWith(bytes, {'G', 'I', 'F', '8'})) return 3;
     return -1;
 }
 
@@ -54,14 +49,23 @@ std::string xmlEscape(const std::string& text)
     for (const char c : text) {
         const auto byte = static_cast<uint8_t>(c);
         switch (c) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&apos;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
         default:
-            if (byte >= 0x20 || c == '\t')
-                out += c;
+            if (byte >= 0x20 || c == '\t') out += c;
         }
     }
     return out;
@@ -69,8 +73,7 @@ std::string xmlEscape(const std::string& text)
 
 void appendXmlElement(std::string& xml, const char* name, const std::string& value)
 {
-    if (value.empty())
-        return;
+    if (value.empty()) return;
     xml += '<';
     xml += name;
     xml += '>';

@@ -42,8 +42,8 @@ void xteaEncipher(uint32_t block[2], const uint32_t key[4])
 std::string xteaHex(const std::string& text, const std::string& key)
 {
     const std::string keyBytes = key.substr(0, kKeyBytes);
-    const uint32_t words[4] = {bigEndianWord(keyBytes, 0), bigEndianWord(keyBytes, 4), bigEndianWord(keyBytes, 8),
-                               bigEndianWord(keyBytes, 12)};
+    const uint32_t words[4] = {bigEndianWord(keyBytes, 0), bigEndianWord(keyBytes, 4),
+                               bigEndianWord(keyBytes, 8), bigEndianWord(keyBytes, 12)};
     std::string hex;
     for (size_t at = 0; at < text.size(); at += kBlockBytes) {
         uint32_t block[2] = {bigEndianWord(text, at), bigEndianWord(text, at + 4)};

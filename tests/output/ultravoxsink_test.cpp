@@ -151,7 +151,8 @@ TEST(UltravoxSinkText, AnswersAndDescriptions)
          "01 02 03 04 05 06 07 08 09 0A 0B 0C "},
     };
     for (const auto& d : described)
-        EXPECT_EQ(describeBytes(reinterpret_cast<const uint8_t*>(d.bytes.data()), d.bytes.size()), d.described);
+        EXPECT_EQ(describeBytes(reinterpret_cast<const uint8_t*>(d.bytes.data()), d.bytes.size()),
+                  d.described);
 }
 
 TEST(UltravoxSinkText, SetupTextsAreCutToThePayloadOfOneMessage)

@@ -82,8 +82,8 @@ TEST(UltravoxSinkLogin, AnswersOfTheServer)
         std::string password;
         int32_t streamId;
         int64_t timeoutMs;
-        SinkFailureKind kind;    // None: connects
-        const char* message;     // the format of the failure message
+        SinkFailureKind kind;      // None: connects
+        const char* message;       // the format of the failure message
         std::string renderedPart;  // found in the rendered message
     };
     auto with = [](auto change) {
@@ -94,34 +94,52 @@ TEST(UltravoxSinkLogin, AnswersOfTheServer)
     const Case cases[] = {
         {"right password", {}, "source-secret", 1, 10000, SinkFailureKind::None, nullptr, ""},
         {"stream id 0 logs in as 1", {}, "source-secret", 0, 10000, SinkFailureKind::None, nullptr, ""},
-        {"wrong password", {}, "wrong-secret", 1, 10000, SinkFailureKind::CredentialsRejected,
+        {"wrong password",
+         {},
+         "wrong-secret",
+         1,
+         10000,
+         SinkFailureKind::CredentialsRejected,
+         "The Shoutcast server rejected the password.",
+         ""},
+        {"refused login", with([](auto& o) { o.behaviour = Server::Behaviour::RefuseLogin; }),
+         "source-secret", 1, 10000, SinkFailureKind::CredentialsRejected,
          "The Shoutcast server rejected the password.", ""},
-        {"refused login", with([](auto& o) { o.behaviour = Server::Behaviour::RefuseLogin; }), "source-secret", 1,
-         10000, SinkFailureKind::CredentialsRejected, "The Shoutcast server rejected the password.", ""},
-        {"unknown stream id", {}, "source-secret", 3, 10000, SinkFailureKind::CredentialsRejected,
-         "The server does not know stream ID %1.", "stream ID 3"},
-        {"busy stream", with([](auto& o) { o.behaviour = Server::Behaviour::StreamBusy; }), "source-secret", 1,
-         10000, SinkFailureKind::Busy, "Another source is already streaming to this stream ID.", ""},
+        {"unknown stream id",
+         {},
+         "source-secret",
+         3,
+         10000,
+         SinkFailureKind::CredentialsRejected,
+         "The server does not know stream ID %1.",
+         "stream ID 3"},
+        {"busy stream", with([](auto& o) { o.behaviour = Server::Behaviour::StreamBusy; }), "source-secret",
+         1, 10000, SinkFailureKind::Busy, "Another source is already streaming to this stream ID.", ""},
         {"another protocol", with([](auto& o) { o.behaviour = Server::Behaviour::OtherProtocol; }),
          "source-secret", 1, 10000, SinkFailureKind::WrongProtocol,
-         "No Shoutcast 2 answer to %1 (%2). Is this a Shoutcast 2 server, on the right port? For a Shoutcast 1 "
+         "No Shoutcast 2 answer to %1 (%2). Is this a Shoutcast 2 server, on the right port? For a Shoutcast "
+         "1 "
          "server, choose Shoutcast 1 as the server type.",
          "the cipher request (an answer that is not Shoutcast 2: 'HTTP/1')"},
         {"silent server", with([](auto& o) { o.behaviour = Server::Behaviour::Silent; }), "source-secret", 1,
          kShortTimeoutMs, SinkFailureKind::ConnectionLost,
-         "No Shoutcast 2 answer to %1 (%2). Trying again. If this keeps happening, check that it is a Shoutcast 2 "
+         "No Shoutcast 2 answer to %1 (%2). Trying again. If this keeps happening, check that it is a "
+         "Shoutcast 2 "
          "server on the right port.",
          "the cipher request (no answer in time)"},
         {"bitrate refused", with([](auto& o) { o.refusals[0x1002] = "Bit Rate Error"; }), "source-secret", 1,
-         10000, SinkFailureKind::CredentialsRejected, "The server refused %1 (%2).", "the bitrate (Bit Rate Error)"},
-        {"stream type refused", with([](auto& o) { o.refusals[0x1040] = "2.1:Unsupported"; }), "source-secret", 1,
-         10000, SinkFailureKind::WrongProtocol, "The server refused %1 (%2).", "the stream type (Unsupported)"},
-        {"optional step refused", with([](auto& o) { o.refusals[0x1100] = "Name Error"; }), "source-secret", 1,
-         10000, SinkFailureKind::None, nullptr, ""},
-        {"answers after other messages", with([](auto& o) { o.unrelatedBeforeAnswer = 7; }), "source-secret", 1,
-         10000, SinkFailureKind::None, nullptr, ""},
-        {"too many other messages", with([](auto& o) { o.unrelatedBeforeAnswer = 8; }), "source-secret", 1, 10000,
-         SinkFailureKind::WrongProtocol, "Unexpected answer from the server to %1.", "the cipher request"},
+         10000, SinkFailureKind::CredentialsRejected, "The server refused %1 (%2).",
+         "the bitrate (Bit Rate Error)"},
+        {"stream type refused", with([](auto& o) { o.refusals[0x1040] = "2.1:Unsupported"; }),
+         "source-secret", 1, 10000, SinkFailureKind::WrongProtocol, "The server refused %1 (%2).",
+         "the stream type (Unsupported)"},
+        {"optional step refused", with([](auto& o) { o.refusals[0x1100] = "Name Error"; }), "source-secret",
+         1, 10000, SinkFailureKind::None, nullptr, ""},
+        {"answers after other messages", with([](auto& o) { o.unrelatedBeforeAnswer = 7; }), "source-secret",
+         1, 10000, SinkFailureKind::None, nullptr, ""},
+        {"too many other messages", with([](auto& o) { o.unrelatedBeforeAnswer = 8; }), "source-secret", 1,
+         10000, SinkFailureKind::WrongProtocol, "Unexpected answer from the server to %1.",
+         "the cipher request"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,19 +208,17 @@ TEST(UltravoxSinkLogin, SendsLoginAndSetupMessagesTheServerExpects)
         EXPECT_EQ(seen.loginStreamId, 1);
         EXPECT_EQ(seen.loginUser, "");
         EXPECT_EQ(seen.loginPassword, "source-secret");
-        std::map<uint16_t, std::string> setup{{0x1040, "audio/mpeg"},        {0x1002, "128:128"},
-                                              {0x1003, "256:64"},            {0x1008, "16377:4096"},
-                                              {0x1100, "Night Shift"},       {0x1102, "https://radio.example/"},
-                                              {0x1103, c.isPublic ? "1" : "0"}};
-        if (!c.genre.empty())
-            setup[0x1101] = "JazzBlues";
+        std::map<uint16_t, std::string> setup{
+            {0x1040, "audio/mpeg"},          {0x1002, "128:128"},     {0x1003, "256:64"},
+            {0x1008, "16377:4096"},          {0x1100, "Night Shift"}, {0x1102, "https://radio.example/"},
+            {0x1103, c.isPublic ? "1" : "0"}};
+        if (!c.genre.empty()) setup[0x1101] = "JazzBlues";
         EXPECT_EQ(seen.setup, setup);
         std::vector<uint16_t> types;
         for (const auto& frame : seen.frames)
             types.push_back(frame.type);
         std::vector<uint16_t> expected{0x1009, 0x1001, 0x1040, 0x1002, 0x1003, 0x1008, 0x1100};
-        if (!c.genre.empty())
-            expected.push_back(0x1101);
+        if (!c.genre.empty()) expected.push_back(0x1101);
         expected.insert(expected.end(), {0x1102, 0x1103, 0x1004, 0x1005});
         EXPECT_EQ(types, expected);
         EXPECT_TRUE(seen.ended);
@@ -248,7 +264,8 @@ TEST(UltravoxSinkLogin, LongSetupTextsAreCutToOneMessage)
         config.url = std::string(66000, 'u');
         ASSERT_TRUE(sink.connect(config)) << sink.failureMessage().render();
         EXPECT_EQ(sink.send("audio", 5), 5u);
-        ASSERT_TRUE(server.waitFor([](const Connections& all) { return !all.empty() && all[0].audio == "audio"; }));
+        ASSERT_TRUE(
+            server.waitFor([](const Connections& all) { return !all.empty() && all[0].audio == "audio"; }));
         const auto seen = server.connections().at(0);
         EXPECT_EQ(seen.errors, std::vector<std::string>{});
         EXPECT_EQ(seen.setup.at(0x1100), std::string(c.nameBytes, 'N'));
@@ -271,9 +288,10 @@ TEST(UltravoxSinkLogin, Icecast2PortAnswersNothingToTheCipherRequest)
     config.connectTimeoutMs = kShortTimeoutMs;
     EXPECT_FALSE(sink.connect(config));
     EXPECT_EQ(sink.failureKind(), SinkFailureKind::ConnectionLost);
-    EXPECT_STREQ(sink.failureMessage().text,
-                 "No Shoutcast 2 answer to %1 (%2). Trying again. If this keeps happening, check that it is a "
-                 "Shoutcast 2 server on the right port.");
+    EXPECT_STREQ(
+        sink.failureMessage().text,
+        "No Shoutcast 2 answer to %1 (%2). Trying again. If this keeps happening, check that it is a "
+        "Shoutcast 2 server on the right port.");
     EXPECT_EQ(sink.failureMessage().render(),
               "No Shoutcast 2 answer to the cipher request (no answer in time). Trying again. If this keeps "
               "happening, check that it is a Shoutcast 2 server on the right port.");
@@ -310,7 +328,8 @@ TEST(UltravoxSinkAudio, MessagesCarryTheEncodedBytesUnchanged)
         EXPECT_EQ(sink.send(c.input.data(), c.input.size()), c.input.size());
         EXPECT_EQ(sink.bytesSent(), c.input.size());
         const std::string input = c.input;
-        ASSERT_TRUE(server.waitFor([&](const Connections& all) { return !all.empty() && all[0].audio == input; }));
+        ASSERT_TRUE(
+            server.waitFor([&](const Connections& all) { return !all.empty() && all[0].audio == input; }));
         const auto seen = server.connections().at(0);
         EXPECT_EQ(seen.setup.at(0x1040), c.contentType);
         EXPECT_EQ(seen.audioSizes, c.messages);
@@ -327,7 +346,8 @@ TEST(UltravoxSinkAudio, SmallInputOnTheWireByteForByte)
     ASSERT_TRUE(sink.connect(configFor(server)));
     const std::string adts("\xFF\xF1\x50\x80\x01\x7F\xFC\xDE\x04", 9);
     ASSERT_EQ(sink.send(adts.data(), adts.size()), adts.size());
-    ASSERT_TRUE(server.waitFor([&](const Connections& all) { return !all.empty() && !all[0].audio.empty(); }));
+    ASSERT_TRUE(
+        server.waitFor([&](const Connections& all) { return !all.empty() && !all[0].audio.empty(); }));
     const auto frames = server.connections().at(0).frames;
     const Server::Frame& last = frames.back();
     EXPECT_EQ(Server::frame(last.type, last.payload),
@@ -425,7 +445,8 @@ TEST_F(UltravoxSinkMetadata, CoversOfUnknownTypeAndLatestTitleOnly)
 {
     start();
     placeTitle(m_sink, {"First", "", "", "", ""}, image(kJpeg, 100));
-    placeTitle(m_sink, {"Second Artist", "", "", "", ""}, bytesOf("<svg xmlns='http://www.w3.org/2000/svg'/>"));
+    placeTitle(m_sink, {"Second Artist", "", "", "", ""},
+               bytesOf("<svg xmlns='http://www.w3.org/2000/svg'/>"));
     sendAudio("a");
     const auto items = seen().items;
     ASSERT_EQ(items.size(), 2u);
@@ -458,8 +479,7 @@ TEST_F(UltravoxSinkMetadata, LastTitleIsSentAgainAfterAReconnect)
         ++firstAudio;
     size_t lastMetadata = 0;
     for (size_t i = 0; i < again.frames.size(); ++i)
-        if (again.frames[i].type == 0x3902 || (again.frames[i].type & 0xF000) == 0x4000)
-            lastMetadata = i;
+        if (again.frames[i].type == 0x3902 || (again.frames[i].type & 0xF000) == 0x4000) lastMetadata = i;
     EXPECT_LT(lastMetadata, firstAudio);
 }
 
@@ -505,8 +525,9 @@ TEST_F(UltravoxSinkMetadata, OversizedItemIsDroppedWithALogLine)
     EXPECT_EQ(m_sink.state(), SinkState::Connected);
     const std::string log = qwtest::readFile(logPath).substr(logBefore);
     EXPECT_NE(log.find("SHOUTCAST2"), std::string::npos) << log;
-    EXPECT_NE(log.find("the station logo of 31809 bytes needs more than 32 messages of 1000 bytes and is not sent"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("the station logo of 31809 bytes needs more than 32 messages of 1000 bytes and is not sent"),
+        std::string::npos)
         << log;
     ::unsetenv("TMPDIR");
 }

@@ -43,7 +43,8 @@ bool isMetadataType(uint16_t type)
 
 uint16_t be16(const std::string& bytes, size_t at)
 {
-    return static_cast<uint16_t>((static_cast<uint8_t>(bytes[at]) << 8) | static_cast<uint8_t>(bytes[at + 1]));
+    return static_cast<uint16_t>((static_cast<uint8_t>(bytes[at]) << 8) |
+                                 static_cast<uint8_t>(bytes[at + 1]));
 }
 
 uint32_t be32(const uint8_t* bytes)
@@ -63,10 +64,8 @@ void decipherBlock(uint32_t& v0, uint32_t& v1, const uint32_t key[4])
 
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;  // the cipher text is lower-case hex
 }
 
@@ -75,8 +74,7 @@ bool writeAll(int fd, const std::string& bytes)
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
+        if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
     return true;
@@ -111,7 +109,8 @@ bool Shoutcast2Server::start(const Options& options, std::string& error)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listen, 4) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::listen(m_listen, 4) != 0 ||
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         error = std::string("listen: ") + std::strerror(errno);
         return false;
     }
@@ -130,11 +129,9 @@ void Shoutcast2Server::stop()
         const char byte = 1;
         [[maybe_unused]] const ssize_t written = ::write(m_wake[1], &byte, 1);
     }
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
     for (int* fd : {&m_listen, &m_wake[0], &m_wake[1]}) {
-        if (*fd >= 0)
-            ::close(*fd);
+        if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
 }
@@ -168,8 +165,7 @@ std::string Shoutcast2Server::frame(uint16_t type, const std::string& payload)
 
 std::string Shoutcast2Server::decipherHex(const std::string& hex, const std::string& key)
 {
-    if (hex.size() % 16 != 0)
-        return {};
+    if (hex.size() % 16 != 0) return {};
     uint8_t keyBytes[16] = {};
     std::memcpy(keyBytes, key.data(), std::min<size_t>(key.size(), 16));
     const uint32_t words[4] = {be32(keyBytes), be32(keyBytes + 4), be32(keyBytes + 8), be32(keyBytes + 12)};
@@ -179,8 +175,7 @@ std::string Shoutcast2Server::decipherHex(const std::string& hex, const std::str
         for (size_t i = 0; i < 8; ++i) {
             const int high = hexValue(hex[block + 2 * i]);
             const int low = hexValue(hex[block + 2 * i + 1]);
-            if (high < 0 || low < 0)
-                return {};
+            if (high < 0 || low < 0) return {};
             bytes[i] = static_cast<uint8_t>(high * 16 + low);
         }
         uint32_t v0 = be32(bytes);
@@ -208,19 +203,14 @@ void Shoutcast2Server::run()
 {
     for (;;) {
         pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
-            return;
-        if (fds[1].revents != 0)
-            return;
-        if ((fds[0].revents & POLLIN) == 0)
-            continue;
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+        if (fds[1].revents != 0) return;
+        if ((fds[0].revents & POLLIN) == 0) continue;
         const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
-            continue;
+        if (client < 0) continue;
         serve(client);
         std::lock_guard lock(m_mutex);
-        if (m_stopping)
-            return;
+        if (m_stopping) return;
     }
 }
 
@@ -239,16 +229,12 @@ void Shoutcast2Server::serve(int client)
     bool open = true;
     while (open) {
         pollfd fds[2] = {{client, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
-            break;
-        if (fds[1].revents != 0)
-            break;
-        if (fds[0].revents == 0)
-            continue;
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        if (fds[1].revents != 0) break;
+        if (fds[0].revents == 0) continue;
         char chunk[65536];
         const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         if (m_options.behaviour == Behaviour::OtherProtocol) {
             writeAll(client, m_options.otherProtocolAnswer);
             break;
@@ -271,16 +257,14 @@ bool Shoutcast2Server::handleFrames(int client, std::string& buffer, size_t inde
             return false;
         }
         const size_t length = be16(buffer, 4);
-        if (buffer.size() < kHeadBytes + length + 1)
-            return true;
+        if (buffer.size() < kHeadBytes + length + 1) return true;
         if (buffer[kHeadBytes + length] != '\0') {
             record([](Connection& c) { c.errors.push_back("message without its terminator"); }, index);
             return false;
         }
         const Frame received{be16(buffer, 2), buffer.substr(kHeadBytes, length)};
         buffer.erase(0, kHeadBytes + length + 1);
-        if (!handleFrame(client, received, index))
-            return false;
+        if (!handleFrame(client, received, index)) return false;
     }
     return true;
 }
@@ -288,8 +272,7 @@ bool Shoutcast2Server::handleFrames(int client, std::string& buffer, size_t inde
 bool Shoutcast2Server::answer(int client, uint16_t type, const std::string& text)
 {
     for (int i = 0; i < m_options.unrelatedBeforeAnswer; ++i)
-        if (!writeAll(client, frame(kUnrelated, std::string("noise") + '\0')))
-            return false;
+        if (!writeAll(client, frame(kUnrelated, std::string("noise") + '\0'))) return false;
     return writeAll(client, frame(type, text + '\0'));
 }
 
@@ -302,7 +285,9 @@ bool Shoutcast2Server::handleFrame(int client, const Frame& received, size_t ind
         state = m_connections[index];
     }
     m_changed.notify_all();
-    auto fault = [&](const std::string& what) { record([&](Connection& c) { c.errors.push_back(what); }, index); };
+    auto fault = [&](const std::string& what) {
+        record([&](Connection& c) { c.errors.push_back(what); }, index);
+    };
 
     const uint16_t type = received.type;
     const bool isText = type == kCipher || type == kLogin || isSetupType(type);
@@ -313,12 +298,10 @@ bool Shoutcast2Server::handleFrame(int client, const Frame& received, size_t ind
         while (!text.empty() && text.back() == '\0')
             text.pop_back();
     }
-    if (m_options.behaviour == Behaviour::Silent)
-        return true;
+    if (m_options.behaviour == Behaviour::Silent) return true;
 
     if (type == kCipher) {
-        if (text != "2.1")
-            return answer(client, type, "NAK:2.1:Unsupported version");
+        if (text != "2.1") return answer(client, type, "NAK:2.1:Unsupported version");
         return answer(client, type, "ACK:" + m_options.cipherKey);
     }
     if (type == kLogin) {
@@ -328,11 +311,11 @@ bool Shoutcast2Server::handleFrame(int client, const Frame& received, size_t ind
         for (size_t colon; (colon = text.find(':', from)) != std::string::npos; from = colon + 1)
             fields.push_back(text.substr(from, colon - from));
         fields.push_back(text.substr(from));
-        if (fields.size() != 4 || fields[0] != "2.1")
-            return answer(client, type, "NAK:2.1:Parse Error");
-        const int streamId = fields[1].empty() || fields[1].find_first_not_of("0123456789") != std::string::npos
-                                 ? -1
-                                 : std::stoi(fields[1]);
+        if (fields.size() != 4 || fields[0] != "2.1") return answer(client, type, "NAK:2.1:Parse Error");
+        const int streamId =
+            fields[1].empty() || fields[1].find_first_not_of("0123456789") != std::string::npos
+                ? -1
+                : std::stoi(fields[1]);
         const std::string user = decipherHex(fields[2], m_options.cipherKey);
         const std::string password = decipherHex(fields[3], m_options.cipherKey);
         record(
@@ -344,8 +327,7 @@ bool Shoutcast2Server::handleFrame(int client, const Frame& received, size_t ind
             index);
         if (m_options.behaviour == Behaviour::RefuseLogin || password != m_options.password)
             return answer(client, type, "NAK:2.1:Deny");
-        if (streamId != m_options.streamId)
-            return answer(client, type, "NAK:2.1:Stream ID Error");
+        if (streamId != m_options.streamId) return answer(client, type, "NAK:2.1:Stream ID Error");
         record([](Connection& c) { c.loggedIn = true; }, index);
         if (m_options.standbyLogin) {
             record([](Connection& c) { c.started = true; }, index);
@@ -354,25 +336,22 @@ bool Shoutcast2Server::handleFrame(int client, const Frame& received, size_t ind
         return answer(client, type, "ACK");
     }
     if (isSetupType(type)) {
-        if (!state.loggedIn)
-            return answer(client, type, "NAK:Not logged in");
+        if (!state.loggedIn) return answer(client, type, "NAK:Not logged in");
         record([&](Connection& c) { c.setup[type] = text; }, index);
         if (const auto refusal = m_options.refusals.find(type); refusal != m_options.refusals.end())
             return answer(client, type, "NAK:" + refusal->second);
         if (type == kMessageSize) {
             const std::string asked = text.substr(0, text.find(':'));
             return answer(client, type,
-                          "ACK:" + (m_options.messageSizeAnswer.empty() ? asked : m_options.messageSizeAnswer));
+                          "ACK:" +
+                              (m_options.messageSizeAnswer.empty() ? asked : m_options.messageSizeAnswer));
         }
         return answer(client, type, "ACK");
     }
     if (type == kStart) {
-        if (!received.payload.empty())
-            fault("stream start with a payload");
-        if (!state.loggedIn)
-            return answer(client, type, "NAK:Not logged in");
-        if (m_options.behaviour == Behaviour::StreamBusy)
-            return answer(client, type, "NAK:Stream In Use");
+        if (!received.payload.empty()) fault("stream start with a payload");
+        if (!state.loggedIn) return answer(client, type, "NAK:Not logged in");
+        if (m_options.behaviour == Behaviour::StreamBusy) return answer(client, type, "NAK:Stream In Use");
         record([](Connection& c) { c.started = true; }, index);
         return answer(client, type, "ACK");
     }
@@ -381,8 +360,7 @@ bool Shoutcast2Server::handleFrame(int client, const Frame& received, size_t ind
         return true;
     }
     if (type == kAudio) {
-        if (!state.started)
-            fault("audio before the stream start");
+        if (!state.started) fault("audio before the stream start");
         record(
             [&](Connection& c) {
                 c.audio += received.payload;
@@ -393,8 +371,7 @@ bool Shoutcast2Server::handleFrame(int client, const Frame& received, size_t ind
         return drop == 0 || static_cast<int>(state.audioSizes.size()) + 1 < drop;
     }
     if (isMetadataType(type)) {
-        if (!state.started)
-            fault("metadata before the stream start");
+        if (!state.started) fault("metadata before the stream start");
         std::lock_guard lock(m_mutex);
         addPart(m_connections[index], received);
         m_changed.notify_all();
@@ -417,7 +394,8 @@ void Shoutcast2Server::addPart(Connection& connection, const Frame& received)
     const uint16_t number = be16(payload, 4);
     const auto key = std::make_pair(received.type, id);
     if (parts == 0 || number == 0 || number > parts) {
-        connection.errors.push_back("metadata part " + std::to_string(number) + " of " + std::to_string(parts));
+        connection.errors.push_back("metadata part " + std::to_string(number) + " of " +
+                                    std::to_string(parts));
         return;
     }
     auto count = m_partCounts.find(key);
@@ -428,8 +406,7 @@ void Shoutcast2Server::addPart(Connection& connection, const Frame& received)
     auto& collected = m_partial[key];
     if (!collected.emplace(number, payload.substr(kPartHeadBytes)).second)
         connection.errors.push_back("metadata part " + std::to_string(number) + " arrived twice");
-    if (collected.size() < count->second)
-        return;
+    if (collected.size() < count->second) return;
     Item item{received.type, id, count->second, {}};
     for (const auto& [part, data] : collected)
         item.data += data;

@@ -31,7 +31,7 @@ public:
     struct Options {
         Behaviour behaviour = Behaviour::Normal;
         std::string password = "source-secret";
-        int streamId = 1;                       // the only stream id this server knows
+        int streamId = 1;                            // the only stream id this server knows
         std::string cipherKey = "Hx7Qp2Lm9Zt4Wv1K";  // sent as the answer to the cipher request
         // Answer to the login: a stream-start message in place of an ACK (a server that skips setup)
         bool standbyLogin = false;
@@ -61,7 +61,7 @@ public:
 
     // What one source connection sent.
     struct Connection {
-        std::vector<Frame> frames;           // every message, in order
+        std::vector<Frame> frames;              // every message, in order
         std::map<uint16_t, std::string> setup;  // setup texts by type, without the NUL
         int loginStreamId = -1;
         std::string loginUser;      // deciphered
@@ -71,8 +71,8 @@ public:
         bool ended = false;  // the end-of-stream message arrived
         bool closed = false;
         std::string audio;
-        std::vector<size_t> audioSizes;  // payload bytes of each audio message
-        std::vector<Item> items;         // completed metadata items, in order of completion
+        std::vector<size_t> audioSizes;   // payload bytes of each audio message
+        std::vector<Item> items;          // completed metadata items, in order of completion
         std::vector<std::string> errors;  // protocol faults the server noticed
     };
 
