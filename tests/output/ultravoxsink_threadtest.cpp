@@ -5,8 +5,11 @@
 #include "tests/support/shoutcast2server.h"
 #include "tests/support/tempdir.h"
 
+#include "tests/support/ports.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace kestrelux {
 namespace {
@@ -274,6 +277,18 @@ TEST(UltravoxSinkLogin, LongSetupTextsAreCutToOneMessage)
     }
 }
 
+TEST(UltravoxSinkLogin, ClosedPortIsARefusedConnection)
+{
+    UltravoxSink sink;
+    SinkConfig config;
+    config.address.host = "127.0.0.1";
+    config.address.port = qwtest::freeLoopbackPort();
+    EXPECT_FALSE(sink.connect(config));
+    EXPECT_EQ(sink.state(), SinkState::Failed);
+    EXPECT_EQ(sink.failureKind(), SinkFailureKind::ConnectionRefused);
+    EXPECT_FALSE(sink.failureMessage().isEmpty());
+}
+
 TEST(UltravoxSinkLogin, Icecast2PortAnswersNothingToTheCipherRequest)
 {
     QW_REQUIRE_PROGRAM("icecast2");
@@ -498,6 +513,31 @@ TEST_F(UltravoxSinkMetadata, ItemIdsWrapAfter32)
     EXPECT_EQ(ids[31], 32);
     EXPECT_EQ(ids[32], 1);
     EXPECT_EQ(ids[33], 2);
+}
+
+// The title thread fills the slot while the sender thread streams; the newest title always wins.
+TEST_F(UltravoxSinkMetadata, TitlesPlacedWhileStreaming)
+{
+    start();
+    constexpr int kTitles = 40;
+    std::thread titleThread([this] {
+        for (int i = 0; i < kTitles; ++i)
+            placeTitle(m_sink, {"Artist", "Song " + std::to_string(i), "", "", ""}, image(kJpeg, 300));
+    });
+    for (int i = 0; i < kTitles; ++i)
+        ASSERT_EQ(m_sink.send("0123456789", 10), 10u);
+    titleThread.join();
+    sendAudio("last");
+
+    const auto connection = seen();
+    EXPECT_EQ(connection.errors, std::vector<std::string>{});
+    ASSERT_GE(connection.items.size(), 2u);
+    EXPECT_EQ(connection.items.size() % 2, 0u) << "every title is followed by its cover";
+    const auto& title = connection.items[connection.items.size() - 2];
+    EXPECT_EQ(title.data,
+              xmlFor("<TIT2>Song " + std::to_string(kTitles - 1) + "</TIT2>\n<TPE1>Artist</TPE1>\n"));
+    EXPECT_EQ(connection.items.back().type, 0x4100);
+    EXPECT_EQ(connection.audio.size(), kTitles * 10u + 4);
 }
 
 // An item that needs more than 32 parts cannot be sent; it is dropped, the debug log says so, and
