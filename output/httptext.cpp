@@ -4,10 +4,8 @@ namespace kestrelux {
 
 std::string songText(const StreamMetadata& metadata)
 {
-    if (!metadata.artist.empty() && !metadata.title.empty())
-        return metadata.artist + " - " + metadata.title;
-    if (!metadata.artist.empty())
-        return metadata.artist;
+    if (!metadata.artist.empty() && !metadata.title.empty()) return metadata.artist + " - " + metadata.title;
+    if (!metadata.artist.empty()) return metadata.artist;
     return metadata.title;
 }
 
@@ -18,15 +16,12 @@ bool isSecureScheme(const std::string& scheme)
 
 int parseHttpStatus(const std::string& head)
 {
-    if (head.rfind("HTTP/", 0) != 0)
-        return 0;
+    if (head.rfind("HTTP/", 0) != 0) return 0;
     const size_t blank = head.find(' ');
-    if (blank == std::string::npos)
-        return 0;
+    if (blank == std::string::npos) return 0;
     int status = 0;
     for (size_t i = blank + 1; i < head.size() && i <= blank + 4; ++i) {
-        if (head[i] < '0' || head[i] > '9')
-            break;
+        if (head[i] < '0' || head[i] > '9') break;
         status = status * 10 + (head[i] - '0');
     }
     return status;
@@ -34,8 +29,7 @@ int parseHttpStatus(const std::string& head)
 
 void appendHeaderLine(std::string& request, const std::string& name, const std::string& value)
 {
-    if (value.empty())
-        return;
+    if (value.empty()) return;
     request += name;
     request += ": ";
     request += stripLineBreaks(value);
@@ -47,8 +41,7 @@ std::string stripLineBreaks(const std::string& text)
     std::string out;
     out.reserve(text.size());
     for (const char c : text)
-        if (c != '\0' && c != '\r' && c != '\n')
-            out += c;
+        if (c != '\0' && c != '\r' && c != '\n') out += c;
     return out;
 }
 
@@ -77,8 +70,7 @@ std::string base64Encode(const uint8_t* bytes, size_t size)
 {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
-    if (!bytes || size == 0)
-        return out;
+    if (!bytes || size == 0) return out;
     out.reserve((size + 2) / 3 * 4);
     for (size_t i = 0; i < size; i += 3) {
         const size_t left = size - i;

@@ -29,12 +29,10 @@ std::optional<std::string> elementText(const std::string& xml, const std::string
 {
     const std::string open = "<" + tag + ">";
     const size_t begin = xml.find(open);
-    if (begin == std::string::npos)
-        return std::nullopt;
+    if (begin == std::string::npos) return std::nullopt;
     const size_t start = begin + open.size();
     const size_t end = xml.find("</" + tag + ">", start);
-    if (end == std::string::npos)
-        return std::nullopt;
+    if (end == std::string::npos) return std::nullopt;
     return xml.substr(start, end - start);
 }
 
@@ -53,8 +51,7 @@ std::string unescapeXml(const std::string& text)
                 break;
             }
         }
-        if (!replaced)
-            out += text[i++];
+        if (!replaced) out += text[i++];
     }
     return out;
 }
@@ -64,14 +61,14 @@ std::optional<size_t> contentLength(const std::string& head)
 {
     const std::string lower = asciiLower(head);
     const size_t at = lower.find("\ncontent-length:");
-    if (at == std::string::npos)
-        return std::nullopt;
+    if (at == std::string::npos) return std::nullopt;
     size_t i = at + 16;
     while (i < lower.size() && lower[i] == ' ')
         ++i;
     size_t value = 0;
     bool digits = false;
-    for (; i < lower.size() && std::isdigit(static_cast<unsigned char>(lower[i])) && value < kMaxAnswerHeadBytes;
+    for (; i < lower.size() && std::isdigit(static_cast<unsigned char>(lower[i])) &&
+           value < kMaxAnswerHeadBytes;
          ++i) {
         value = value * 10 + static_cast<size_t>(lower[i] - '0');
         digits = true;
@@ -87,8 +84,7 @@ std::string readBody(NetConnection& connection, const std::string& head)
     char buffer[4096];
     while (body.size() < limit) {
         const int64_t got = connection.receive(buffer, std::min(sizeof buffer, limit - body.size()));
-        if (got <= 0)
-            break;
+        if (got <= 0) break;
         body.append(buffer, static_cast<size_t>(got));
     }
     return body;
@@ -99,8 +95,7 @@ bool sendWhole(NetConnection& connection, const std::string& text, int64_t& last
     size_t offset = 0;
     while (offset < text.size()) {
         lastResult = connection.send(text.data() + offset, text.size() - offset);
-        if (lastResult <= 0)
-            return false;
+        if (lastResult <= 0) return false;
         offset += static_cast<size_t>(lastResult);
     }
     return true;
@@ -122,10 +117,8 @@ std::string IcecastSink::buildSourceRequest(const SinkConfig& config)
     appendHeaderLine(request, "Ice-URL", config.url);
     std::string audioInfo;
     const auto addItem = [&audioInfo](const char* name, uint32_t value) {
-        if (value == 0)
-            return;
-        if (!audioInfo.empty())
-            audioInfo += ';';
+        if (value == 0) return;
+        if (!audioInfo.empty()) audioInfo += ';';
         audioInfo += name + std::to_string(value);
     };
     addItem("bitrate=", config.bitrateKbps);
@@ -139,8 +132,10 @@ std::string IcecastSink::buildSourceRequest(const SinkConfig& config)
 
 std::string IcecastSink::buildTitleRequest(const SinkConfig& config, const StreamMetadata& metadata)
 {
+    // Without the charset icecast takes titles of MP3 mounts for Latin-1 and garbles every non-ASCII
+    // letter of our UTF-8 text.
     std::string request = "GET /admin/metadata?mode=updinfo&mount=" + urlEncode(config.address.path) +
-                          "&song=" + urlEncode(songText(metadata)) + " HTTP/1.1\r\n";
+                          "&song=" + urlEncode(songText(metadata)) + "&charset=UTF-8 HTTP/1.1\r\n";
     request += "Host: " + stripLineBreaks(config.address.hostHeader()) + "\r\n";
     request += basicAuthorization(config.address);
     request += std::string("User-Agent: ") + kUserAgent + "\r\n";
@@ -151,13 +146,11 @@ std::string IcecastSink::buildTitleRequest(const SinkConfig& config, const Strea
 
 std::string IcecastSink::titleRefusal(const std::string& body)
 {
-    if (body.find("<iceresponse>") == std::string::npos)
-        return {};
+    if (body.find("<iceresponse>") == std::string::npos) return {};
     const std::string message = unescapeXml(elementText(body, "message").value_or(std::string()));
     const bool refused = elementText(body, "return") == "0" ||
                          asciiLower(message).find("will not accept") != std::string::npos;
-    if (!refused)
-        return {};
+    if (!refused) return {};
     return message.empty() ? std::string("iceresponse without a message") : message;
 }
 
@@ -211,7 +204,8 @@ bool IcecastSink::connect(const SinkConfig& config)
         break;
     case 403:
         fail(SinkFailureKind::Busy,
-             Message(KX_MSG("Mountpoint %1 is already in use, or the format is not accepted."), {address.path}));
+             Message(KX_MSG("Mountpoint %1 is already in use, or the format is not accepted."),
+                     {address.path}));
         break;
     default:
         fail(SinkFailureKind::WrongProtocol,

@@ -9,10 +9,14 @@ namespace kestrelux {
 std::unique_ptr<IStreamSink> createStreamSink(int serverType)
 {
     switch (serverType) {
-    case kServerIcecast2: return std::make_unique<IcecastSink>();
-    case kServerShoutcast1: return std::make_unique<ShoutcastSink>();
-    case kServerShoutcast2: return std::make_unique<UltravoxSink>();
-    default: return nullptr;
+    case kServerIcecast2:
+        return std::make_unique<IcecastSink>();
+    case kServerShoutcast1:
+        return std::make_unique<ShoutcastSink>();
+    case kServerShoutcast2:
+        return std::make_unique<UltravoxSink>();
+    default:
+        return nullptr;
     }
 }
 

@@ -14,8 +14,7 @@ constexpr size_t kQuotedAnswerBytes = 80;
 void appendIcyLine(std::string& out, const char* name, const std::string& value)
 {
     const std::string stripped = stripLineBreaks(value);
-    if (stripped.empty())
-        return;
+    if (stripped.empty()) return;
     out += name;
     out += ':';
     out += stripped;
@@ -28,11 +27,9 @@ bool readLine(NetConnection& connection, std::string& line)
     line.clear();
     while (line.size() < ShoutcastSink::kMaxLoginLineBytes) {
         char c = 0;
-        if (connection.receive(&c, 1) != 1)
-            return false;
+        if (connection.receive(&c, 1) != 1) return false;
         if (c == '\n') {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+            if (!line.empty() && line.back() == '\r') line.pop_back();
             return true;
         }
         line += c;
@@ -45,8 +42,7 @@ bool sendText(NetConnection& connection, const std::string& text)
     size_t offset = 0;
     while (offset < text.size()) {
         const int64_t sent = connection.send(text.data() + offset, text.size() - offset);
-        if (sent <= 0)
-            return false;
+        if (sent <= 0) return false;
         offset += static_cast<size_t>(sent);
     }
     return true;
@@ -57,8 +53,7 @@ bool sendText(NetConnection& connection, const std::string& text)
 std::string ShoutcastSink::passwordLine(const SinkConfig& config)
 {
     std::string line = stripLineBreaks(config.address.password);
-    if (config.streamId > 1)
-        line += ":#" + std::to_string(config.streamId);
+    if (config.streamId > 1) line += ":#" + std::to_string(config.streamId);
     return line + "\r\n";
 }
 
@@ -70,8 +65,7 @@ std::string ShoutcastSink::buildStreamHeaders(const SinkConfig& config)
     appendIcyLine(out, "icy-genre", config.genre);
     appendIcyLine(out, "icy-url", config.url);
     out += config.isPublic ? "icy-pub:1\r\n" : "icy-pub:0\r\n";
-    if (config.bitrateKbps != 0)
-        out += "icy-br:" + std::to_string(config.bitrateKbps) + "\r\n";
+    if (config.bitrateKbps != 0) out += "icy-br:" + std::to_string(config.bitrateKbps) + "\r\n";
     out += "\r\n";
     return out;
 }
@@ -80,8 +74,7 @@ std::string ShoutcastSink::buildTitleRequest(const SinkConfig& config, const Str
 {
     std::string request = "GET /admin.cgi?mode=updinfo&pass=" + urlEncode(config.address.password) +
                           "&song=" + urlEncode(songText(metadata));
-    if (config.streamId > 1)
-        request += "&sid=" + std::to_string(config.streamId);
+    if (config.streamId > 1) request += "&sid=" + std::to_string(config.streamId);
     request += " HTTP/1.0\r\n";
     request += "Host: " + stripLineBreaks(config.address.hostHeader()) + "\r\n";
     request += "User-Agent: Mozilla/5.0 (compatible; Quillonwave)\r\n";
@@ -93,8 +86,7 @@ std::string ShoutcastSink::buildTitleRequest(const SinkConfig& config, const Str
 SinkFailureKind ShoutcastSink::judgeLoginAnswer(const std::string& line, Message& message)
 {
     message = Message();
-    if (line.size() >= 2 && line.compare(0, 2, "OK") == 0)
-        return SinkFailureKind::None;
+    if (line.size() >= 2 && line.compare(0, 2, "OK") == 0) return SinkFailureKind::None;
     std::string lower = line;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -132,7 +124,8 @@ bool ShoutcastSink::connect(const SinkConfig& config)
     }
     std::string line;
     if (!readLine(m_connection, line)) {
-        fail(SinkFailureKind::NoAnswer, Message(KX_MSG("No response from the Shoutcast server to the login.")));
+        fail(SinkFailureKind::NoAnswer,
+             Message(KX_MSG("No response from the Shoutcast server to the login.")));
         return false;
     }
     Message verdict;
@@ -148,7 +141,8 @@ bool ShoutcastSink::connect(const SinkConfig& config)
     m_connection.setTimeouts(config.sendTimeoutMs, config.connectTimeoutMs);
 
     if (!sendText(m_connection, buildStreamHeaders(config))) {
-        fail(SinkFailureKind::ConnectionLost, Message(KX_MSG("Connection dropped while sending the stream headers.")));
+        fail(SinkFailureKind::ConnectionLost,
+             Message(KX_MSG("Connection dropped while sending the stream headers.")));
         return false;
     }
     m_state = SinkState::Connected;

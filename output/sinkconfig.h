@@ -19,8 +19,8 @@ struct SinkConfig {
     uint32_t bitrateKbps = 0;
     uint32_t sampleRateHz = 0;
     uint16_t channels = 0;
-    bool isPublic = false;  // list the stream in public directories
-    int32_t streamId = 1;   // Shoutcast stream number
+    bool isPublic = false;             // list the stream in public directories
+    int32_t streamId = 1;              // Shoutcast stream number
     std::vector<uint8_t> stationLogo;  // image file bytes, Shoutcast 2 only
     std::string streamKey;             // RTMP
     bool withVideo = false;            // RTMP: publish a video track too

@@ -12,8 +12,7 @@ StreamSinkBase::~StreamSinkBase()
 void StreamSinkBase::disconnect()
 {
     m_connection.close();
-    if (m_state != SinkState::Failed)
-        m_state = SinkState::Idle;
+    if (m_state != SinkState::Failed) m_state = SinkState::Idle;
 }
 
 void StreamSinkBase::beginConnect()
@@ -35,8 +34,7 @@ void StreamSinkBase::fail(SinkFailureKind kind, Message message)
 
 size_t StreamSinkBase::sendAudio(const char* data, size_t length, const char* lostMessage)
 {
-    if (m_state != SinkState::Connected || !data || length == 0)
-        return 0;
+    if (m_state != SinkState::Connected || !data || length == 0) return 0;
     const int64_t sent = m_connection.send(data, length);
     if (sent < 0) {
         fail(SinkFailureKind::ConnectionLost, Message(lostMessage));

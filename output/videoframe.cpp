@@ -12,8 +12,7 @@ void VideoFrame::push(EncodedVideoFrame frame)
         waitForKeyframe = true;
     }
     if (waitForKeyframe) {
-        if (!frame.keyframe)
-            return;
+        if (!frame.keyframe) return;
         waitForKeyframe = false;
     }
     frames.push_back(std::move(frame));

@@ -26,7 +26,7 @@ struct VideoFrame {
     void push(EncodedVideoFrame frame);
 
     std::mutex mutex;
-    std::vector<uint8_t> sequenceHeader;  // AVC decoder configuration record; empty until set
+    std::vector<uint8_t> sequenceHeader;   // AVC decoder configuration record; empty until set
     std::deque<EncodedVideoFrame> frames;  // oldest first
     int width = 960;
     int height = 540;

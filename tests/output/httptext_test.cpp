@@ -32,8 +32,12 @@ TEST(HttpText, Base64MatchesRfc4648)
         std::string in;
         std::string out;
     } cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-        {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
         {"foobar", "Zm9vYmFy"},
         {"source:", "c291cmNlOg=="},
         {"\xfb\xff\xbf"s, "+/+/"},

@@ -28,7 +28,8 @@ TEST(StreamSinkFactory, MakesIdleSinksForKnownCodesOnly)
     const struct {
         int code;
         const char* typeName;  // nullptr: no sink
-    } cases[] = {{kServerIcecast2, "Icecast 2"}, {kServerShoutcast1, "Shoutcast"}, {4, nullptr}, {-1, nullptr}};
+    } cases[] = {
+        {kServerIcecast2, "Icecast 2"}, {kServerShoutcast1, "Shoutcast"}, {4, nullptr}, {-1, nullptr}};
     for (const auto& c : cases) {
         const std::unique_ptr<IStreamSink> sink = createStreamSink(c.code);
         if (!c.typeName) {
@@ -60,19 +61,20 @@ TEST(IcecastSink, SourceRequest)
         c.isPublic = true;
         return c;
     }();
-    EXPECT_EQ(IcecastSink::buildSourceRequest(full), "PUT /live.mp3 HTTP/1.1\r\n"
-                                                     "Host: radio.example:8000\r\n"
-                                                     "Authorization: Basic c291cmNlOmhhY2ttZQ==\r\n"
-                                                     "User-Agent: Quillonwave/0.1.0\r\n"
-                                                     "Content-Type: audio/mpeg\r\n"
-                                                     "Ice-Public: 1\r\n"
-                                                     "Ice-Name: NightShift\r\n"
-                                                     "Ice-Description: Live\r\n"
-                                                     "Ice-Genre: Jazz\r\n"
-                                                     "Ice-URL: https://radio.example/\r\n"
-                                                     "Ice-Audio-Info: bitrate=128;samplerate=44100;channels=2\r\n"
-                                                     "Expect: 100-continue\r\n"
-                                                     "\r\n");
+    EXPECT_EQ(IcecastSink::buildSourceRequest(full),
+              "PUT /live.mp3 HTTP/1.1\r\n"
+              "Host: radio.example:8000\r\n"
+              "Authorization: Basic c291cmNlOmhhY2ttZQ==\r\n"
+              "User-Agent: Quillonwave/0.1.0\r\n"
+              "Content-Type: audio/mpeg\r\n"
+              "Ice-Public: 1\r\n"
+              "Ice-Name: NightShift\r\n"
+              "Ice-Description: Live\r\n"
+              "Ice-Genre: Jazz\r\n"
+              "Ice-URL: https://radio.example/\r\n"
+              "Ice-Audio-Info: bitrate=128;samplerate=44100;channels=2\r\n"
+              "Expect: 100-continue\r\n"
+              "\r\n");
 
     // Lines that differ from the default request with small changes of the configuration.
     const struct {
@@ -85,17 +87,18 @@ TEST(IcecastSink, SourceRequest)
          "Authorization: Basic c291cmNlOg==\r\n", nullptr},
         {"no credentials at all", [](SinkConfig& c) { c.address.user.clear(), c.address.password.clear(); },
          "Authorization: Basic Og==\r\n", nullptr},
-        {"no sample rate", [](SinkConfig& c) { c.sampleRateHz = 0; }, "Ice-Audio-Info: bitrate=128;channels=2\r\n",
-         "samplerate"},
-        {"no audio info", [](SinkConfig& c) { c.bitrateKbps = 0, c.sampleRateHz = 0, c.channels = 0; }, nullptr,
-         "Ice-Audio-Info"},
+        {"no sample rate", [](SinkConfig& c) { c.sampleRateHz = 0; },
+         "Ice-Audio-Info: bitrate=128;channels=2\r\n", "samplerate"},
+        {"no audio info", [](SinkConfig& c) { c.bitrateKbps = 0, c.sampleRateHz = 0, c.channels = 0; },
+         nullptr, "Ice-Audio-Info"},
         {"empty texts", [](SinkConfig&) {}, "Ice-Public: 0\r\n", "Ice-Genre"},
         {"default port", [](SinkConfig& c) { c.address.port = 80; }, "Host: radio.example\r\n", nullptr},
         {"tls default port", [](SinkConfig& c) { c.address.scheme = "https", c.address.port = 443; },
          "Host: radio.example\r\n", nullptr},
-        {"content type", [](SinkConfig& c) { c.contentType = "audio/ogg\r\nX: y"; }, "Content-Type: audio/oggX: y\r\n",
+        {"content type", [](SinkConfig& c) { c.contentType = "audio/ogg\r\nX: y"; },
+         "Content-Type: audio/oggX: y\r\n", nullptr},
+        {"mount with line break", [](SinkConfig& c) { c.address.path = "/a\r\nb"; }, "PUT /ab HTTP/1.1\r\n",
          nullptr},
-        {"mount with line break", [](SinkConfig& c) { c.address.path = "/a\r\nb"; }, "PUT /ab HTTP/1.1\r\n", nullptr},
     };
     for (const auto& c : cases) {
         SinkConfig config = icecastConfig();
@@ -116,13 +119,16 @@ TEST(IcecastSink, TitleRequestEncodesMountAndSong)
     StreamMetadata metadata;
     metadata.artist = "AC/DC";
     metadata.title = "T.N.T. & more";
-    EXPECT_EQ(IcecastSink::buildTitleRequest(icecastConfig(), metadata),
-              "GET /admin/metadata?mode=updinfo&mount=%2Flive.mp3&song=AC%2FDC%20-%20T.N.T.%20%26%20more HTTP/1.1\r\n"
-              "Host: radio.example:8000\r\n"
-              "Authorization: Basic c291cmNlOmhhY2ttZQ==\r\n"
-              "User-Agent: Quillonwave/0.1.0\r\n"
-              "Connection: close\r\n"
-              "\r\n");
+    EXPECT_EQ(
+        IcecastSink::buildTitleRequest(icecastConfig(), metadata),
+        "GET "
+        "/admin/metadata?mode=updinfo&mount=%2Flive.mp3&song=AC%2FDC%20-%20T.N.T.%20%26%20more&charset=UTF-8 "
+        "HTTP/1.1\r\n"
+        "Host: radio.example:8000\r\n"
+        "Authorization: Basic c291cmNlOmhhY2ttZQ==\r\n"
+        "User-Agent: Quillonwave/0.1.0\r\n"
+        "Connection: close\r\n"
+        "\r\n");
 }
 
 TEST(IcecastSink, TitleRefusalInsideASuccessfulAnswer)
@@ -131,7 +137,8 @@ TEST(IcecastSink, TitleRefusalInsideASuccessfulAnswer)
         std::string body;
         std::string refusal;  // empty: the title was taken
     } cases[] = {
-        {"<?xml version=\"1.0\"?>\n<iceresponse><message>Metadata update successful</message><return>1</return>"
+        {"<?xml version=\"1.0\"?>\n<iceresponse><message>Metadata update "
+         "successful</message><return>1</return>"
          "</iceresponse>\n",
          ""},
         {"<?xml version=\"1.0\"?>\n<iceresponse><message>Mountpoint will not accept URL updates</message>"
@@ -174,12 +181,12 @@ TEST(ShoutcastSink, LoginLinesAndHeaderBlock)
     config = shoutcastConfig();
     config.isPublic = true;
     EXPECT_EQ(ShoutcastSink::buildStreamHeaders(config), "content-type:audio/mpeg\r\n"
-                                                          "icy-name:Night Shift\r\n"
-                                                          "icy-genre:Jazz\r\n"
-                                                          "icy-url:https://radio.example/\r\n"
-                                                          "icy-pub:1\r\n"
-                                                          "icy-br:128\r\n"
-                                                          "\r\n");
+                                                         "icy-name:Night Shift\r\n"
+                                                         "icy-genre:Jazz\r\n"
+                                                         "icy-url:https://radio.example/\r\n"
+                                                         "icy-pub:1\r\n"
+                                                         "icy-br:128\r\n"
+                                                         "\r\n");
     SinkConfig bare;
     bare.contentType = "\r\n";
     EXPECT_EQ(ShoutcastSink::buildStreamHeaders(bare), "icy-pub:0\r\n\r\n");
@@ -196,7 +203,8 @@ TEST(ShoutcastSink, TitleRequest)
                              "User-Agent: Mozilla/5.0 (compatible; Quillonwave)\r\n"
                              "Connection: close\r\n"
                              "\r\n";
-    const std::string query = "GET /admin.cgi?mode=updinfo&pass=pa%20ss%26word&song=Mot%C3%B6rhead%20-%20Ace%20%26%20Spades";
+    const std::string query =
+        "GET /admin.cgi?mode=updinfo&pass=pa%20ss%26word&song=Mot%C3%B6rhead%20-%20Ace%20%26%20Spades";
     EXPECT_EQ(ShoutcastSink::buildTitleRequest(config, metadata), query + tail);
     config.streamId = 2;
     EXPECT_EQ(ShoutcastSink::buildTitleRequest(config, metadata), query + "&sid=2" + tail);
@@ -217,8 +225,10 @@ TEST(ShoutcastSink, JudgesTheLoginAnswer)
          "The server did not answer like a Shoutcast server (\"O\"). Check the port and server type."},
         {"ok2", SinkFailureKind::WrongProtocol,
          "The server did not answer like a Shoutcast server (\"ok2\"). Check the port and server type."},
-        {"Invalid Password", SinkFailureKind::CredentialsRejected, "The Shoutcast server rejected the password."},
-        {"INVALID PASSWORD", SinkFailureKind::CredentialsRejected, "The Shoutcast server rejected the password."},
+        {"Invalid Password", SinkFailureKind::CredentialsRejected,
+         "The Shoutcast server rejected the password."},
+        {"INVALID PASSWORD", SinkFailureKind::CredentialsRejected,
+         "The Shoutcast server rejected the password."},
         {longLine, SinkFailureKind::WrongProtocol,
          "The server did not answer like a Shoutcast server (\"" + longLine.substr(0, 80) +
              "\"). Check the port and server type."},

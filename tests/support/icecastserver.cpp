@@ -23,8 +23,7 @@ constexpr auto kStartDeadline = std::chrono::seconds(20);
 bool portIsFree(uint16_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -39,8 +38,7 @@ uint16_t freePortPair()
 {
     for (int attempt = 0; attempt < 50; ++attempt) {
         const uint16_t port = freeLoopbackPort();
-        if (port != 0 && port < 65535 && portIsFree(port + 1))
-            return port;
+        if (port != 0 && port < 65535 && portIsFree(port + 1)) return port;
     }
     return 0;
 }
@@ -50,11 +48,20 @@ std::string xmlEscape(const std::string& text)
     std::string out;
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -64,11 +71,9 @@ QJsonArray sourcesOf(const std::string& statusJson)
 {
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(statusJson));
     const QJsonValue source = document.object().value("icestats").toObject().value("source");
-    if (source.isArray())
-        return source.toArray();
+    if (source.isArray()) return source.toArray();
     QJsonArray one;
-    if (source.isObject())
-        one.append(source);
+    if (source.isObject()) one.append(source);
     return one;
 }
 
@@ -118,8 +123,7 @@ std::string IcecastServer::configText() const
            "  <paths><basedir>" +
            dir + "</basedir><logdir>" + dir + "/log</logdir><webroot>" + dir + "/web</webroot><adminroot>" +
            dir + "/admin</adminroot>";
-    if (m_tlsPort != 0)
-        xml += "<ssl-certificate>" + dir + "/server.pem</ssl-certificate>";
+    if (m_tlsPort != 0) xml += "<ssl-certificate>" + dir + "/server.pem</ssl-certificate>";
     xml += "</paths>\n"
            "  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog>"
            "<loglevel>3</loglevel></logging>\n";
@@ -140,8 +144,7 @@ bool IcecastServer::start(const Options& options, std::string& error)
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::copy(std::string(kDataFolder) + "/web", dir + "/web", fs::copy_options::recursive, ec);
-    if (!ec)
-        fs::copy(std::string(kDataFolder) + "/admin", dir + "/admin", fs::copy_options::recursive, ec);
+    if (!ec) fs::copy(std::string(kDataFolder) + "/admin", dir + "/admin", fs::copy_options::recursive, ec);
     if (ec) {
         error = "cannot copy icecast2's web files: " + ec.message();
         return false;
@@ -187,9 +190,9 @@ bool IcecastServer::start(const Options& options, std::string& error)
     const auto deadline = std::chrono::steady_clock::now() + kStartDeadline;
     bool answering = false;
     while (!answering && m_process.running() && std::chrono::steady_clock::now() < deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (!waitForPort(m_port, left))
-            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (!waitForPort(m_port, left)) break;
         answering = fetch("/status-json.xsl").find("icestats") != std::string::npos;
     }
     if (!answering) {
