@@ -294,7 +294,11 @@ TEST(UltravoxSinkLogin, Icecast2PortAnswersNothingToTheCipherRequest)
     QW_REQUIRE_PROGRAM("icecast2");
     qwtest::IcecastServer icecast;
     std::string error;
-    ASSERT_TRUE(icecast.start({}, error)) << error;
+    // The free port it picks can be taken by a parallel test before icecast2 binds it.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt)
+        started = icecast.start({}, error);
+    ASSERT_TRUE(started) << error;
     UltravoxSink sink;
     SinkConfig config;
     config.address.host = "127.0.0.1";
