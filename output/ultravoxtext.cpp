@@ -22,8 +22,12 @@ std::string describeBytes(const uint8_t* bytes, size_t count)
 {
     if (!bytes) return {};
     const size_t quoted = std::min(count, kQuotedBytes);
-    if (std::all_of(bytes, bytes + quoted, [](uint8_t b) { return b >= 0x20 && b <= 0x7E; }))
-        return "'" + std::string(reinterpret_cast<const char*>(bytes), quoted) + "'";
+    if (std::all_of(bytes, bytes + quoted, [](uint8_t b) { return b >= 0x20 && b <= 0x7E; })) {
+        std::string out(1, '\'');
+        out.append(reinterpret_cast<const char*>(bytes), quoted);
+        out += '\'';
+        return out;
+    }
     std::string out;
     for (size_t i = 0; i < std::min(count, kHexBytes); ++i) {
         char hex[4];
