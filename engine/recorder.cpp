@@ -63,6 +63,7 @@ Recorder::Recorder(Clock clock, FreeSpaceFunction freeSpace)
     : m_clock(clock ? std::move(clock) : Clock(systemClock)), m_freeSpace(std::move(freeSpace)),
       m_disk(nonNegative(m_config.diskWarnBytes), nonNegative(m_config.diskStopBytes), m_freeSpace)
 {
+    m_unflushedBytes.reserve(2 * (kFlushThresholdBytes + 1));
 }
 
 Recorder::~Recorder()
@@ -78,8 +79,7 @@ int64_t Recorder::localNow() const
 
 bool Recorder::start(const Config& config)
 {
-    if (m_active || m_file || m_encoder)
-        closeFile();
+    if (m_active || m_file || m_encoder) closeFile();
     m_active = false;
     m_config = config;
     m_lastMessage = Message();
@@ -93,7 +93,8 @@ bool Recorder::start(const Config& config)
         m_lastMessage = Message(KX_MSG("Cannot create the recording folder: %1"), {error.message()});
         return false;
     }
-    m_disk = DiskSpaceMonitor(nonNegative(m_config.diskWarnBytes), nonNegative(m_config.diskStopBytes), m_freeSpace);
+    m_disk = DiskSpaceMonitor(nonNegative(m_config.diskWarnBytes), nonNegative(m_config.diskStopBytes),
+                              m_freeSpace);
     m_startTime = m_lastDiskCheck = localNow();
     m_diskState = DiskReport::Unknown;
     if (m_disk.check(m_config.directory, 0).state == DiskReport::Stop) {
@@ -133,8 +134,7 @@ bool Recorder::openFile()
     const RecordingNames names{artist, title, m_config.station, m_encoder->fileExtension()};
     const std::string name = expandFileNamePattern(m_config.pattern, names, local);
     m_currentFile = uniquePath(m_config.directory / pathFromUtf8(name));
-    if (!m_currentFile.empty())
-        m_file = std::fopen(m_currentFile.c_str(), "wb");
+    if (!m_currentFile.empty()) m_file = std::fopen(m_currentFile.c_str(), "wb");
     if (!m_file) {
         m_lastMessage = Message(KX_MSG("Cannot open %1 for writing."), {pathToUtf8(m_currentFile)});
         m_encoder->close();
@@ -142,36 +142,31 @@ bool Recorder::openFile()
         return false;
     }
     m_bytesInFile = 0;
-    m_unflushed = 0;
+    m_unflushedBytes.clear();
     m_split.beginFile(localNow(), artist + " - " + title);
     return true;
 }
 
 bool Recorder::write(const float* samples, size_t frames)
 {
-    if (!m_active)
-        return false;
+    if (!m_active) return false;
     if (!m_encoder || !m_encoder->encode(samples, frames, m_buffer)) {
         fail(Message(KX_MSG("The recording encoder gave an error.")));
         return false;
     }
-    if (!writeBytes(m_buffer))
-        return false;
+    if (!writeBytes(m_buffer)) return false;
 
     std::string titleText;
     {
         std::lock_guard lock(m_titleMutex);
-        if (!m_artist.empty() || !m_title.empty())
-            titleText = m_artist + " - " + m_title;
+        if (!m_artist.empty() || !m_title.empty()) titleText = m_artist + " - " + m_title;
     }
     const int64_t now = localNow();
     if (now - m_lastDiskCheck >= kDiskCheckIntervalSeconds) {
         m_lastDiskCheck = now;
-        if (!checkDisk(now))
-            return false;
+        if (!checkDisk(now)) return false;
     }
-    if (m_split.check(now, m_bytesInFile, titleText) == SplitReason::None)
-        return true;
+    if (m_split.check(now, m_bytesInFile, titleText) == SplitReason::None) return true;
     if (!closeFile() || !openFile()) {
         m_active = false;
         return false;
@@ -181,22 +176,31 @@ bool Recorder::write(const float* samples, size_t frames)
 
 bool Recorder::writeBytes(const std::vector<uint8_t>& bytes)
 {
-    if (bytes.empty())
-        return true;
-    if (!m_file || std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+    if (bytes.empty()) return true;
+    if (!m_file) {
         fail(writeFailed());
         return false;
     }
+    m_unflushedBytes.insert(m_unflushedBytes.end(), bytes.begin(), bytes.end());
     const auto count = static_cast<int64_t>(bytes.size());
     m_bytesInFile += count;
     m_bytesWritten += count;
-    m_unflushed += count;
-    if (m_unflushed > kFlushThresholdBytes) {
-        m_unflushed = 0;
-        if (std::fflush(m_file) != 0) {
-            fail(writeFailed());
-            return false;
-        }
+    if (static_cast<int64_t>(m_unflushedBytes.size()) > kFlushThresholdBytes) return flushToDisk();
+    return true;
+}
+
+// The C stream would hand large writes straight to the system; our own buffer keeps disk writes at
+// one per 64 KiB.
+bool Recorder::flushToDisk()
+{
+    if (!m_file) return false;
+    const bool written =
+        m_unflushedBytes.empty() ||
+        std::fwrite(m_unflushedBytes.data(), 1, m_unflushedBytes.size(), m_file) == m_unflushedBytes.size();
+    m_unflushedBytes.clear();
+    if (!written || std::fflush(m_file) != 0) {
+        fail(writeFailed());
+        return false;
     }
     return true;
 }
@@ -204,8 +208,7 @@ bool Recorder::writeBytes(const std::vector<uint8_t>& bytes)
 bool Recorder::checkDisk(int64_t now)
 {
     int64_t elapsed = now - m_startTime;
-    if (elapsed < 2)
-        elapsed = 1;
+    if (elapsed < 2) elapsed = 1;
     const uint64_t rate = nonNegative(m_bytesWritten) / static_cast<uint64_t>(elapsed);
     const DiskReport report = m_disk.check(m_config.directory, rate);
     const int previous = m_diskState;
@@ -215,19 +218,21 @@ bool Recorder::checkDisk(int64_t now)
         m_active = false;
         // a failed close already explains itself; otherwise the disk is the reason
         if (m_lastMessage.isEmpty())
-            m_lastMessage = Message(KX_MSG("Only %1 free on the recording disk. Recording has stopped and the file "
-                                           "was closed cleanly."),
-                                    {formatSize(report.freeBytes)});
+            m_lastMessage =
+                Message(KX_MSG("Only %1 free on the recording disk. Recording has stopped and the file "
+                               "was closed cleanly."),
+                        {formatSize(report.freeBytes)});
         postMessage(m_lastMessage);
         return false;
     }
     if (report.state == DiskReport::Low && previous != DiskReport::Low) {
         if (report.secondsLeft < 1)
-            postMessage(Message(KX_MSG("The recording disk is running low: %1 free."), {formatSize(report.freeBytes)}));
+            postMessage(Message(KX_MSG("The recording disk is running low: %1 free."),
+                                {formatSize(report.freeBytes)}));
         else
-            postMessage(Message(KX_MSG("The recording disk is running low: %1 free, enough for about %2."),
-                                {formatSize(report.freeBytes),
-                                 formatDuration(static_cast<int64_t>(report.secondsLeft))}));
+            postMessage(Message(
+                KX_MSG("The recording disk is running low: %1 free, enough for about %2."),
+                {formatSize(report.freeBytes), formatDuration(static_cast<int64_t>(report.secondsLeft))}));
     }
     return true;
 }
@@ -237,12 +242,13 @@ bool Recorder::closeFile()
     bool result = true;
     if (m_encoder && m_encoder->isOpen()) {
         // a flush that fails loses the end of the recording: that is a failed file, not a saved one
-        result = m_encoder->flush(m_buffer) && writeBytes(m_buffer);
+        result = m_encoder->flush(m_buffer) && writeBytes(m_buffer) && flushToDisk();
         const HeaderPatch patch = m_encoder->headerPatch();
         if (result && !patch.bytes.empty() && m_file) {
-            const bool patched = std::fseek(m_file, static_cast<long>(patch.offset), SEEK_SET) == 0 &&
-                                 std::fwrite(patch.bytes.data(), 1, patch.bytes.size(), m_file) == patch.bytes.size() &&
-                                 std::fseek(m_file, 0, SEEK_END) == 0;
+            const bool patched =
+                std::fseek(m_file, static_cast<long>(patch.offset), SEEK_SET) == 0 &&
+                std::fwrite(patch.bytes.data(), 1, patch.bytes.size(), m_file) == patch.bytes.size() &&
+                std::fseek(m_file, 0, SEEK_END) == 0;
             if (!patched) {
                 m_lastMessage = Message(KX_MSG("The header of %1 could not be completed: %2"),
                                         {pathToUtf8(m_currentFile), Message::fromText(std::strerror(errno))});
@@ -252,8 +258,7 @@ bool Recorder::closeFile()
         m_encoder->close();
     }
     m_encoder.reset();
-    if (!m_file)
-        return result;
+    if (!m_file) return result;
     const bool closed = std::fclose(m_file) == 0;
     m_file = nullptr;
     if (result && !closed) {
@@ -272,12 +277,12 @@ void Recorder::fail(Message message)
     m_lastMessage = std::move(message);
     m_active = false;
     closeStream();
-    if (m_encoder)
-        m_encoder->close();
+    if (m_encoder) m_encoder->close();
 }
 
 void Recorder::closeStream()
 {
+    m_unflushedBytes.clear();
     if (m_file) {
         std::fclose(m_file);
         m_file = nullptr;
@@ -292,8 +297,7 @@ Message Recorder::writeFailed() const
 bool Recorder::stop()
 {
     bool result = true;
-    if (m_active || m_file || m_encoder)
-        result = closeFile();
+    if (m_active || m_file || m_encoder) result = closeFile();
     m_active = false;
     return result;
 }

@@ -77,6 +77,7 @@ private:
     bool openFile();
     bool closeFile();
     bool writeBytes(const std::vector<uint8_t>& bytes);
+    bool flushToDisk();
     bool checkDisk(int64_t now);
     void fail(Message message);
     void postMessage(Message message);
@@ -96,7 +97,7 @@ private:
     std::FILE* m_file = nullptr;
     std::filesystem::path m_currentFile;
     int64_t m_bytesInFile = 0;
-    int64_t m_unflushed = 0;
+    std::vector<uint8_t> m_unflushedBytes;
     int64_t m_bytesWritten = 0;
     std::vector<std::filesystem::path> m_finishedFiles;
     bool m_active = false;

@@ -40,7 +40,8 @@ std::vector<float> toneBlock(size_t frames, uint64_t& phase)
 {
     std::vector<float> samples(frames * 2);
     for (size_t i = 0; i < frames; ++i, ++phase) {
-        const float v = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(phase) / kRate));
+        const float v =
+            0.5f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(phase) / kRate));
         samples[2 * i] = samples[2 * i + 1] = v;
     }
     return samples;
@@ -52,8 +53,7 @@ bool feed(Recorder& recorder, FakeClock& clock, double seconds, uint64_t& phase)
     const auto blocks = static_cast<size_t>(seconds * kRate / kBlock);
     for (size_t b = 0; b < blocks; ++b) {
         const std::vector<float> samples = toneBlock(kBlock, phase);
-        if (!recorder.write(samples.data(), kBlock))
-            return false;
+        if (!recorder.write(samples.data(), kBlock)) return false;
         clock.now = kStart + static_cast<long long>(phase / kRate);
     }
     return true;
@@ -118,8 +118,9 @@ TEST(Recorder, SplitsOnTitleWithNewNameAndTags)
     ASSERT_EQ(recorder.finishedFiles().size(), 2u);
     EXPECT_EQ(recorder.finishedFiles()[0].filename(), "Artist - One.mp3");
     EXPECT_EQ(recorder.finishedFiles()[1].filename(), "Artist - Two- Part-.mp3");
-    const auto [code, out] = qwtest::runCommand({"ffprobe", "-v", "error", "-show_entries", "format_tags=title,album",
-                                                 "-of", "default=nw=1", recorder.finishedFiles()[1].string()});
+    const auto [code, out] =
+        qwtest::runCommand({"ffprobe", "-v", "error", "-show_entries", "format_tags=title,album", "-of",
+                            "default=nw=1", recorder.finishedFiles()[1].string()});
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("Two: Part?"), std::string::npos) << out;
     EXPECT_NE(out.find("Radio One"), std::string::npos) << out;
@@ -161,7 +162,8 @@ TEST(Recorder, DiskSpaceRules)
     uint64_t phase = 0;
     ASSERT_TRUE(feed(recorder, clock, 6.0, phase));
     const std::string warning = recorder.takeMessage().render();
-    EXPECT_TRUE(warning.starts_with("The recording disk is running low: 1.5 GB free, enough for about ")) << warning;
+    EXPECT_TRUE(warning.starts_with("The recording disk is running low: 1.5 GB free, enough for about "))
+        << warning;
     ASSERT_TRUE(feed(recorder, clock, 6.0, phase));
     EXPECT_TRUE(recorder.takeMessage().isEmpty()) << "the warning comes once per entry into the low state";
 
@@ -177,11 +179,14 @@ TEST(Recorder, DiskSpaceRules)
     EXPECT_FALSE(recorder.write(block.data(), kBlock));
     EXPECT_FALSE(recorder.isActive());
     const std::string stopped = recorder.lastMessage().render();
-    EXPECT_EQ(stopped, "Only 100.0 MB free on the recording disk. Recording has stopped and the file was closed cleanly.");
+    EXPECT_EQ(
+        stopped,
+        "Only 100.0 MB free on the recording disk. Recording has stopped and the file was closed cleanly.");
     EXPECT_EQ(recorder.takeMessage().render(), stopped);
     ASSERT_EQ(recorder.finishedFiles().size(), 1u);
     if (!qwtest::findProgram("flac").empty()) {
-        const auto [code, out] = qwtest::runCommand({"flac", "-t", "-s", recorder.finishedFiles()[0].string()});
+        const auto [code, out] =
+            qwtest::runCommand({"flac", "-t", "-s", recorder.finishedFiles()[0].string()});
         EXPECT_EQ(code, 0) << "the header is still patched: " << out;
     }
 }
@@ -230,8 +235,7 @@ TEST(Recorder, WriteFailureEndsTheRecording)
         Recorder recorder(clock.function(), plenty());
         Recorder::Config config = configIn(dir, kFormatMp3);
         config.pattern = "broken.%ext%";
-        if (!recorder.start(config))
-            return std::string("start failed");
+        if (!recorder.start(config)) return std::string("start failed");
         uint64_t phase = 0;
         const bool fed = feed(recorder, clock, 20.0, phase);
         const bool stopped = recorder.stop();
@@ -250,8 +254,7 @@ TEST(Recorder, FailureWhileFinishingIsNotReportedAsSaved)
         Recorder recorder(clock.function(), plenty());
         Recorder::Config config = configIn(dir, kFormatMp3);
         config.pattern = "short.%ext%";
-        if (!recorder.start(config))
-            return std::string("start failed");
+        if (!recorder.start(config)) return std::string("start failed");
         uint64_t phase = 0;
         const bool fed = feed(recorder, clock, 1.0, phase);
         const bool stopped = recorder.stop();
