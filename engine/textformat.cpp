@@ -1,27 +1,23 @@
 #include "engine/textformat.h"
 
 #include <charconv>
+#include <cstdio>
 
 namespace kestrelux {
 
 std::string formatBitrate(int kbps)
 {
-    if (kbps == 0)
-        return "-";
+    if (kbps == 0) return "-";
     return std::to_string(kbps) + " kbit/s";
 }
 
 std::string formatSize(uint64_t bytes)
 {
-    if (bytes < 1000)
-        return std::to_string(bytes) + " B";
+    if (bytes < 1000) return std::to_string(bytes) + " B";
     const double b = static_cast<double>(bytes);
-    if (bytes <= 999'999ULL)
-        return formatOneDecimal(b / 1e3, "kB");
-    if (bytes <= 999'999'999ULL)
-        return formatOneDecimal(b / 1e6, "MB");
-    if (bytes <= 999'999'999'999ULL)
-        return formatOneDecimal(b / 1e9, "GB");
+    if (bytes <= 999'999ULL) return formatOneDecimal(b / 1e3, "kB");
+    if (bytes <= 999'999'999ULL) return formatOneDecimal(b / 1e6, "MB");
+    if (bytes <= 999'999'999'999ULL) return formatOneDecimal(b / 1e9, "GB");
     return formatOneDecimal(b / 1e12, "TB");
 }
 
@@ -31,10 +27,14 @@ std::string formatDuration(int64_t seconds)
     const int64_t hours = s / 3600;
     const int64_t minutes = (s % 3600) / 60;
     const int64_t secs = s % 60;
-    auto twoDigits = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    char buffer[64];
     if (hours == 0)
-        return std::to_string(minutes) + ":" + twoDigits(secs);
-    return std::to_string(hours) + ":" + twoDigits(minutes) + ":" + twoDigits(secs);
+        std::snprintf(buffer, sizeof buffer, "%lld:%02lld", static_cast<long long>(minutes),
+                      static_cast<long long>(secs));
+    else
+        std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", static_cast<long long>(hours),
+                      static_cast<long long>(minutes), static_cast<long long>(secs));
+    return buffer;
 }
 
 std::string formatOneDecimal(double value, std::string_view unit)
