@@ -1,0 +1,118 @@
+#pragma once
+
+#include "engine/message.h"
+#include "output/sinkfailurekind.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrelux {
+
+class TlsSession;
+
+// One address to try: a numeric IPv4 or IPv6 address (an IPv6 one may carry "%scope") and a port.
+struct NetEndpoint {
+    std::string address;
+    uint16_t port = 0;
+};
+
+// Turns a host name into the addresses to try, in order. False when the name is not resolved;
+// errorText then holds the system's reason. Tests replace it so that no name is ever looked up.
+using NameResolver = std::function<bool(const std::string& host, uint16_t port, std::vector<NetEndpoint>& out,
+                                        std::string& errorText)>;
+
+// getaddrinfo: any address family, TCP.
+NameResolver systemResolver();
+
+// A TCP client connection with an optional TLS layer (OpenSSL, the system's certificate store,
+// SNI and a host name or IP check). Used by one thread at a time; it has no lock.
+class NetConnection final {
+public:
+    // send and receive results besides a byte count
+    static constexpr int64_t kBroken = -1;    // error, broken connection or no socket
+    static constexpr int64_t kTimedOut = -2;  // receive only: the receive time-out expired
+    static constexpr size_t kMaxTlsRecordBytes = 16384;
+    static constexpr uint32_t kSendBufferSeconds = 2;  // audio kept in the kernel by limitSendBuffer
+
+    NetConnection();
+    explicit NetConnection(NameResolver resolver);
+    ~NetConnection();
+    NetConnection(const NetConnection&) = delete;
+    NetConnection& operator=(const NetConnection&) = delete;
+    NetConnection(NetConnection&&) = delete;
+    NetConnection& operator=(NetConnection&&) = delete;
+
+    void setResolver(NameResolver resolver);
+
+    // Closes any previous connection, resolves host and tries each address with timeoutMs per
+    // address. On success failureKind is None and error empty.
+    bool connect(const std::string& host, uint16_t port, int64_t timeoutMs, SinkFailureKind& failureKind,
+                 Message& error);
+
+    // Send and receive time-outs (0 = none); the send time-out also bounds how long sent data may
+    // stay unacknowledged (TCP_USER_TIMEOUT), so a stalled peer ends as a lost connection. Both are
+    // always attempted; true only when all succeed; false without a socket.
+    bool setTimeouts(int64_t sendMs, int64_t receiveMs);
+    bool setNoDelay(bool on);
+    // For audio streams: keeps about kSendBufferSeconds of audio at bitrateKbps (0 = 128) in the
+    // kernel's send buffer, so that a server that stops reading is noticed within the send time-out
+    // instead of after minutes of buffered audio. False without a socket.
+    bool limitSendBuffer(uint32_t bitrateKbps);
+
+    // TLS client handshake on the connected socket; serverName is sent as SNI (unless it is an IP
+    // address) and must match the certificate. On success info names the protocol ("TLS 1.3");
+    // on failure info is the reason and failureKind is set. A failure leaves the plain socket open.
+    bool startTls(const std::string& serverName, SinkFailureKind& failureKind, Message& info);
+
+    // Bytes taken. Plain: 0 when the send time-out expired and nothing was written. TLS: at most
+    // one record (kMaxTlsRecordBytes) per call; a time-out is kBroken. kBroken without a socket.
+    int64_t send(const void* data, size_t length);
+    // Bytes read (at most size); 0 when the peer closed (or sent close_notify, and on every call
+    // after that); kBroken on an error or without a socket; kTimedOut when the receive time-out expired.
+    int64_t receive(void* buffer, size_t size);
+    // Bytes that can be read now without waiting; never blocks, also not over TLS. 1 when the next
+    // receive will report a closed or broken connection. 0 without a socket.
+    int64_t available();
+    // Reads an answer head byte by byte up to and including "\r\n\r\n" or "\n\n"; false on a
+    // failed read or when maxBytes pass without a blank line. Never reads past the head.
+    bool readHeader(std::string& out, size_t maxBytes);
+    // Ends TLS politely (close_notify) and closes the socket. Safe at any time, also twice.
+    void close();
+
+    bool isOpen() const { return m_socket >= 0; }
+    bool isTls() const { return m_tls != nullptr; }
+
+private:
+    NameResolver m_resolver;
+    int m_socket = -1;
+    std::unique_ptr<TlsSession> m_tls;
+};
+
+// Calls send until every byte is written; false as soon as a call fails or writes nothing.
+bool sendAll(NetConnection& connection, const void* data, size_t length);
+
+// The system's text for an errno value; "System error N" when it has none.
+std::string socketErrorText(int code);
+
+// What went wrong with a TLS handshake or the server's certificate.
+enum class TlsProblem {
+    WrongName,        // made out for another host name or address
+    UntrustedIssuer,  // self-signed, unknown authority, broken chain
+    NotTls,           // the server does not speak TLS on this port
+    Expired,          // expired or not yet valid
+    NoCommonCipher,   // no protocol version or cipher in common
+    Revoked,
+    WrongUsage,  // not meant for a server
+    Other,
+};
+
+// A phrase that completes "The server's certificate is not accepted: it is %1." and
+// "The TLS handshake failed: %1."; detail is the TLS library's own words for the problem, shown in
+// brackets (for Other, the detail is the whole phrase).
+Message tlsErrorMessage(TlsProblem problem, const std::string& detail);
+
+}  // namespace kestrelux

@@ -1,0 +1,31 @@
+#include "tests/support/opensslserver.h"
+
+#include "tests/support/ports.h"
+
+#include <chrono>
+
+namespace qwtest {
+
+bool OpensslServer::start(const TestCa::Certificate& certificate, const std::vector<std::string>& extraArgs)
+{
+    if (certificate.certFile.empty()) return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_port = freeLoopbackPort();
+        std::vector<std::string> argv = {
+            "openssl", "s_server",           "-accept", "127.0.0.1:" + std::to_string(m_port),
+            "-cert",   certificate.certFile, "-key",    certificate.keyFile,
+            "-quiet"};
+        argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+        if (!m_process.start(argv, {}, m_dir.file("s_server.log"))) return false;
+        if (waitForPort(m_port, std::chrono::seconds(10))) return true;
+        m_process.stop();  // the port may have been taken in between: try another
+    }
+    return false;
+}
+
+std::string OpensslServer::log() const
+{
+    return readFile(m_dir.file("s_server.log"));
+}
+
+}  // namespace qwtest
