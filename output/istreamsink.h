@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/message.h"
+#include "engine/streammetadata.h"
+#include "output/sinkconfig.h"
+#include "output/sinkfailurekind.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace kestrelux {
+
+struct InbandMetadata;
+struct VideoFrame;
+
+// Server type codes: the keys of createStreamSink and of the connection-failure hints.
+constexpr int kServerIcecast2 = 0;
+constexpr int kServerShoutcast1 = 1;
+constexpr int kServerShoutcast2 = 2;
+constexpr int kServerRtmp = 3;
+
+enum class SinkState : int32_t {
+    Idle = 0,        // never connected, or disconnected after a working connection
+    Connecting = 1,  // connect is running
+    Connected = 2,   // audio may be sent
+    Failed = 3,      // failureKind and failureMessage say why; survives disconnect
+};
+
+// One server protocol: logs in as a source, passes encoded audio on and delivers titles.
+// The stream sink is driven by the stream output's sender thread only; a title sink (a second
+// instance used only for updateTitle) by its title thread only. No method throws.
+class IStreamSink {
+public:
+    virtual ~IStreamSink() = default;
+
+    // Opens the connection and logs in; true = Connected. A failed sink may connect again.
+    virtual bool connect(const SinkConfig& config) = 0;
+    // Closes the connection; the state becomes Idle unless it is Failed.
+    virtual void disconnect() = 0;
+    // Bytes taken; 0 = none now (not connected, nothing given, or the connection failed, which
+    // state() then shows).
+    virtual size_t send(const char* data, size_t length) = 0;
+    // Delivers a title outside the audio connection; leaves the sink's own state alone.
+    virtual bool updateTitle(const SinkConfig& config, const StreamMetadata& metadata, Message& error) = 0;
+    // Whether the stream output should run a title thread.
+    virtual bool supportsTitles() const = 0;
+    virtual std::shared_ptr<InbandMetadata> inbandMetadata() const = 0;
+    virtual std::shared_ptr<VideoFrame> videoFrame() const = 0;
+    // How long the sender waits for audio before it calls tick; 0 = the stream output's default.
+    virtual std::chrono::milliseconds pollInterval() const = 0;
+    virtual void tick() = 0;
+    virtual SinkState state() const = 0;
+    bool isConnected() const { return state() == SinkState::Connected; }
+    virtual SinkFailureKind failureKind() const = 0;
+    virtual Message failureMessage() const = 0;
+    virtual uint64_t bytesSent() const = 0;
+    virtual const char* typeName() const = 0;
+
+protected:
+    IStreamSink() = default;
+    IStreamSink(const IStreamSink&) = default;
+    IStreamSink& operator=(const IStreamSink&) = default;
+};
+
+// The sink for a server type code, idle; nullptr for a code without a sink.
+std::unique_ptr<IStreamSink> createStreamSink(int serverType);
+
+}  // namespace kestrelux

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "output/istreamsink.h"
+#include "output/netconnection.h"
+
+namespace kestrelux {
+
+// What every sink has in common: its connection, state, failure and byte count, and the one way to
+// record a failure. The protocol classes add login, send and titles.
+class StreamSinkBase : public IStreamSink {
+public:
+    ~StreamSinkBase() override;
+    StreamSinkBase(const StreamSinkBase&) = delete;
+    StreamSinkBase& operator=(const StreamSinkBase&) = delete;
+
+    void disconnect() override;
+    bool supportsTitles() const override { return true; }
+    std::shared_ptr<InbandMetadata> inbandMetadata() const override { return {}; }
+    std::shared_ptr<VideoFrame> videoFrame() const override { return {}; }
+    std::chrono::milliseconds pollInterval() const override { return std::chrono::milliseconds(0); }
+    void tick() override {}
+    SinkState state() const override { return m_state; }
+    SinkFailureKind failureKind() const override { return m_failureKind; }
+    Message failureMessage() const override { return m_failureMessage; }
+    uint64_t bytesSent() const override { return m_bytesSent; }
+
+protected:
+    StreamSinkBase() = default;
+
+    // Closes any previous connection and starts a new attempt: Connecting, no failure, 0 bytes.
+    void beginConnect();
+    // Records why, moves to Failed and closes the connection.
+    void fail(SinkFailureKind kind, Message message);
+    // One send on the stream connection; a broken connection fails with lostMessage.
+    size_t sendAudio(const char* data, size_t length, const char* lostMessage);
+
+    NetConnection m_connection;
+    SinkState m_state = SinkState::Idle;
+    SinkFailureKind m_failureKind = SinkFailureKind::None;
+    Message m_failureMessage;
+    uint64_t m_bytesSent = 0;
+};
+
+}  // namespace kestrelux

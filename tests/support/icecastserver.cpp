@@ -1,0 +1,233 @@
+#include "tests/support/icecastserver.h"
+
+#include "tests/support/ports.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <arpa/inet.h>
+#include <filesystem>
+#include <grp.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace qwtest {
+
+namespace {
+
+constexpr const char* kDataFolder = "/usr/share/icecast2";
+constexpr auto kStartDeadline = std::chrono::seconds(20);
+
+bool portIsFree(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return free;
+}
+
+// A free port whose successor is free too (the Shoutcast source port).
+uint16_t freePortPair()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const uint16_t port = freeLoopbackPort();
+        if (port != 0 && port < 65535 && portIsFree(port + 1)) return port;
+    }
+    return 0;
+}
+
+std::string xmlEscape(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QJsonArray sourcesOf(const std::string& statusJson)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(statusJson));
+    const QJsonValue source = document.object().value("icestats").toObject().value("source");
+    if (source.isArray()) return source.toArray();
+    QJsonArray one;
+    if (source.isObject()) one.append(source);
+    return one;
+}
+
+QJsonObject findMount(const std::string& statusJson, const std::string& mount)
+{
+    for (const QJsonValue& value : sourcesOf(statusJson)) {
+        const std::string url = value.toObject().value("listenurl").toString().toStdString();
+        if (url.size() >= mount.size() && url.compare(url.size() - mount.size(), mount.size(), mount) == 0)
+            return value.toObject();
+    }
+    return {};
+}
+
+}  // namespace
+
+IcecastServer::IcecastServer() = default;
+
+IcecastServer::~IcecastServer()
+{
+    stop();
+}
+
+std::string IcecastServer::configText() const
+{
+    const std::string dir = m_dir->path();
+    std::string xml = "<icecast>\n"
+                      "  <location>loopback</location>\n"
+                      "  <admin>test@127.0.0.1</admin>\n"
+                      "  <hostname>127.0.0.1</hostname>\n"
+                      "  <limits><clients>50</clients><sources>10</sources><queue-size>524288</queue-size>"
+                      "<client-timeout>30</client-timeout><header-timeout>15</header-timeout>"
+                      "<source-timeout>10</source-timeout><burst-on-connect>1</burst-on-connect>"
+                      "<burst-size>65535</burst-size></limits>\n";
+    xml += "  <authentication><source-password>" + xmlEscape(m_options.sourcePassword) +
+           "</source-password><relay-password>" + xmlEscape(m_options.sourcePassword) +
+           "</relay-password><admin-user>admin</admin-user><admin-password>" +
+           xmlEscape(m_options.adminPassword) + "</admin-password></authentication>\n";
+    xml += "  <listen-socket><port>" + std::to_string(m_port) +
+           "</port><bind-address>127.0.0.1</bind-address></listen-socket>\n";
+    if (m_tlsPort != 0)
+        xml += "  <listen-socket><port>" + std::to_string(m_tlsPort) +
+               "</port><bind-address>127.0.0.1</bind-address><ssl>1</ssl></listen-socket>\n";
+    xml += "  <listen-socket><port>" + std::to_string(m_shoutcastPort) +
+           "</port><bind-address>127.0.0.1</bind-address><shoutcast-mount>" +
+           xmlEscape(m_options.shoutcastMount) + "</shoutcast-mount></listen-socket>\n";
+    xml += "  <fileserve>1</fileserve>\n"
+           "  <paths><basedir>" +
+           dir + "</basedir><logdir>" + dir + "/log</logdir><webroot>" + dir + "/web</webroot><adminroot>" +
+           dir + "/admin</adminroot>";
+    if (m_tlsPort != 0) xml += "<ssl-certificate>" + dir + "/server.pem</ssl-certificate>";
+    xml += "</paths>\n"
+           "  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog>"
+           "<loglevel>3</loglevel></logging>\n";
+    // icecast2 refuses to run as root; it binds first, then drops to its own user.
+    if (::geteuid() == 0)
+        xml += "  <security><chroot>0</chroot><changeowner><user>icecast2</user>"
+               "<group>icecast</group></changeowner></security>\n";
+    xml += "</icecast>\n";
+    return xml;
+}
+
+bool IcecastServer::start(const Options& options, std::string& error)
+{
+    stop();
+    m_options = options;
+    m_dir = std::make_unique<TempDir>();
+    const std::string dir = m_dir->path();
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::copy(std::string(kDataFolder) + "/web", dir + "/web", fs::copy_options::recursive, ec);
+    if (!ec) fs::copy(std::string(kDataFolder) + "/admin", dir + "/admin", fs::copy_options::recursive, ec);
+    if (ec) {
+        error = "cannot copy icecast2's web files: " + ec.message();
+        return false;
+    }
+    fs::create_directory(dir + "/log", ec);
+    if (!options.tlsPemPath.empty()) {
+        fs::copy_file(options.tlsPemPath, dir + "/server.pem", ec);
+        if (ec) {
+            error = "cannot copy the certificate: " + ec.message();
+            return false;
+        }
+    }
+
+    m_port = freeLoopbackPort();
+    m_shoutcastPort = freePortPair();
+    m_tlsPort = options.tlsPemPath.empty() ? 0 : freeLoopbackPort();
+    if (m_port == 0 || m_shoutcastPort == 0 || (!options.tlsPemPath.empty() && m_tlsPort == 0)) {
+        error = "no free loopback ports";
+        return false;
+    }
+    writeFile(dir + "/icecast.xml", configText());
+
+    if (::geteuid() == 0) {
+        // After dropping to its user, icecast2 still reads the web files and the key and writes logs.
+        const passwd* user = ::getpwnam("icecast2");
+        if (!user) {
+            error = "there is no icecast2 user to run icecast2 as";
+            return false;
+        }
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            if (::chown(entry.path().c_str(), user->pw_uid, user->pw_gid) != 0) {
+                error = "cannot hand " + entry.path().string() + " to icecast2";
+                return false;
+            }
+    }
+
+    if (!m_process.start({"icecast2", "-c", dir + "/icecast.xml"}, {}, dir + "/console.log")) {
+        error = "cannot start icecast2";
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kStartDeadline;
+    bool answering = false;
+    while (!answering && m_process.running() && std::chrono::steady_clock::now() < deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (!waitForPort(m_port, left)) break;
+        answering = fetch("/status-json.xsl").find("icestats") != std::string::npos;
+    }
+    if (!answering) {
+        error = "icecast2 did not come up: " + readFile(dir + "/console.log") + errorLog();
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void IcecastServer::stop()
+{
+    m_process.stop();
+}
+
+std::string IcecastServer::fetch(const std::string& pathAndQuery) const
+{
+    const std::string url = "http://127.0.0.1:" + std::to_string(m_port) + pathAndQuery;
+    auto [code, output] = runCommand({"curl", "-s", "-S", "--max-time", "10", url}, std::chrono::seconds(15));
+    return code == 0 ? output : std::string();
+}
+
+std::string IcecastServer::mountTitle(const std::string& mount) const
+{
+    return findMount(fetch("/status-json.xsl"), mount).value("title").toString().toStdString();
+}
+
+bool IcecastServer::mountIsLive(const std::string& mount) const
+{
+    return !findMount(fetch("/status-json.xsl"), mount).isEmpty();
+}
+
+std::string IcecastServer::errorLog() const
+{
+    return m_dir ? readFile(m_dir->path() + "/log/error.log") : std::string();
+}
+
+}  // namespace qwtest

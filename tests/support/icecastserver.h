@@ -1,0 +1,59 @@
+#pragma once
+
+#include "tests/support/peerprocess.h"
+#include "tests/support/tempdir.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qwtest {
+
+// A private icecast2 on 127.0.0.1 with a generated configuration: a plain listen socket, optionally a
+// TLS one, and a listen socket with a Shoutcast-compatible source mount (whose source port is that
+// port + 1). Everything it writes stays in its own temporary folder; the destructor stops it by pid.
+class IcecastServer {
+public:
+    struct Options {
+        std::string sourcePassword = "source-secret";
+        std::string adminPassword = "admin-secret";
+        // PEM file holding the server certificate and its key; empty = no TLS listen socket
+        std::string tlsPemPath;
+        // mount that Shoutcast 1 sources feed through the compatible port
+        std::string shoutcastMount = "/shoutcast";
+    };
+
+    IcecastServer();
+    ~IcecastServer();
+    IcecastServer(const IcecastServer&) = delete;
+    IcecastServer& operator=(const IcecastServer&) = delete;
+
+    // Starts icecast2 and waits until it answers HTTP. On failure error says why (with its log).
+    bool start(const Options& options, std::string& error);
+    void stop();
+
+    uint16_t port() const { return m_port; }
+    uint16_t tlsPort() const { return m_tlsPort; }  // 0 without TLS
+    // The listen port of the Shoutcast mount; its source port is shoutcastPort() + 1.
+    uint16_t shoutcastPort() const { return m_shoutcastPort; }
+    const Options& options() const { return m_options; }
+
+    // GET on the plain port through curl; empty on failure.
+    std::string fetch(const std::string& pathAndQuery) const;
+    // The "title" of a mount in status-json.xsl, empty when the mount has none (or is not live).
+    std::string mountTitle(const std::string& mount) const;
+    bool mountIsLive(const std::string& mount) const;
+    std::string errorLog() const;
+
+private:
+    std::string configText() const;
+
+    Options m_options;
+    std::unique_ptr<TempDir> m_dir;
+    PeerProcess m_process;
+    uint16_t m_port = 0;
+    uint16_t m_tlsPort = 0;
+    uint16_t m_shoutcastPort = 0;
+};
+
+}  // namespace qwtest
