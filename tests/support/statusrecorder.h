@@ -3,6 +3,7 @@
 #include "engine/message.h"
 #include "engine/streamstatus.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -39,12 +40,21 @@ public:
         return m_reports;
     }
 
-    // Waits (real time) until done(reports) holds; false on time-out.
+    // Waits (real time) until done(reports) holds; false on time-out. done is asked at each report
+    // and at least every 5 ms, so it may also look at other things (an output's statistics).
     bool waitFor(const std::function<bool(const std::vector<Report>&)>& done,
                  std::chrono::milliseconds timeout = std::chrono::seconds(20))
     {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, timeout, [&] { return done(m_reports); });
+        while (!done(m_reports)) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                return false;
+            m_changed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now,
+                                                                                   std::chrono::milliseconds(5)));
+        }
+        return true;
     }
 
     // Waits until count reports of id have the status.
