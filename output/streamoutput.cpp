@@ -176,6 +176,7 @@ void StreamOutput::enqueue(std::vector<uint8_t>&& chunk)
         std::lock_guard lock(m_queueMutex);
         if (m_queuedBytes + size > m_queueLimitBytes.load()) {
             m_bytesDropped.fetch_add(size);
+            m_chunksDropped.fetch_add(1);
             return;
         }
         m_queuedBytes += size;
@@ -199,13 +200,13 @@ bool StreamOutput::takeChunk(std::vector<uint8_t>& out, std::chrono::millisecond
     return true;
 }
 
-uint64_t StreamOutput::clearQueue()
+StreamOutput::Cleared StreamOutput::clearQueue()
 {
     std::lock_guard lock(m_queueMutex);
-    const uint64_t bytes = m_queuedBytes;
+    const Cleared cleared{m_queuedBytes, m_queue.size()};
     m_queue.clear();
     m_queuedBytes = 0;
-    return bytes;
+    return cleared;
 }
 
 bool StreamOutput::sleepFor(std::chrono::milliseconds duration)
@@ -256,7 +257,9 @@ void StreamOutput::stop()
     m_sender.join();
     m_active.store(false);
     m_connectedSinceMs.store(0);
-    m_bytesDropped.fetch_add(clearQueue());
+    const Cleared unsent = clearQueue();  // left when the server stopped taking audio
+    m_bytesDropped.fetch_add(unsent.bytes);
+    m_chunksDropped.fetch_add(unsent.chunks);
     {
         std::lock_guard lock(m_outputMutex);
         if (m_sink)
@@ -276,6 +279,7 @@ StreamOutput::Stats StreamOutput::stats() const
     s.bytesSent = m_bytesSent.load();
     s.bytesDropped = m_bytesDropped.load();
     s.framesDiscarded = m_framesDiscarded.load();
+    s.chunksDropped = m_chunksDropped.load();
     s.reconnects = m_reconnects.load();
     s.bitrateKbps = m_bitrateKbps.load();
     const int64_t since = m_connectedSinceMs.load();

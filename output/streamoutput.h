@@ -81,6 +81,7 @@ public:
         int32_t listeners = -1;  // -1 unknown
         int32_t peakListeners = -1;
         Message listenerNote;  // why the count is unknown
+        uint64_t chunksDropped = 0;  // encoded chunks behind bytesDropped
     };
 
     static constexpr uint64_t kQueueFloorBytes = 262144;  // 4 s at 512 kbit/s
@@ -132,8 +133,11 @@ private:
     // Caller holds the output mutex.
     void enqueue(std::vector<uint8_t>&& chunk);
     bool takeChunk(std::vector<uint8_t>& out, std::chrono::milliseconds timeout);
-    // Returns the number of bytes that were queued.
-    uint64_t clearQueue();
+    struct Cleared {
+        uint64_t bytes = 0;
+        uint64_t chunks = 0;
+    };
+    Cleared clearQueue();
     // Waits on the output's clock; false as soon as stop is asked.
     bool sleepFor(std::chrono::milliseconds duration);
     int64_t nowMs() const;
@@ -175,6 +179,7 @@ private:
 
     std::atomic<uint64_t> m_bytesSent{0};
     std::atomic<uint64_t> m_bytesDropped{0};
+    std::atomic<uint64_t> m_chunksDropped{0};
     std::atomic<uint64_t> m_framesDiscarded{0};
     std::atomic<int32_t> m_reconnects{0};
     std::atomic<int64_t> m_connectedSinceMs{0};
