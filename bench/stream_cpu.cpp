@@ -30,13 +30,12 @@ struct Server {
 
 void usage()
 {
-    std::fprintf(stderr,
-                 "usage: stream_cpu [--input demo|pulse[:SOURCE]] [--seconds N]\n"
-                 "                  --server TYPE,ADDRESS,FORMAT,KBPS,RATE,CHANNELS [--server ...]\n"
-                 "  TYPE     icecast2 | shoutcast1 | shoutcast2 | rtmp\n"
-                 "  ADDRESS  as typed in the program, e.g. http://source:secret@127.0.0.1:8000/live\n"
-                 "  FORMAT   mp3 | opus | vorbis | aac\n"
-                 "  RATE and CHANNELS: 0 = the input's\n");
+    std::fprintf(stderr, "usage: stream_cpu [--input demo|pulse[:SOURCE]] [--seconds N]\n"
+                         "                  --server TYPE,ADDRESS,FORMAT,KBPS,RATE,CHANNELS [--server ...]\n"
+                         "  TYPE     icecast2 | shoutcast1 | shoutcast2 | rtmp\n"
+                         "  ADDRESS  as typed in the program, e.g. http://source:secret@127.0.0.1:8000/live\n"
+                         "  FORMAT   mp3 | opus | vorbis | aac\n"
+                         "  RATE and CHANNELS: 0 = the input's\n");
 }
 
 bool parseServer(const std::string& text, Server& server)
@@ -45,14 +44,12 @@ bool parseServer(const std::string& text, Server& server)
     std::stringstream stream(text);
     for (std::string part; std::getline(stream, part, ',');)
         parts.push_back(part);
-    if (parts.size() != 6)
-        return false;
+    if (parts.size() != 6) return false;
     static const std::map<std::string, int> types = {
         {"icecast2", 0}, {"shoutcast1", 1}, {"shoutcast2", 2}, {"rtmp", 3}};
     static const std::map<std::string, int> formats = {
         {"mp3", kFormatMp3}, {"opus", kFormatOpus}, {"vorbis", kFormatVorbis}, {"aac", kFormatAac}};
-    if (!types.count(parts[0]) || !formats.count(parts[2]))
-        return false;
+    if (!types.count(parts[0]) || !formats.count(parts[2])) return false;
     server.type = parts[0];
     server.address = parts[1];
     server.format = parts[2];
@@ -125,8 +122,7 @@ int main(int argc, char** argv)
         ::setenv("KESTRELUX_TEST_AUDIO", "demo", 1);
     } else if (input.rfind("pulse", 0) == 0) {
         ::unsetenv("KESTRELUX_TEST_AUDIO");
-        if (input.size() > 6 && input[5] == ':')
-            sessionConfig.device.id = input.substr(6);
+        if (input.size() > 6 && input[5] == ':') sessionConfig.device.id = input.substr(6);
     } else {
         usage();
         return 2;
@@ -137,8 +133,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "[%s] %s: %s\n", id.empty() ? "session" : id.c_str(), statusName(status),
                      message.render().c_str());
     };
-    if (!session.start(sessionConfig, onStatus))
-        return 1;
+    if (!session.start(sessionConfig, onStatus)) return 1;
     for (size_t i = 0; i < servers.size(); ++i)
         if (!session.startStream(std::to_string(i + 1), servers[i].config)) {
             session.stop();
@@ -160,9 +155,9 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < outputs.size(); ++i) {
         const auto& [id, stats] = outputs[i];
         const Server& server = servers[std::stoul(id) - 1];
-        std::printf("output %s %s %s %s %u status=%s bytes_sent=%llu chunks_dropped=%llu reconnects=%d\n", id.c_str(),
-                    server.type.c_str(), server.config.sink.address.path.c_str(), server.format.c_str(),
-                    server.config.encoder.bitrateKbps, statusName(stats.status),
+        std::printf("output %s %s %s %s %u status=%s bytes_sent=%llu chunks_dropped=%llu reconnects=%d\n",
+                    id.c_str(), server.type.c_str(), server.config.sink.address.path.c_str(),
+                    server.format.c_str(), server.config.encoder.bitrateKbps, statusName(stats.status),
                     static_cast<unsigned long long>(stats.bytesSent),
                     static_cast<unsigned long long>(stats.chunksDropped), stats.reconnects);
     }

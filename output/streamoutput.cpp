@@ -13,8 +13,9 @@ namespace kestrelux {
 
 namespace {
 
-constexpr auto kWaitStep = std::chrono::milliseconds(50);     // how often a back-off wait reads the clock
-constexpr auto kSendRetryPause = std::chrono::milliseconds(5);  // a send took nothing, the sink still connected
+constexpr auto kWaitStep = std::chrono::milliseconds(50);  // how often a back-off wait reads the clock
+constexpr auto kSendRetryPause =
+    std::chrono::milliseconds(5);  // a send took nothing, the sink still connected
 
 void writeDebug(const std::string& text)
 {
@@ -50,13 +51,12 @@ uint64_t StreamOutput::queueLimitFor(uint32_t bitrateKbps, std::chrono::millisec
 }
 
 StreamOutput::StreamOutput(std::string name, StatusCallback onStatus, Options options)
-    : m_name(std::move(name)),
-      m_onStatus(std::move(onStatus)),
-      m_clock(options.clock ? std::move(options.clock) : Clock([] { return std::chrono::steady_clock::now(); })),
+    : m_name(std::move(name)), m_onStatus(std::move(onStatus)),
+      m_clock(options.clock ? std::move(options.clock)
+                            : Clock([] { return std::chrono::steady_clock::now(); })),
       m_seed(options.seed),
       m_makeSink(options.makeSink ? std::move(options.makeSink) : SinkFactory(createStreamSink))
-{
-}
+{}
 
 StreamOutput::~StreamOutput()
 {
@@ -70,10 +70,10 @@ int64_t StreamOutput::nowMs() const
     return std::max<int64_t>(ms, 1);  // 0 means "not connected"
 }
 
-bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferTime, const StreamMetadata* initial)
+bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferTime,
+                         const StreamMetadata* initial)
 {
-    if (m_sender.joinable() || m_closing.load())
-        return false;
+    if (m_sender.joinable() || m_closing.load()) return false;
     Config copy = config;
     std::unique_ptr<IEncoder> encoder = createEncoder(copy.format);
     std::unique_ptr<IStreamSink> sink = m_makeSink(copy.serverType);
@@ -87,10 +87,8 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
     copy.sink.sampleRateHz = copy.encoder.sampleRate;
     copy.sink.channels = copy.encoder.channels;
 
-    if (copy.inputSampleRate == 0)
-        copy.inputSampleRate = copy.encoder.sampleRate;
-    if (copy.inputChannels == 0)
-        copy.inputChannels = copy.encoder.channels;
+    if (copy.inputSampleRate == 0) copy.inputSampleRate = copy.encoder.sampleRate;
+    if (copy.inputChannels == 0) copy.inputChannels = copy.encoder.channels;
     {
         std::lock_guard lock(m_outputMutex);
         if (!m_resampler.configure(copy.inputSampleRate, copy.inputChannels, copy.encoder.sampleRate,
@@ -98,7 +96,8 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
             reportStatus(StreamStatus::Failed, Message(KX_MSG("The stream encoder could not start.")));
             return false;
         }
-        m_resample = copy.inputSampleRate != copy.encoder.sampleRate || copy.inputChannels != copy.encoder.channels;
+        m_resample =
+            copy.inputSampleRate != copy.encoder.sampleRate || copy.inputChannels != copy.encoder.channels;
         m_inputChannels = copy.inputChannels;
         m_agcEnabled.store(copy.agcEnabled);
         if (copy.processing) {
@@ -118,23 +117,22 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
     if (initial) {
         std::lock_guard lock(m_metadataMutex);
         m_currentMetadata = *initial;
-        if (!copy.sendCover)
-            m_currentMetadata.cover.clear();
+        if (!copy.sendCover) m_currentMetadata.cover.clear();
         m_hasMetadata = true;
     }
     m_sender = std::thread([this] { runSender(); });
     return true;
 }
 
-void StreamOutput::pushAudio(const float* raw, const float* sessionProcessed, size_t frames, bool processingAllowed)
+void StreamOutput::pushAudio(const float* raw, const float* sessionProcessed, size_t frames,
+                             bool processingAllowed)
 {
     if (!m_active.load()) {
         m_framesDiscarded.fetch_add(frames);
         return;
     }
     std::lock_guard lock(m_outputMutex);
-    if (!m_encoder || m_closing.load())
-        return;
+    if (!m_encoder || m_closing.load()) return;
     if (m_restartEncoder.exchange(false)) {
         m_encoder->close();
         if (!m_encoder->open(m_config.encoder)) {
@@ -155,8 +153,7 @@ void StreamOutput::pushAudio(const float* raw, const float* sessionProcessed, si
     }
     if (m_resample) {
         frames = m_resampler.process(samples, frames, m_resampled);
-        if (frames == 0)
-            return;
+        if (frames == 0) return;
         samples = m_resampled.data();
     }
     m_encoded.clear();
@@ -165,8 +162,7 @@ void StreamOutput::pushAudio(const float* raw, const float* sessionProcessed, si
         reportStatus(StreamStatus::Failed, Message(KX_MSG("The stream encoder gave an error.")));
         return;
     }
-    if (!m_encoded.empty())
-        enqueue(std::vector<uint8_t>(m_encoded));
+    if (!m_encoded.empty()) enqueue(std::vector<uint8_t>(m_encoded));
 }
 
 void StreamOutput::enqueue(std::vector<uint8_t>&& chunk)
@@ -192,8 +188,7 @@ bool StreamOutput::takeChunk(std::vector<uint8_t>& out, std::chrono::millisecond
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         m_queueWake.wait_until(lock, deadline, [this] { return !m_queue.empty() || m_stopping.load(); });
     }
-    if (m_queue.empty())
-        return false;
+    if (m_queue.empty()) return false;
     out = std::move(m_queue.front());
     m_queue.pop_front();
     m_queuedBytes -= out.size();
@@ -214,11 +209,9 @@ bool StreamOutput::sleepFor(std::chrono::milliseconds duration)
     const auto deadline = m_clock() + duration;
     std::unique_lock lock(m_queueMutex);
     for (;;) {
-        if (m_stopping.load())
-            return false;
+        if (m_stopping.load()) return false;
         const auto now = m_clock();
-        if (now >= deadline)
-            return true;
+        if (now >= deadline) return true;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
         m_queueWake.wait_for(lock, std::clamp(left, std::chrono::milliseconds(1), kWaitStep),
                              [this] { return m_stopping.load(); });
@@ -229,24 +222,20 @@ void StreamOutput::reportStatus(StreamStatus status, const Message& message)
 {
     std::string line = m_name + " " + statusName(status);
     const std::string text = message.render();
-    if (!text.empty())
-        line += ": " + text;
+    if (!text.empty()) line += ": " + text;
     writeDebug(line);
     m_status.store(status);
-    if (m_onStatus)
-        m_onStatus(status, message);
+    if (m_onStatus) m_onStatus(status, message);
 }
 
 void StreamOutput::stop()
 {
-    if (m_closing.exchange(true) || !m_sender.joinable())
-        return;
+    if (m_closing.exchange(true) || !m_sender.joinable()) return;
     {
         std::lock_guard lock(m_outputMutex);
         if (m_active.load() && m_encoder) {
             m_encoded.clear();
-            if (m_encoder->flush(m_encoded) && !m_encoded.empty())
-                enqueue(std::vector<uint8_t>(m_encoded));
+            if (m_encoder->flush(m_encoded) && !m_encoded.empty()) enqueue(std::vector<uint8_t>(m_encoded));
         }
     }
     {
@@ -262,10 +251,8 @@ void StreamOutput::stop()
     m_chunksDropped.fetch_add(unsent.chunks);
     {
         std::lock_guard lock(m_outputMutex);
-        if (m_sink)
-            m_sink->disconnect();
-        if (m_encoder)
-            m_encoder->close();
+        if (m_sink) m_sink->disconnect();
+        if (m_encoder) m_encoder->close();
         m_encoder.reset();
         m_sink.reset();
     }
@@ -290,8 +277,7 @@ StreamOutput::Stats StreamOutput::stats() const
 void StreamOutput::setMetadata(const StreamMetadata& metadata)
 {
     StreamMetadata copy = metadata;
-    if (!m_config.sendCover)
-        copy.cover.clear();
+    if (!m_config.sendCover) copy.cover.clear();
     std::lock_guard lock(m_metadataMutex);
     m_currentMetadata = std::move(copy);
     m_hasMetadata = true;
@@ -330,7 +316,8 @@ Message StreamOutput::connectingMessage() const
         return Message(KX_MSG("Connecting to %1:%2 (Shoutcast source port)"),
                        {address.host, std::to_string(uint32_t{address.port} + 1)});
     case kServerShoutcast2:
-        return Message(KX_MSG("Connecting to %1:%2 (Shoutcast 2)"), {address.host, std::to_string(address.port)});
+        return Message(KX_MSG("Connecting to %1:%2 (Shoutcast 2)"),
+                       {address.host, std::to_string(address.port)});
     case kServerRtmp:
         return Message(KX_MSG("Connecting to %1"), {describeRtmpTarget(m_config.sink)});
     default:
@@ -350,12 +337,10 @@ StreamOutput::SendResult StreamOutput::sendChunk(const std::vector<uint8_t>& chu
             m_bytesSent.fetch_add(n);
             continue;
         }
-        if (!m_sink->isConnected())
-            return SendResult::Lost;
+        if (!m_sink->isConnected()) return SendResult::Lost;
         // The sink's send time-out has passed without progress: at stop that means a server that
         // no longer reads, and waiting for it chunk after chunk could take minutes.
-        if (m_stopping.load())
-            return SendResult::Stalled;
+        if (m_stopping.load()) return SendResult::Stalled;
         std::unique_lock lock(m_queueMutex);
         m_queueWake.wait_for(lock, kSendRetryPause, [this] { return m_stopping.load(); });
     }
@@ -387,15 +372,15 @@ void StreamOutput::runSender()
 
     for (;;) {
         if (m_stopping.load()) {
-            if (connected)
-                drainAtStop();
+            if (connected) drainAtStop();
             return;
         }
         if (!connected) {
             if (!firstAttempt) {
                 if (!schedule.canRetry()) {
-                    reportStatus(StreamStatus::Failed, Message(KX_MSG("Still no connection after %1 attempts."),
-                                                               {std::to_string(schedule.attempts())}));
+                    reportStatus(StreamStatus::Failed,
+                                 Message(KX_MSG("Still no connection after %1 attempts."),
+                                         {std::to_string(schedule.attempts())}));
                     return;
                 }
                 const int64_t delayMs = schedule.nextDelay();
@@ -403,13 +388,11 @@ void StreamOutput::runSender()
                 const Message failure = m_sink->failureMessage();
                 reportStatus(StreamStatus::Reconnecting,
                              failure.isEmpty() ? wait : Message(KX_MSG("%1 (%2)"), {wait, failure}));
-                if (!sleepFor(std::chrono::milliseconds(delayMs)))
-                    return;
+                if (!sleepFor(std::chrono::milliseconds(delayMs))) return;
                 m_reconnects.fetch_add(1);
             }
             firstAttempt = false;
-            if (!quiet)
-                reportStatus(StreamStatus::Connecting, connectingMessage());
+            if (!quiet) reportStatus(StreamStatus::Connecting, connectingMessage());
             quiet = false;
             if (m_sink->connect(m_config.sink)) {
                 everConnected = true;
@@ -420,7 +403,8 @@ void StreamOutput::runSender()
                 connected = true;
                 schedule.reset();
                 setConnected(true);
-                reportStatus(StreamStatus::Streaming, Message(KX_MSG("Connected to %1"), {m_sink->typeName()}));
+                reportStatus(StreamStatus::Streaming,
+                             Message(KX_MSG("Connected to %1"), {m_sink->typeName()}));
             } else {
                 const SinkFailureKind kind = m_sink->failureKind();
                 if (!isRetryableFailure(kind) &&
@@ -432,8 +416,7 @@ void StreamOutput::runSender()
                     immediateRetryUsed = true;
                     writeDebug(m_name + " first attempt failed, trying again at once: " +
                                m_sink->failureMessage().render());
-                    if (!sleepFor(kImmediateRetryDelay))
-                        return;
+                    if (!sleepFor(kImmediateRetryDelay)) return;
                     firstAttempt = true;
                     quiet = true;
                 }

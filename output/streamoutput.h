@@ -43,16 +43,16 @@ public:
     // What tests replace: the clock of back-off waits and connection times, the seed of the
     // jitter, and where the stream sink comes from.
     struct Options {
-        Clock clock;                  // empty: the steady clock
+        Clock clock;                   // empty: the steady clock
         std::optional<uint32_t> seed;  // empty: a random seed
-        SinkFactory makeSink;         // empty: createStreamSink
+        SinkFactory makeSink;          // empty: createStreamSink
     };
 
     struct Config {
         int format = kFormatMp3;
         EncoderConfig encoder;
-        uint32_t sampleRate = 0;  // Hz the server wants; 0 = the session's pipeline rate
-        uint16_t channels = 0;    // 1 or 2; 0 = the pipeline's channels
+        uint32_t sampleRate = 0;       // Hz the server wants; 0 = the session's pipeline rate
+        uint16_t channels = 0;         // 1 or 2; 0 = the pipeline's channels
         uint32_t inputSampleRate = 0;  // of the blocks pushAudio receives
         uint16_t inputChannels = 0;
         std::string stationLogoPath;  // Shoutcast 2 only
@@ -73,14 +73,14 @@ public:
     struct Stats {
         StreamStatus status = StreamStatus::Stopped;
         uint64_t bytesSent = 0;
-        uint64_t bytesDropped = 0;      // queue full, or left unsent at stop
-        uint64_t framesDiscarded = 0;   // pushed while not accepting audio
-        int32_t reconnects = 0;         // reconnect waits completed
-        int64_t secondsConnected = 0;   // of the current connection; 0 when not connected
+        uint64_t bytesDropped = 0;     // queue full, or left unsent at stop
+        uint64_t framesDiscarded = 0;  // pushed while not accepting audio
+        int32_t reconnects = 0;        // reconnect waits completed
+        int64_t secondsConnected = 0;  // of the current connection; 0 when not connected
         int32_t bitrateKbps = 0;
         int32_t listeners = -1;  // -1 unknown
         int32_t peakListeners = -1;
-        Message listenerNote;  // why the count is unknown
+        Message listenerNote;        // why the count is unknown
         uint64_t chunksDropped = 0;  // encoded chunks behind bytesDropped
     };
 

@@ -34,12 +34,12 @@ StreamOutput::Config mountConfig(const qwtest::IcecastServer& server, const std:
     return config;
 }
 
-std::vector<qwtest::StatusRecorder::Report> reportsOf(const qwtest::StatusRecorder& recorder, const std::string& id)
+std::vector<qwtest::StatusRecorder::Report> reportsOf(const qwtest::StatusRecorder& recorder,
+                                                      const std::string& id)
 {
     std::vector<qwtest::StatusRecorder::Report> out;
     for (const auto& r : recorder.reports())
-        if (r.id == id)
-            out.push_back(r);
+        if (r.id == id) out.push_back(r);
     return out;
 }
 
@@ -64,8 +64,9 @@ protected:
 
     void startSession()
     {
-        ASSERT_TRUE(m_session.start(StreamSession::Config{}, [this](const std::string& id, StreamStatus s,
-                                                                    const Message& m) { m_recorder.add(id, s, m); }));
+        ASSERT_TRUE(
+            m_session.start(StreamSession::Config{}, [this](const std::string& id, StreamStatus s,
+                                                            const Message& m) { m_recorder.add(id, s, m); }));
     }
 
     // Stopping everything, however the servers behave, must leave the window responsive.
@@ -123,15 +124,14 @@ TEST_F(SessionOutputs, FourMountsWithTheirOwnFormatsDecodeForTheWholeRun)
     for (const Mount& m : mounts) {
         listeners.push_back(std::make_unique<qwtest::PeerProcess>());
         ASSERT_TRUE(listeners.back()->start({"ffmpeg", "-nostdin", "-hide_banner", "-i",
-                                             "http://127.0.0.1:" + std::to_string(m_icecast.port()) + m.id, "-f",
-                                             "null", "-"},
+                                             "http://127.0.0.1:" + std::to_string(m_icecast.port()) + m.id,
+                                             "-f", "null", "-"},
                                             {}, dir.file(m.id.substr(1) + ".log")));
     }
     // three seconds of live audio, by the outputs' own connection time
     ASSERT_TRUE(m_recorder.waitFor([&](const auto&) {
         for (const auto& [id, stats] : m_session.outputStats())
-            if (stats.secondsConnected < 3)
-                return false;
+            if (stats.secondsConnected < 3) return false;
         return true;
     }));
     EXPECT_TRUE(m_session.isStreaming());
@@ -206,7 +206,8 @@ TEST_F(SessionOutputs, ARestartedServerIsReconnectedWithGrowingWaitsWithoutResta
         waits.push_back(retrySeconds(reports[i].text));
         EXPECT_GT(waits.back(), 0) << reports[i].text;
         EXPECT_EQ(reports[i + 1].status, StreamStatus::Connecting);
-        EXPECT_EQ(reports[i + 1].text, "Connecting to 127.0.0.1:" + std::to_string(m_icecast.port()) + "/live");
+        EXPECT_EQ(reports[i + 1].text,
+                  "Connecting to 127.0.0.1:" + std::to_string(m_icecast.port()) + "/live");
     }
     EXPECT_EQ(reports.back().status, StreamStatus::Streaming);
     ASSERT_GE(waits.size(), 3u);
