@@ -109,6 +109,10 @@ bool StreamSession::start(const Config& config, StatusCallback onStatus)
         stop();
         return false;
     }
+    if (config.streamOnStart && !startStream("stream", config.stream)) {
+        stop();
+        return false;
+    }
     return true;
 }
 
@@ -258,6 +262,7 @@ void StreamSession::processBlock(const float* block, uint32_t frames)
     m_chain.process(m_scratch.data(), frames);
     m_spectrum->push(m_scratch.data(), frames, format.channels, format.sampleRate);
     recorderStage(block, m_scratch.data(), frames);
+    outputStage(block, m_scratch.data(), frames);
 
     const auto micros =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
@@ -287,8 +292,16 @@ void StreamSession::recorderStage(const float* raw, const float* processed, uint
     }
 }
 
+void StreamSession::outputStage(const float* raw, const float* processed, uint32_t frames)
+{
+    std::lock_guard lock(m_outputsMutex);
+    for (const auto& output : m_outputs)
+        output->pushAudio(raw, processed, frames, true);
+}
+
 void StreamSession::stop()
 {
+    stopStreams();
     {
         std::lock_guard lock(m_stopMutex);
         m_stopping = true;
@@ -358,12 +371,136 @@ bool StreamSession::isRecording() const
     return m_recorder && m_recorder->isActive();
 }
 
+bool StreamSession::startStream(const std::string& id, const StreamOutput::Config& config)
+{
+    if (!m_running.load())
+        return false;
+    StreamOutput::Options options;
+    {
+        std::lock_guard lock(m_outputsMutex);
+        for (const auto& output : m_outputs)
+            if (output->name() == id && output->status() != StreamStatus::Failed)
+                return false;
+        options = m_outputOptions;
+    }
+    stopStream(id);
+
+    const AudioFormat pipeline = pipelineFormat();
+    StreamOutput::Config copy = config;
+    copy.inputSampleRate = pipeline.sampleRate;
+    copy.inputChannels = pipeline.channels;
+    copy.encoder.sampleRate = copy.sampleRate != 0 ? copy.sampleRate : pipeline.sampleRate;
+    copy.encoder.channels = copy.channels != 0 ? copy.channels : pipeline.channels;
+
+    auto output = std::make_shared<StreamOutput>(
+        id, [this, id](StreamStatus status, const Message& message) { notifyStatus(id, status, message); },
+        std::move(options));
+    std::optional<StreamMetadata> title;
+    {
+        std::lock_guard lock(m_metadataMutex);
+        if (m_hasTitle)
+            title = m_metadata;
+    }
+    if (!output->start(copy, std::chrono::milliseconds(m_bufferMs), title ? &*title : nullptr))
+        return false;
+    std::lock_guard lock(m_outputsMutex);
+    m_outputs.push_back(std::move(output));
+    return true;
+}
+
+void StreamSession::stopStream(const std::string& id)
+{
+    std::shared_ptr<StreamOutput> output;
+    {
+        std::lock_guard lock(m_outputsMutex);
+        const auto found =
+            std::find_if(m_outputs.begin(), m_outputs.end(), [&](const auto& o) { return o->name() == id; });
+        if (found == m_outputs.end())
+            return;
+        output = *found;
+        m_outputs.erase(found);
+    }
+    // outside the lock: stop joins the sender, which may be reporting through the callback
+    output->stop();
+}
+
+void StreamSession::stopStreams()
+{
+    std::vector<std::shared_ptr<StreamOutput>> outputs;
+    {
+        std::lock_guard lock(m_outputsMutex);
+        outputs.swap(m_outputs);
+    }
+    for (const auto& output : outputs)
+        output->stop();
+}
+
+bool StreamSession::isStreaming() const
+{
+    std::lock_guard lock(m_outputsMutex);
+    return std::any_of(m_outputs.begin(), m_outputs.end(),
+                       [](const auto& o) { return o->status() != StreamStatus::Failed; });
+}
+
+bool StreamSession::isStreamActive(const std::string& id) const
+{
+    std::lock_guard lock(m_outputsMutex);
+    return std::any_of(m_outputs.begin(), m_outputs.end(),
+                       [&](const auto& o) { return o->name() == id && o->status() != StreamStatus::Failed; });
+}
+
+void StreamSession::setStreamProcessing(const std::string& id, const std::optional<ProcessingParams>& params)
+{
+    std::lock_guard lock(m_outputsMutex);
+    for (const auto& output : m_outputs)
+        if (output->name() == id)
+            output->setProcessing(params);
+}
+
+void StreamSession::setAgcEnabled(const std::string& id, bool enabled)
+{
+    std::lock_guard lock(m_outputsMutex);
+    for (const auto& output : m_outputs)
+        if (output->name() == id)
+            output->setAgcEnabled(enabled);
+}
+
+std::shared_ptr<VideoFrame> StreamSession::videoFrame(const std::string& id) const
+{
+    std::lock_guard lock(m_outputsMutex);
+    for (const auto& output : m_outputs)
+        if (output->name() == id)
+            return output->videoFrame();
+    return nullptr;
+}
+
+std::vector<std::pair<std::string, StreamOutput::Stats>> StreamSession::outputStats() const
+{
+    std::vector<std::pair<std::string, StreamOutput::Stats>> result;
+    std::lock_guard lock(m_outputsMutex);
+    result.reserve(m_outputs.size());
+    for (const auto& output : m_outputs)
+        result.emplace_back(output->name(), output->stats());
+    return result;
+}
+
+void StreamSession::setOutputOptions(StreamOutput::Options options)
+{
+    std::lock_guard lock(m_outputsMutex);
+    m_outputOptions = std::move(options);
+}
+
 void StreamSession::setMetadata(const StreamMetadata& metadata)
 {
     {
         std::lock_guard lock(m_metadataMutex);
         m_metadata = metadata;
         m_hasTitle = true;
+    }
+    {
+        std::lock_guard lock(m_outputsMutex);
+        for (const auto& output : m_outputs)
+            output->setMetadata(metadata);
     }
     std::lock_guard lock(m_recorderMutex);
     if (m_recorder) m_recorder->setTitle(metadata.artist, metadata.title);
@@ -382,6 +519,15 @@ StreamSession::Stats StreamSession::stats() const
     }
     s.silenceSeconds = m_silenceMs.load() / 1000;
     s.inputLost = m_lostState.load();
+    const auto outputs = outputStats();
+    s.anyOutput = !outputs.empty();
+    for (const auto& [id, output] : outputs) {
+        s.framesDiscarded += output.framesDiscarded;
+        s.bytesSent += output.bytesSent;
+        s.bytesDropped += output.bytesDropped;
+        s.reconnects += output.reconnects;
+        s.longestConnectionSeconds = std::max(s.longestConnectionSeconds, output.secondsConnected);
+    }
     {
         std::lock_guard lock(m_recorderMutex);
         if (m_recorder) {
@@ -415,6 +561,14 @@ void StreamSession::notifyStatus(const std::string& id, StreamStatus status, con
 
 StreamStatus StreamSession::overallStatus() const
 {
+    std::lock_guard lock(m_outputsMutex);
+    const auto any = [&](StreamStatus status) {
+        return std::any_of(m_outputs.begin(), m_outputs.end(), [&](const auto& o) { return o->status() == status; });
+    };
+    for (const StreamStatus status :
+         {StreamStatus::Streaming, StreamStatus::Connecting, StreamStatus::Reconnecting, StreamStatus::Failed})
+        if (any(status))
+            return status;
     return StreamStatus::Stopped;
 }
 

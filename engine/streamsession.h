@@ -11,6 +11,7 @@
 #include "engine/spectrumtap.h"
 #include "engine/streammetadata.h"
 #include "engine/streamstatus.h"
+#include "output/streamoutput.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,14 +20,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kestrelux {
 
 // The engine's hub: captures the input, pumps it in blocks through the level meter, the processing
-// chain and the spectrum tap to the recorder (and the stream outputs), and reports status changes
+// chain and the spectrum tap to the recorder and the stream outputs, and reports status changes
 // through one callback. Public operations are for the GUI thread unless a comment says otherwise.
 class StreamSession {
 public:
@@ -40,6 +43,8 @@ public:
         ProcessingParams processing;
         Recorder::Config recording;
         bool recordOnStart = false;
+        StreamOutput::Config stream;  // started as "stream" when streamOnStart is set
+        bool streamOnStart = false;
     };
 
     struct Stats {
@@ -87,6 +92,20 @@ public:
     bool isRecording() const;
     void setRecordProcessed(bool processed) { m_recordProcessed.store(processed); }
 
+    // Outputs, one per server id. An id that is not running is ignored.
+    bool startStream(const std::string& id, const StreamOutput::Config& config);
+    void stopStream(const std::string& id);
+    void stopStreams();
+    bool isStreaming() const;
+    bool isStreamActive(const std::string& id) const;
+    // Empty parameters: the output streams the session's processed audio again.
+    void setStreamProcessing(const std::string& id, const std::optional<ProcessingParams>& params);
+    void setAgcEnabled(const std::string& id, bool enabled);
+    std::shared_ptr<VideoFrame> videoFrame(const std::string& id) const;
+    std::vector<std::pair<std::string, StreamOutput::Stats>> outputStats() const;
+    // For tests: the options of every output started afterwards.
+    void setOutputOptions(StreamOutput::Options options);
+
     void setMetadata(const StreamMetadata& metadata);
 
     Stats stats() const;
@@ -110,6 +129,7 @@ private:
     void pumpLoop();
     void processBlock(const float* block, uint32_t frames);
     void recorderStage(const float* raw, const float* processed, uint32_t frames);
+    void outputStage(const float* raw, const float* processed, uint32_t frames);
     // Waits up to the given time or until stop is asked; true when stop was asked.
     bool sleepFor(std::chrono::milliseconds duration);
     std::unique_ptr<SampleFifo> makeFifo(const AudioFormat& format) const;
@@ -166,6 +186,10 @@ private:
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<Resampler> m_recordResampler;  // when the recording's format differs from the pipeline's
     bool m_recorderFailed = false;
+
+    mutable std::mutex m_outputsMutex;
+    std::vector<std::shared_ptr<StreamOutput>> m_outputs;  // in the order of their start
+    StreamOutput::Options m_outputOptions;                 // guarded by m_outputsMutex
 };
 
 }  // namespace kestrelux
