@@ -1,6 +1,7 @@
 #include "output/istreamsink.h"
 
 #include "output/icecastsink.h"
+#include "output/rtmpsink.h"
 #include "output/shoutcastsink.h"
 
 namespace kestrelux {
@@ -12,6 +13,8 @@ std::unique_ptr<IStreamSink> createStreamSink(int serverType)
         return std::make_unique<IcecastSink>();
     case kServerShoutcast1:
         return std::make_unique<ShoutcastSink>();
+    case kServerRtmp:
+        return std::make_unique<RtmpSink>();
     default:
         return nullptr;
     }

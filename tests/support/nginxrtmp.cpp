@@ -1,0 +1,81 @@
+#include "tests/support/nginxrtmp.h"
+
+#include "tests/support/ports.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <unistd.h>
+
+namespace qwtest {
+namespace {
+
+constexpr const char* kModule = "/usr/lib/nginx/modules/ngx_rtmp_module.so";
+
+std::string configuration(const std::string& dir, uint16_t port)
+{
+    return "load_module " + std::string(kModule) +
+           ";\n"
+           "daemon off;\n"
+           "master_process off;\n"
+           "pid " + dir + "/nginx.pid;\n"
+           "error_log " + dir + "/error.log info;\n"
+           "events { worker_connections 64; }\n"
+           "rtmp {\n"
+           "    server {\n"
+           "        listen 127.0.0.1:" + std::to_string(port) +
+           ";\n"
+           "        chunk_size 4096;\n"
+           "        application live {\n"
+           "            live on;\n"
+           "            record all;\n"
+           "            record_path " + dir + "/recordings;\n"
+           "            record_unique off;\n"
+           "            allow publish 127.0.0.1;\n"
+           "            deny publish all;\n"
+           "        }\n"
+           "    }\n"
+           "}\n";
+}
+
+}  // namespace
+
+bool NginxRtmp::available()
+{
+    return !findProgram("nginx").empty() && ::access(kModule, R_OK) == 0;
+}
+
+bool NginxRtmp::start()
+{
+    std::filesystem::create_directories(recordingDir());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_port = freeLoopbackPort();
+        const std::string conf = m_dir.file("nginx.conf");
+        writeFile(conf, configuration(m_dir.path(), m_port));
+        if (!m_process.start({"nginx", "-p", m_dir.path() + "/", "-e", m_dir.file("error.log"), "-c", conf}, {},
+                             m_dir.file("stdout.log")))
+            return false;
+        if (waitForPort(m_port, std::chrono::seconds(10)))
+            return true;
+        m_process.stop();  // the port may have been taken in between: try another
+    }
+    return false;
+}
+
+std::string NginxRtmp::log() const
+{
+    return readFile(m_dir.file("error.log")) + readFile(m_dir.file("stdout.log"));
+}
+
+bool NginxRtmp::stopGracefully()
+{
+    if (!m_process.running())
+        return false;
+    ::kill(m_process.pid(), SIGQUIT);
+    if (m_process.wait(std::chrono::seconds(10)) == 0)
+        return true;
+    m_process.stop();
+    return false;
+}
+
+}  // namespace qwtest
