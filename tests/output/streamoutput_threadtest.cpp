@@ -202,7 +202,7 @@ TEST(StreamOutputSender, FirstFailureIsRetriedOnceSilentlyThenBacksOffUntilTheAt
     qwtest::ManualClock clock;
     qwtest::StatusRecorder recorder([&] { return clock.nowMs(); });
     StreamOutput output("radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
-                        {[&] { return clock.now(); }, 7u, {}});
+                        {[&] { return clock.now(); }, 7u, {}, {}, {}});
     StreamOutput::Config config = sourceConfig(server.port());
     config.retry.maxAttempts = 3;
     clock.run(50ms);
@@ -247,7 +247,7 @@ TEST(StreamOutputSender, ADroppedConnectionReconnectsFromTheFirstDelayWithFreshS
     qwtest::ManualClock clock;
     qwtest::StatusRecorder recorder;
     StreamOutput output("radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
-                        {[&] { return clock.now(); }, 11u, {}});
+                        {[&] { return clock.now(); }, 11u, {}, {}, {}});
     StreamOutput::Config config = sourceConfig(server.port(), kFormatOpus);
     config.encoder.bitrateKbps = 96;
     clock.run(20ms);
@@ -328,7 +328,7 @@ TEST(StreamOutputSender, StopWithAStalledServerEndsAtTheFirstSendThatTakesNothin
     auto control = std::make_shared<GateSink::Control>();
     qwtest::StatusRecorder recorder;
     StreamOutput output("radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
-                        {{}, {}, [control](int) { return std::make_unique<GateSink>(control); }});
+                        {{}, {}, [control](int) { return std::make_unique<GateSink>(control); }, {}, {}});
     ASSERT_TRUE(output.start(sourceConfig(1), 4000ms, nullptr));
     {
         Pump pump(output, 0us);
