@@ -15,9 +15,10 @@ namespace kestrelux {
 
 namespace {
 
-constexpr auto kWaitStep = std::chrono::milliseconds(50);     // how often a back-off wait reads the clock
+constexpr auto kWaitStep = std::chrono::milliseconds(50);  // how often a back-off wait reads the clock
 constexpr int64_t kTitleTimeoutMs = 3000;  // a title connection gives up sooner than the stream's
-constexpr auto kSendRetryPause = std::chrono::milliseconds(5);  // a send took nothing, the sink still connected
+constexpr auto kSendRetryPause =
+    std::chrono::milliseconds(5);  // a send took nothing, the sink still connected
 
 void writeDebug(const std::string& text)
 {
@@ -53,17 +54,16 @@ uint64_t StreamOutput::queueLimitFor(uint32_t bitrateKbps, std::chrono::millisec
 }
 
 StreamOutput::StreamOutput(std::string name, StatusCallback onStatus, Options options)
-    : m_name(std::move(name)),
-      m_onStatus(std::move(onStatus)),
-      m_clock(options.clock ? std::move(options.clock) : Clock([] { return std::chrono::steady_clock::now(); })),
+    : m_name(std::move(name)), m_onStatus(std::move(onStatus)),
+      m_clock(options.clock ? std::move(options.clock)
+                            : Clock([] { return std::chrono::steady_clock::now(); })),
       m_seed(options.seed),
       m_makeSink(options.makeSink ? std::move(options.makeSink) : SinkFactory(createStreamSink)),
       m_fetchListeners(options.fetchListeners ? std::move(options.fetchListeners)
                                               : ListenerFetcher(fetchListenerStats)),
       m_workerEnded(std::move(options.workerEnded)),
       m_listenerWorker(std::make_shared<ListenerWorker>())
-{
-}
+{}
 
 StreamOutput::~StreamOutput()
 {
@@ -77,10 +77,10 @@ int64_t StreamOutput::nowMs() const
     return std::max<int64_t>(ms, 1);  // 0 means "not connected"
 }
 
-bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferTime, const StreamMetadata* initial)
+bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferTime,
+                         const StreamMetadata* initial)
 {
-    if (m_sender.joinable() || m_closing.load())
-        return false;
+    if (m_sender.joinable() || m_closing.load()) return false;
     Config copy = config;
     std::unique_ptr<IEncoder> encoder = createEncoder(copy.format);
     std::unique_ptr<IStreamSink> sink = m_makeSink(copy.serverType);
@@ -94,10 +94,8 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
     copy.sink.sampleRateHz = copy.encoder.sampleRate;
     copy.sink.channels = copy.encoder.channels;
 
-    if (copy.inputSampleRate == 0)
-        copy.inputSampleRate = copy.encoder.sampleRate;
-    if (copy.inputChannels == 0)
-        copy.inputChannels = copy.encoder.channels;
+    if (copy.inputSampleRate == 0) copy.inputSampleRate = copy.encoder.sampleRate;
+    if (copy.inputChannels == 0) copy.inputChannels = copy.encoder.channels;
     {
         std::lock_guard lock(m_outputMutex);
         if (!m_resampler.configure(copy.inputSampleRate, copy.inputChannels, copy.encoder.sampleRate,
@@ -105,7 +103,8 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
             reportStatus(StreamStatus::Failed, Message(KX_MSG("The stream encoder could not start.")));
             return false;
         }
-        m_resample = copy.inputSampleRate != copy.encoder.sampleRate || copy.inputChannels != copy.encoder.channels;
+        m_resample =
+            copy.inputSampleRate != copy.encoder.sampleRate || copy.inputChannels != copy.encoder.channels;
         m_inputChannels = copy.inputChannels;
         m_agcEnabled.store(copy.agcEnabled);
         if (copy.processing) {
@@ -125,8 +124,7 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
     if (initial) {
         std::lock_guard lock(m_metadataMutex);
         m_currentMetadata = *initial;
-        if (!copy.sendCover)
-            m_currentMetadata.cover.clear();
+        if (!copy.sendCover) m_currentMetadata.cover.clear();
         m_hasMetadata = true;
     }
 
@@ -161,15 +159,15 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
     return true;
 }
 
-void StreamOutput::pushAudio(const float* raw, const float* sessionProcessed, size_t frames, bool processingAllowed)
+void StreamOutput::pushAudio(const float* raw, const float* sessionProcessed, size_t frames,
+                             bool processingAllowed)
 {
     if (!m_active.load()) {
         m_framesDiscarded.fetch_add(frames);
         return;
     }
     std::lock_guard lock(m_outputMutex);
-    if (!m_encoder || m_closing.load())
-        return;
+    if (!m_encoder || m_closing.load()) return;
     if (m_restartEncoder.exchange(false)) {
         m_encoder->close();
         if (!m_encoder->open(m_config.encoder)) {
@@ -190,8 +188,7 @@ void StreamOutput::pushAudio(const float* raw, const float* sessionProcessed, si
     }
     if (m_resample) {
         frames = m_resampler.process(samples, frames, m_resampled);
-        if (frames == 0)
-            return;
+        if (frames == 0) return;
         samples = m_resampled.data();
     }
     m_encoded.clear();
@@ -200,8 +197,7 @@ void StreamOutput::pushAudio(const float* raw, const float* sessionProcessed, si
         reportStatus(StreamStatus::Failed, Message(KX_MSG("The stream encoder gave an error.")));
         return;
     }
-    if (!m_encoded.empty())
-        enqueue(std::vector<uint8_t>(m_encoded));
+    if (!m_encoded.empty()) enqueue(std::vector<uint8_t>(m_encoded));
 }
 
 void StreamOutput::enqueue(std::vector<uint8_t>&& chunk)
@@ -211,6 +207,7 @@ void StreamOutput::enqueue(std::vector<uint8_t>&& chunk)
         std::lock_guard lock(m_queueMutex);
         if (m_queuedBytes + size > m_queueLimitBytes.load()) {
             m_bytesDropped.fetch_add(size);
+            m_chunksDropped.fetch_add(1);
             return;
         }
         m_queuedBytes += size;
@@ -226,21 +223,20 @@ bool StreamOutput::takeChunk(std::vector<uint8_t>& out, std::chrono::millisecond
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         m_queueWake.wait_until(lock, deadline, [this] { return !m_queue.empty() || m_stopping.load(); });
     }
-    if (m_queue.empty())
-        return false;
+    if (m_queue.empty()) return false;
     out = std::move(m_queue.front());
     m_queue.pop_front();
     m_queuedBytes -= out.size();
     return true;
 }
 
-uint64_t StreamOutput::clearQueue()
+StreamOutput::Cleared StreamOutput::clearQueue()
 {
     std::lock_guard lock(m_queueMutex);
-    const uint64_t bytes = m_queuedBytes;
+    const Cleared cleared{m_queuedBytes, m_queue.size()};
     m_queue.clear();
     m_queuedBytes = 0;
-    return bytes;
+    return cleared;
 }
 
 bool StreamOutput::sleepFor(std::chrono::milliseconds duration)
@@ -248,11 +244,9 @@ bool StreamOutput::sleepFor(std::chrono::milliseconds duration)
     const auto deadline = m_clock() + duration;
     std::unique_lock lock(m_queueMutex);
     for (;;) {
-        if (m_stopping.load())
-            return false;
+        if (m_stopping.load()) return false;
         const auto now = m_clock();
-        if (now >= deadline)
-            return true;
+        if (now >= deadline) return true;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
         m_queueWake.wait_for(lock, std::clamp(left, std::chrono::milliseconds(1), kWaitStep),
                              [this] { return m_stopping.load(); });
@@ -263,18 +257,15 @@ void StreamOutput::reportStatus(StreamStatus status, const Message& message)
 {
     std::string line = m_name + " " + statusName(status);
     const std::string text = message.render();
-    if (!text.empty())
-        line += ": " + text;
+    if (!text.empty()) line += ": " + text;
     writeDebug(line);
     m_status.store(status);
-    if (m_onStatus)
-        m_onStatus(status, message);
+    if (m_onStatus) m_onStatus(status, message);
 }
 
 void StreamOutput::stop()
 {
-    if (m_closing.exchange(true) || !m_sender.joinable())
-        return;
+    if (m_closing.exchange(true) || !m_sender.joinable()) return;
     {
         std::lock_guard lock(m_metadataMutex);
         if (m_metadataWorker) {
@@ -299,8 +290,7 @@ void StreamOutput::stop()
         std::lock_guard lock(m_outputMutex);
         if (m_active.load() && m_encoder) {
             m_encoded.clear();
-            if (m_encoder->flush(m_encoded) && !m_encoded.empty())
-                enqueue(std::vector<uint8_t>(m_encoded));
+            if (m_encoder->flush(m_encoded) && !m_encoded.empty()) enqueue(std::vector<uint8_t>(m_encoded));
         }
     }
     {
@@ -311,13 +301,13 @@ void StreamOutput::stop()
     m_sender.join();
     m_active.store(false);
     m_connectedSinceMs.store(0);
-    m_bytesDropped.fetch_add(clearQueue());
+    const Cleared unsent = clearQueue();  // left when the server stopped taking audio
+    m_bytesDropped.fetch_add(unsent.bytes);
+    m_chunksDropped.fetch_add(unsent.chunks);
     {
         std::lock_guard lock(m_outputMutex);
-        if (m_sink)
-            m_sink->disconnect();
-        if (m_encoder)
-            m_encoder->close();
+        if (m_sink) m_sink->disconnect();
+        if (m_encoder) m_encoder->close();
         m_encoder.reset();
         m_sink.reset();
     }
@@ -331,6 +321,7 @@ StreamOutput::Stats StreamOutput::stats() const
     s.bytesSent = m_bytesSent.load();
     s.bytesDropped = m_bytesDropped.load();
     s.framesDiscarded = m_framesDiscarded.load();
+    s.chunksDropped = m_chunksDropped.load();
     s.reconnects = m_reconnects.load();
     s.bitrateKbps = m_bitrateKbps.load();
     const int64_t since = m_connectedSinceMs.load();
@@ -345,8 +336,7 @@ StreamOutput::Stats StreamOutput::stats() const
 void StreamOutput::setMetadata(const StreamMetadata& metadata)
 {
     StreamMetadata copy = metadata;
-    if (!m_config.sendCover)
-        copy.cover.clear();
+    if (!m_config.sendCover) copy.cover.clear();
     std::lock_guard lock(m_metadataMutex);
     m_currentMetadata = copy;
     m_hasMetadata = true;
@@ -420,7 +410,8 @@ Message StreamOutput::connectingMessage() const
         return Message(KX_MSG("Connecting to %1:%2 (Shoutcast source port)"),
                        {address.host, std::to_string(uint32_t{address.port} + 1)});
     case kServerShoutcast2:
-        return Message(KX_MSG("Connecting to %1:%2 (Shoutcast 2)"), {address.host, std::to_string(address.port)});
+        return Message(KX_MSG("Connecting to %1:%2 (Shoutcast 2)"),
+                       {address.host, std::to_string(address.port)});
     case kServerRtmp:
         return Message(KX_MSG("Connecting to %1"), {describeRtmpTarget(m_config.sink)});
     default:
@@ -440,12 +431,10 @@ StreamOutput::SendResult StreamOutput::sendChunk(const std::vector<uint8_t>& chu
             m_bytesSent.fetch_add(n);
             continue;
         }
-        if (!m_sink->isConnected())
-            return SendResult::Lost;
+        if (!m_sink->isConnected()) return SendResult::Lost;
         // The sink's send time-out has passed without progress: at stop that means a server that
         // no longer reads, and waiting for it chunk after chunk could take minutes.
-        if (m_stopping.load())
-            return SendResult::Stalled;
+        if (m_stopping.load()) return SendResult::Stalled;
         std::unique_lock lock(m_queueMutex);
         m_queueWake.wait_for(lock, kSendRetryPause, [this] { return m_stopping.load(); });
     }
@@ -477,15 +466,15 @@ void StreamOutput::runSender()
 
     for (;;) {
         if (m_stopping.load()) {
-            if (connected)
-                drainAtStop();
+            if (connected) drainAtStop();
             return;
         }
         if (!connected) {
             if (!firstAttempt) {
                 if (!schedule.canRetry()) {
-                    reportStatus(StreamStatus::Failed, Message(KX_MSG("Still no connection after %1 attempts."),
-                                                               {std::to_string(schedule.attempts())}));
+                    reportStatus(StreamStatus::Failed,
+                                 Message(KX_MSG("Still no connection after %1 attempts."),
+                                         {std::to_string(schedule.attempts())}));
                     return;
                 }
                 const int64_t delayMs = schedule.nextDelay();
@@ -493,13 +482,11 @@ void StreamOutput::runSender()
                 const Message failure = m_sink->failureMessage();
                 reportStatus(StreamStatus::Reconnecting,
                              failure.isEmpty() ? wait : Message(KX_MSG("%1 (%2)"), {wait, failure}));
-                if (!sleepFor(std::chrono::milliseconds(delayMs)))
-                    return;
+                if (!sleepFor(std::chrono::milliseconds(delayMs))) return;
                 m_reconnects.fetch_add(1);
             }
             firstAttempt = false;
-            if (!quiet)
-                reportStatus(StreamStatus::Connecting, connectingMessage());
+            if (!quiet) reportStatus(StreamStatus::Connecting, connectingMessage());
             quiet = false;
             if (m_sink->connect(m_config.sink)) {
                 everConnected = true;
@@ -510,7 +497,8 @@ void StreamOutput::runSender()
                 connected = true;
                 schedule.reset();
                 setConnected(true);
-                reportStatus(StreamStatus::Streaming, Message(KX_MSG("Connected to %1"), {m_sink->typeName()}));
+                reportStatus(StreamStatus::Streaming,
+                             Message(KX_MSG("Connected to %1"), {m_sink->typeName()}));
             } else {
                 const SinkFailureKind kind = m_sink->failureKind();
                 if (!isRetryableFailure(kind) &&
@@ -522,8 +510,7 @@ void StreamOutput::runSender()
                     immediateRetryUsed = true;
                     writeDebug(m_name + " first attempt failed, trying again at once: " +
                                m_sink->failureMessage().render());
-                    if (!sleepFor(kImmediateRetryDelay))
-                        return;
+                    if (!sleepFor(kImmediateRetryDelay)) return;
                     firstAttempt = true;
                     quiet = true;
                 }

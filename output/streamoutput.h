@@ -52,9 +52,9 @@ public:
     // What tests replace: the clock of back-off waits and connection times, the seed of the
     // jitter, and where the stream sink comes from.
     struct Options {
-        Clock clock;                  // empty: the steady clock
+        Clock clock;                   // empty: the steady clock
         std::optional<uint32_t> seed;  // empty: a random seed
-        SinkFactory makeSink;         // empty: createStreamSink (also for the title sink)
+        SinkFactory makeSink;          // empty: createStreamSink (also for the title sink)
         // The detached title and listener threads keep copies of clock and fetchListeners, which
         // must therefore stay valid on their own (share their state through shared_ptr).
         ListenerFetcher fetchListeners;  // empty: fetchListenerStats
@@ -65,8 +65,8 @@ public:
     struct Config {
         int format = kFormatMp3;
         EncoderConfig encoder;
-        uint32_t sampleRate = 0;  // Hz the server wants; 0 = the session's pipeline rate
-        uint16_t channels = 0;    // 1 or 2; 0 = the pipeline's channels
+        uint32_t sampleRate = 0;       // Hz the server wants; 0 = the session's pipeline rate
+        uint16_t channels = 0;         // 1 or 2; 0 = the pipeline's channels
         uint32_t inputSampleRate = 0;  // of the blocks pushAudio receives
         uint16_t inputChannels = 0;
         std::string stationLogoPath;  // Shoutcast 2 only
@@ -87,14 +87,15 @@ public:
     struct Stats {
         StreamStatus status = StreamStatus::Stopped;
         uint64_t bytesSent = 0;
-        uint64_t bytesDropped = 0;      // queue full, or left unsent at stop
-        uint64_t framesDiscarded = 0;   // pushed while not accepting audio
-        int32_t reconnects = 0;         // reconnect waits completed
-        int64_t secondsConnected = 0;   // of the current connection; 0 when not connected
+        uint64_t bytesDropped = 0;     // queue full, or left unsent at stop
+        uint64_t framesDiscarded = 0;  // pushed while not accepting audio
+        int32_t reconnects = 0;        // reconnect waits completed
+        int64_t secondsConnected = 0;  // of the current connection; 0 when not connected
         int32_t bitrateKbps = 0;
         int32_t listeners = -1;  // -1 unknown
         int32_t peakListeners = -1;
-        Message listenerNote;  // why the count is unknown
+        Message listenerNote;        // why the count is unknown
+        uint64_t chunksDropped = 0;  // encoded chunks behind bytesDropped
     };
 
     static constexpr uint64_t kQueueFloorBytes = 262144;  // 4 s at 512 kbit/s
@@ -150,8 +151,11 @@ private:
     // Caller holds the output mutex.
     void enqueue(std::vector<uint8_t>&& chunk);
     bool takeChunk(std::vector<uint8_t>& out, std::chrono::milliseconds timeout);
-    // Returns the number of bytes that were queued.
-    uint64_t clearQueue();
+    struct Cleared {
+        uint64_t bytes = 0;
+        uint64_t chunks = 0;
+    };
+    Cleared clearQueue();
     // Waits on the output's clock; false as soon as stop is asked.
     bool sleepFor(std::chrono::milliseconds duration);
     int64_t nowMs() const;
@@ -195,6 +199,7 @@ private:
 
     std::atomic<uint64_t> m_bytesSent{0};
     std::atomic<uint64_t> m_bytesDropped{0};
+    std::atomic<uint64_t> m_chunksDropped{0};
     std::atomic<uint64_t> m_framesDiscarded{0};
     std::atomic<int32_t> m_reconnects{0};
     std::atomic<int64_t> m_connectedSinceMs{0};

@@ -13,19 +13,20 @@ TEST(StreamOutputQueue, LimitIsTheLargerOfTheBufferTimeAndTheFloor)
         uint64_t bytes;
     };
     const Case cases[] = {
-        {0, 4000ms, 262144},      // no bitrate counts as 64 kbit/s: 32000 bytes, raised
-        {64, 4000ms, 262144},     //
-        {128, 4000ms, 262144},    // 64000 bytes, raised
-        {320, 4000ms, 262144},    // 160000 bytes, raised
-        {524, 4000ms, 262144},    // 262000 bytes, raised
-        {525, 4000ms, 262500},    // the first bitrate above the floor
-        {1411, 4000ms, 705500},   //
-        {128, 20000ms, 320000},   // a longer buffer
-        {320, 0ms, 262144},       //
+        {0, 4000ms, 262144},            // no bitrate counts as 64 kbit/s: 32000 bytes, raised
+        {64, 4000ms, 262144},           //
+        {128, 4000ms, 262144},          // 64000 bytes, raised
+        {320, 4000ms, 262144},          // 160000 bytes, raised
+        {524, 4000ms, 262144},          // 262000 bytes, raised
+        {525, 4000ms, 262500},          // the first bitrate above the floor
+        {1411, 4000ms, 705500},         //
+        {128, 20000ms, 320000},         // a longer buffer
+        {320, 0ms, 262144},             //
         {4000000, 4000ms, 2000000000},  // no 32-bit overflow
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StreamOutput::queueLimitFor(c.kbps, c.buffer), c.bytes) << c.kbps << " kbit/s, " << c.buffer.count();
+        EXPECT_EQ(StreamOutput::queueLimitFor(c.kbps, c.buffer), c.bytes)
+            << c.kbps << " kbit/s, " << c.buffer.count();
 }
 
 TEST(StreamOutputConfig, DefaultsDescribeAnMp3StreamToIcecast)
@@ -77,13 +78,15 @@ TEST(StreamOutputText, RtmpTargetNamesTheServiceAndEncryption)
 TEST(StreamOutputLifecycle, FailedStartReportsAndStopsSilently)
 {
     std::vector<std::pair<StreamStatus, std::string>> reports;
-    StreamOutput output("bad", [&](StreamStatus s, const Message& m) { reports.emplace_back(s, m.render()); });
+    StreamOutput output("bad",
+                        [&](StreamStatus s, const Message& m) { reports.emplace_back(s, m.render()); });
     StreamOutput::Config config;
     config.format = 99;  // no such encoder
     EXPECT_FALSE(output.start(config, 4000ms, nullptr));
     config.format = kFormatMp3;
     config.serverType = 7;  // no such sink
-    StreamOutput second("bad", [&](StreamStatus s, const Message& m) { reports.emplace_back(s, m.render()); });
+    StreamOutput second("bad",
+                        [&](StreamStatus s, const Message& m) { reports.emplace_back(s, m.render()); });
     EXPECT_FALSE(second.start(config, 4000ms, nullptr));
     ASSERT_EQ(reports.size(), 2u);
     for (const auto& [status, text] : reports) {

@@ -52,8 +52,7 @@ private:
             m_received.emplace_back();
         }
         const Script script = m_script(static_cast<int>(index));
-        if (script == Script::HangUpAtOnce)
-            return;
+        if (script == Script::HangUpAtOnce) return;
         qwtest::readUntil(fd, "\r\n\r\n");
         qwtest::writeAll(fd, "HTTP/1.0 200 OK\r\n\r\n");
         if (script == Script::StopReading) {
@@ -63,12 +62,10 @@ private:
         char buffer[8192];
         for (;;) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return;
+            if (n <= 0) return;
             std::lock_guard lock(m_mutex);
             m_received[index].append(buffer, static_cast<size_t>(n));
-            if (script == Script::TakeThenHangUp && m_received[index].size() >= kHangUpAfterBytes)
-                return;
+            if (script == Script::TakeThenHangUp && m_received[index].size() >= kHangUpAfterBytes) return;
         }
     }
 
@@ -99,8 +96,7 @@ public:
                   std::this_thread::sleep_for(pause);
               }
           })
-    {
-    }
+    {}
 
 private:
     std::jthread m_thread;
@@ -142,10 +138,8 @@ int retrySeconds(const std::string& text, std::string* reason = nullptr)
 {
     static const std::regex pattern("^Retrying in ([0-9]+) s(?: \\((.+)\\))?$");
     std::smatch match;
-    if (!std::regex_match(text, match, pattern))
-        return -1;
-    if (reason)
-        *reason = match[2];
+    if (!std::regex_match(text, match, pattern)) return -1;
+    if (reason) *reason = match[2];
     return std::stoi(match[1]);
 }
 
@@ -305,7 +299,8 @@ TEST(StreamOutputSender, AServerThatStopsReadingLeadsToReconnectingWithinTheSend
         Pump pump(output, 200us);
         uint64_t lastSent = 0;
         // polls the byte count every 10 ms to see when the server stopped taking audio
-        for (int i = 0; i < 3000 && !recorder.waitForStatus("radio", StreamStatus::Reconnecting, 1, 10ms); ++i) {
+        for (int i = 0; i < 3000 && !recorder.waitForStatus("radio", StreamStatus::Reconnecting, 1, 10ms);
+             ++i) {
             const uint64_t sent = output.stats().bytesSent;
             if (sent != lastSent) {
                 lastSent = sent;
@@ -333,7 +328,8 @@ TEST(StreamOutputSender, StopWithAStalledServerEndsAtTheFirstSendThatTakesNothin
     {
         Pump pump(output, 0us);
         // until the connection is up nothing is encoded: every frame is counted as discarded
-        ASSERT_TRUE(recorder.waitFor([&](const auto&) { return output.stats().framesDiscarded >= 20 * kBlockFrames; }));
+        ASSERT_TRUE(recorder.waitFor(
+            [&](const auto&) { return output.stats().framesDiscarded >= 20 * kBlockFrames; }));
         EXPECT_EQ(output.stats().bytesSent, 0u);
         {
             std::lock_guard lock(control->mutex);

@@ -183,6 +183,22 @@ bool IcecastServer::start(const Options& options, std::string& error)
             }
     }
 
+    return launch(error);
+}
+
+bool IcecastServer::restart(std::string& error)
+{
+    stop();
+    if (!m_dir) {
+        error = "icecast2 was never started";
+        return false;
+    }
+    return launch(error);
+}
+
+bool IcecastServer::launch(std::string& error)
+{
+    const std::string dir = m_dir->path();
     if (!m_process.start({"icecast2", "-c", dir + "/icecast.xml"}, {}, dir + "/console.log")) {
         error = "cannot start icecast2";
         return false;

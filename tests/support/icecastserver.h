@@ -31,6 +31,8 @@ public:
     // Starts icecast2 and waits until it answers HTTP. On failure error says why (with its log).
     bool start(const Options& options, std::string& error);
     void stop();
+    // Starts it again after stop() on the same ports with the same configuration.
+    bool restart(std::string& error);
 
     uint16_t port() const { return m_port; }
     uint16_t tlsPort() const { return m_tlsPort; }  // 0 without TLS
@@ -49,6 +51,7 @@ public:
 
 private:
     std::string configText() const;
+    bool launch(std::string& error);
 
     Options m_options;
     std::unique_ptr<TempDir> m_dir;

@@ -49,10 +49,9 @@ public:
         std::unique_lock lock(m_mutex);
         while (!done(m_reports)) {
             const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline)
-                return false;
-            m_changed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now,
-                                                                                   std::chrono::milliseconds(5)));
+            if (now >= deadline) return false;
+            m_changed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(
+                                         deadline - now, std::chrono::milliseconds(5)));
         }
         return true;
     }
@@ -65,8 +64,7 @@ public:
             [&](const std::vector<Report>& reports) {
                 size_t seen = 0;
                 for (const Report& r : reports)
-                    if (r.id == id && r.status == status)
-                        ++seen;
+                    if (r.id == id && r.status == status) ++seen;
                 return seen >= count;
             },
             timeout);
