@@ -21,18 +21,15 @@ const std::array<RtmpService, 4>& services()
 std::string toLowerAscii(std::string text)
 {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
 bool hostMatchesDomain(const std::string& host, const std::string& domain)
 {
-    if (domain.empty())
-        return false;
+    if (domain.empty()) return false;
     const std::string lower = toLowerAscii(host);
-    if (lower == domain)
-        return true;
+    if (lower == domain) return true;
     return lower.size() > domain.size() && lower.ends_with(domain) &&
            lower[lower.size() - domain.size() - 1] == '.';
 }
@@ -42,8 +39,7 @@ bool hostMatchesDomain(const std::string& host, const std::string& domain)
 const RtmpService& rtmpServiceForHost(const std::string& host)
 {
     for (const RtmpService& service : services())
-        if (hostMatchesDomain(host, service.domain))
-            return service;
+        if (hostMatchesDomain(host, service.domain)) return service;
     return services().back();
 }
 

@@ -24,8 +24,7 @@ AudioFormat recordingFormat(int formatCode, const AudioFormat& pipeline)
 {
     AudioFormat format = pipeline;
     format.channels = std::min<uint16_t>(pipeline.channels, 2);
-    if (formatCode == kFormatOpus && !isOpusRate(pipeline.sampleRate))
-        format.sampleRate = 48000;
+    if (formatCode == kFormatOpus && !isOpusRate(pipeline.sampleRate)) format.sampleRate = 48000;
     return format;
 }
 
@@ -59,8 +58,7 @@ void StreamSession::raiseTo(std::atomic<uint64_t>& peak, uint64_t value)
 
 bool StreamSession::start(const Config& config, StatusCallback onStatus)
 {
-    if (m_running.load())
-        return false;
+    if (m_running.load()) return false;
     {
         std::lock_guard lock(m_callbackMutex);
         m_onStatus = std::move(onStatus);
@@ -128,8 +126,7 @@ bool StreamSession::startInput()
             m_captureFrames.fetch_add(frames, std::memory_order_relaxed);
             SampleFifo* fifo = m_callbackFifo.load(std::memory_order_acquire);
             const uint64_t taken = fifo ? fifo->write(samples, frames) : 0;
-            if (taken < frames)
-                m_ringDropped.fetch_add(frames - taken, std::memory_order_relaxed);
+            if (taken < frames) m_ringDropped.fetch_add(frames - taken, std::memory_order_relaxed);
         },
         [this](CaptureError error) {
             m_lastCaptureError.store(static_cast<int>(error));
@@ -183,8 +180,7 @@ void StreamSession::pumpLoop()
     for (;;) {
         {
             std::lock_guard lock(m_stopMutex);
-            if (m_stopping)
-                break;
+            if (m_stopping) break;
         }
         if (!sendingSilence) {
             SampleFifo& fifo = *m_fifo;
@@ -207,7 +203,8 @@ void StreamSession::pumpLoop()
                     }
                     const size_t produced = m_resampler.process(readBuffer.data(), frames, resampled);
                     for (size_t offset = 0; offset < produced; offset += kBlockFrames) {
-                        const auto slice = static_cast<uint32_t>(std::min<size_t>(kBlockFrames, produced - offset));
+                        const auto slice =
+                            static_cast<uint32_t>(std::min<size_t>(kBlockFrames, produced - offset));
                         processBlock(resampled.data() + offset * pipeline.channels, slice);
                     }
                 }
@@ -218,8 +215,9 @@ void StreamSession::pumpLoop()
             m_input->stop();
             silenceStart = Clock::now();
             silenceFrames = 0;
-            reportMessage(Message(KX_MSG("The audio input was lost (code %1). Sending silence until it is back."),
-                                  {std::to_string(m_lastCaptureError.load())}, 1));
+            reportMessage(
+                Message(KX_MSG("The audio input was lost (code %1). Sending silence until it is back."),
+                        {std::to_string(m_lastCaptureError.load())}, 1));
             reopenAt = silenceStart + kReopenInterval;
         }
         const Clock::time_point now = Clock::now();
@@ -267,15 +265,15 @@ void StreamSession::processBlock(const float* block, uint32_t frames)
     outputStage(block, m_scratch.data(), frames);
 
     const auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
+            .count();
     raiseTo(m_slowestBlockMicros, static_cast<uint64_t>(micros));
 }
 
 void StreamSession::recorderStage(const float* raw, const float* processed, uint32_t frames)
 {
     std::lock_guard lock(m_recorderMutex);
-    if (!m_recorder || !m_recorder->isActive())
-        return;
+    if (!m_recorder || !m_recorder->isActive()) return;
     const float* source = m_recordProcessed.load(std::memory_order_relaxed) ? processed : raw;
     bool written = false;
     if (m_recordResampler) {
@@ -287,8 +285,7 @@ void StreamSession::recorderStage(const float* raw, const float* processed, uint
     const Message pending = m_recorder->takeMessage();
     if (!pending.isEmpty()) {
         reportMessage(pending);
-        if (!written)
-            m_recorderFailed = true;
+        if (!written) m_recorderFailed = true;
     } else if (!written && !m_recorderFailed) {
         reportMessage(Message(KX_MSG("Recording stopped: %1"), {m_recorder->lastMessage()}));
         m_recorderFailed = true;
@@ -310,18 +307,15 @@ void StreamSession::stop()
         m_stopping = true;
     }
     m_stopWake.notify_all();
-    if (m_pump.joinable())
-        m_pump.join();
+    if (m_pump.joinable()) m_pump.join();
     stopRecording();
-    if (m_input)
-        m_input->stop();
+    if (m_input) m_input->stop();
     m_running.store(false);
 }
 
 bool StreamSession::startRecording(const Recorder::Config& config)
 {
-    if (!m_running.load())
-        return false;
+    if (!m_running.load()) return false;
     const AudioFormat pipeline = pipelineFormat();
     const AudioFormat format = recordingFormat(config.format, pipeline);
     Recorder::Config copy = config;
@@ -331,8 +325,7 @@ bool StreamSession::startRecording(const Recorder::Config& config)
     auto recorder = std::make_unique<Recorder>();
     {
         std::lock_guard lock(m_metadataMutex);
-        if (m_hasTitle)
-            recorder->setTitle(m_metadata.artist, m_metadata.title);
+        if (m_hasTitle) recorder->setTitle(m_metadata.artist, m_metadata.title);
     }
     if (!recorder->start(copy)) {
         reportMessage(Message(KX_MSG("Recording could not start: %1"), {recorder->lastMessage()}));
@@ -346,8 +339,7 @@ bool StreamSession::startRecording(const Recorder::Config& config)
     std::unique_ptr<Recorder> old;
     {
         std::lock_guard lock(m_recorderMutex);
-        if (m_recorder)
-            m_recorder->stop();
+        if (m_recorder) m_recorder->stop();
         old = std::move(m_recorder);
         m_recorder = std::move(recorder);
         m_recordResampler = std::move(resampler);
@@ -362,15 +354,13 @@ void StreamSession::stopRecording()
     bool stopped = true;
     {
         std::lock_guard lock(m_recorderMutex);
-        if (!m_recorder)
-            return;
+        if (!m_recorder) return;
         stopped = m_recorder->stop();
         recorder = std::move(m_recorder);
         m_recordResampler.reset();
     }
     // finishing the last file can fail too; that file is not saved
-    if (!stopped)
-        reportMessage(Message(KX_MSG("Recording stopped: %1"), {recorder->lastMessage()}));
+    if (!stopped) reportMessage(Message(KX_MSG("Recording stopped: %1"), {recorder->lastMessage()}));
     if (!recorder->finishedFiles().empty())
         reportMessage(Message(KX_MSG("Recording saved: %1"), {pathToUtf8(recorder->finishedFiles().back())}));
 }
@@ -513,8 +503,7 @@ void StreamSession::setMetadata(const StreamMetadata& metadata)
             output->setMetadata(metadata);
     }
     std::lock_guard lock(m_recorderMutex);
-    if (m_recorder)
-        m_recorder->setTitle(metadata.artist, metadata.title);
+    if (m_recorder) m_recorder->setTitle(metadata.artist, metadata.title);
 }
 
 StreamSession::Stats StreamSession::stats() const
@@ -567,8 +556,7 @@ StreamSession::TimingPeaks StreamSession::takeTimingPeaks()
 void StreamSession::notifyStatus(const std::string& id, StreamStatus status, const Message& message)
 {
     std::lock_guard lock(m_callbackMutex);
-    if (m_onStatus)
-        m_onStatus(id, status, message);
+    if (m_onStatus) m_onStatus(id, status, message);
 }
 
 StreamStatus StreamSession::overallStatus() const

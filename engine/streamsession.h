@@ -33,7 +33,8 @@ namespace kestrelux {
 // through one callback. Public operations are for the GUI thread unless a comment says otherwise.
 class StreamSession {
 public:
-    using StatusCallback = std::function<void(const std::string& id, StreamStatus status, const Message& message)>;
+    using StatusCallback =
+        std::function<void(const std::string& id, StreamStatus status, const Message& message)>;
 
     struct Config {
         AudioDevice device;

@@ -25,12 +25,10 @@ void writeShortText(std::vector<uint8_t>& out, const std::string& text)
 // Steps over a u16 length and that many bytes.
 bool skipShortText(const uint8_t*& cursor, const uint8_t* end)
 {
-    if (remaining(cursor, end) < 2)
-        return false;
+    if (remaining(cursor, end) < 2) return false;
     const size_t length = static_cast<size_t>(cursor[0]) << 8 | cursor[1];
     cursor += 2;
-    if (remaining(cursor, end) < length)
-        return false;
+    if (remaining(cursor, end) < length) return false;
     cursor += length;
     return true;
 }
@@ -56,8 +54,7 @@ bool skipObjectBody(const uint8_t*& cursor, const uint8_t* end, int depth)
             return false;
         }
         cursor += length;
-        if (!skipValue(cursor, end, depth + 1))
-            return false;
+        if (!skipValue(cursor, end, depth + 1)) return false;
     }
 }
 
@@ -105,11 +102,9 @@ void writePropertyName(std::vector<uint8_t>& out, const std::string& name)
 
 bool readNumber(const uint8_t*& cursor, const uint8_t* end, double& out)
 {
-    if (remaining(cursor, end) < 1 || *cursor != kNumber)
-        return false;
+    if (remaining(cursor, end) < 1 || *cursor != kNumber) return false;
     ++cursor;
-    if (remaining(cursor, end) < 8)
-        return false;
+    if (remaining(cursor, end) < 8) return false;
     uint64_t bits = 0;
     for (int i = 0; i < 8; ++i)
         bits = bits << 8 | cursor[i];
@@ -120,15 +115,12 @@ bool readNumber(const uint8_t*& cursor, const uint8_t* end, double& out)
 
 bool readString(const uint8_t*& cursor, const uint8_t* end, std::string& out)
 {
-    if (remaining(cursor, end) < 1 || *cursor != kString)
-        return false;
+    if (remaining(cursor, end) < 1 || *cursor != kString) return false;
     ++cursor;
-    if (remaining(cursor, end) < 2)
-        return false;
+    if (remaining(cursor, end) < 2) return false;
     const size_t length = static_cast<size_t>(cursor[0]) << 8 | cursor[1];
     cursor += 2;
-    if (remaining(cursor, end) < length)
-        return false;
+    if (remaining(cursor, end) < length) return false;
     out.assign(reinterpret_cast<const char*>(cursor), length);
     cursor += length;
     return true;
@@ -136,12 +128,10 @@ bool readString(const uint8_t*& cursor, const uint8_t* end, std::string& out)
 
 bool skipValue(const uint8_t*& cursor, const uint8_t* end, int depth)
 {
-    if (remaining(cursor, end) < 1)
-        return false;
+    if (remaining(cursor, end) < 1) return false;
     const uint8_t marker = *cursor++;
     const auto skipBytes = [&](size_t count) {
-        if (remaining(cursor, end) < count)
-            return false;
+        if (remaining(cursor, end) < count) return false;
         cursor += count;
         return true;
     };
@@ -162,8 +152,7 @@ bool skipValue(const uint8_t*& cursor, const uint8_t* end, int depth)
             return false;
         [[fallthrough]];
     case kObject:
-        if (depth >= kMaxObjectDepth)
-            return false;
+        if (depth >= kMaxObjectDepth) return false;
         return skipObjectBody(cursor, end, depth);
     default:
         return false;

@@ -17,8 +17,7 @@ uint8_t samplingFrequencyIndex(uint32_t sampleRate)
     constexpr uint32_t kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                    22050, 16000, 12000, 11025, 8000,  7350};
     for (uint8_t i = 0; i < std::size(kRates); ++i)
-        if (kRates[i] == sampleRate)
-            return i;
+        if (kRates[i] == sampleRate) return i;
     return 3;
 }
 
@@ -39,14 +38,11 @@ void booleanProperty(std::vector<uint8_t>& out, const char* name, bool value)
 AdtsFrame inspectAdts(const uint8_t* bytes, size_t available, size_t& frameLength)
 {
     frameLength = 0;
-    if (bytes[0] != 0xFF || (bytes[1] & 0xF0) != 0xF0)
-        return AdtsFrame::Invalid;
-    if ((bytes[1] & 0x01) == 0)
-        return AdtsFrame::HasCrc;
-    const size_t length = (static_cast<size_t>(bytes[3] & 0x03) << 11) | (static_cast<size_t>(bytes[4]) << 3) |
-                          (bytes[5] >> 5);
-    if (length < kAdtsHeaderBytes || length > available)
-        return AdtsFrame::NeedMore;
+    if (bytes[0] != 0xFF || (bytes[1] & 0xF0) != 0xF0) return AdtsFrame::Invalid;
+    if ((bytes[1] & 0x01) == 0) return AdtsFrame::HasCrc;
+    const size_t length =
+        (static_cast<size_t>(bytes[3] & 0x03) << 11) | (static_cast<size_t>(bytes[4]) << 3) | (bytes[5] >> 5);
+    if (length < kAdtsHeaderBytes || length > available) return AdtsFrame::NeedMore;
     frameLength = length;
     return AdtsFrame::Complete;
 }

@@ -3,6 +3,7 @@
 #include "output/icecastsink.h"
 #include "output/rtmpsink.h"
 #include "output/shoutcastsink.h"
+#include "output/ultravoxsink.h"
 
 namespace kestrelux {
 
@@ -13,6 +14,8 @@ std::unique_ptr<IStreamSink> createStreamSink(int serverType)
         return std::make_unique<IcecastSink>();
     case kServerShoutcast1:
         return std::make_unique<ShoutcastSink>();
+    case kServerShoutcast2:
+        return std::make_unique<UltravoxSink>();
     case kServerRtmp:
         return std::make_unique<RtmpSink>();
     default:

@@ -15,8 +15,7 @@ RtmpCommand parseRtmpCommand(const std::vector<uint8_t>& payload)
     if (command.hasName) {
         const uint8_t* afterName = cursor;
         command.hasTransactionId = amf0::readNumber(cursor, command.end, command.transactionId);
-        if (!command.hasTransactionId)
-            cursor = afterName;
+        if (!command.hasTransactionId) cursor = afterName;
     } else {
         cursor = payload.data();
     }
@@ -28,11 +27,9 @@ bool readStatusInfo(const uint8_t*& cursor, const uint8_t* end, std::string& cod
 {
     code.clear();
     description.clear();
-    if (cursor >= end)
-        return false;
+    if (cursor >= end) return false;
     if (*cursor == amf0::kEcmaArray) {
-        if (end - cursor < 5)
-            return false;
+        if (end - cursor < 5) return false;
         cursor += 5;
     } else if (*cursor == amf0::kObject) {
         ++cursor;
@@ -40,23 +37,19 @@ bool readStatusInfo(const uint8_t*& cursor, const uint8_t* end, std::string& cod
         return false;
     }
     for (;;) {
-        if (end - cursor < 2)
-            return false;
+        if (end - cursor < 2) return false;
         const size_t length = static_cast<size_t>(cursor[0]) << 8 | cursor[1];
         cursor += 2;
-        if (static_cast<size_t>(end - cursor) < length)
-            return false;
+        if (static_cast<size_t>(end - cursor) < length) return false;
         if (length == 0) {
-            if (cursor >= end || *cursor != amf0::kObjectEnd)
-                return false;
+            if (cursor >= end || *cursor != amf0::kObjectEnd) return false;
             ++cursor;
             return true;
         }
         const std::string name(reinterpret_cast<const char*>(cursor), length);
         cursor += length;
         if (name == "code" || name == "description") {
-            if (!amf0::readString(cursor, end, name == "code" ? code : description))
-                return false;
+            if (!amf0::readString(cursor, end, name == "code" ? code : description)) return false;
         } else if (!amf0::skipValue(cursor, end)) {
             return false;
         }
@@ -66,8 +59,7 @@ bool readStatusInfo(const uint8_t*& cursor, const uint8_t* end, std::string& cod
 bool readCommandStatus(RtmpCommand& command, std::string& code, std::string& description)
 {
     const uint8_t* cursor = command.rest;
-    if (!amf0::skipValue(cursor, command.end))
-        return false;
+    if (!amf0::skipValue(cursor, command.end)) return false;
     return readStatusInfo(cursor, command.end, code, description);
 }
 
@@ -90,11 +82,8 @@ std::vector<uint8_t> rtmpConnectCommand(const std::string& application, const st
     amf0::writeNumber(out, kRtmpConnect);
     amf0::writeObjectStart(out);
     const std::pair<const char*, std::string> properties[] = {
-        {"app", application},
-        {"type", "nonprivate"},
-        {"flashVer", "FMLE/3.0 (compatible; FMSc/1.0)"},
-        {"swfUrl", tcUrl},
-        {"tcUrl", tcUrl},
+        {"app", application}, {"type", "nonprivate"}, {"flashVer", "FMLE/3.0 (compatible; FMSc/1.0)"},
+        {"swfUrl", tcUrl},    {"tcUrl", tcUrl},
     };
     for (const auto& [name, value] : properties) {
         amf0::writePropertyName(out, name);
@@ -104,14 +93,14 @@ std::vector<uint8_t> rtmpConnectCommand(const std::string& application, const st
     return out;
 }
 
-std::vector<uint8_t> rtmpCommand(const std::string& name, int transactionId, const std::optional<std::string>& argument)
+std::vector<uint8_t> rtmpCommand(const std::string& name, int transactionId,
+                                 const std::optional<std::string>& argument)
 {
     std::vector<uint8_t> out;
     amf0::writeString(out, name);
     amf0::writeNumber(out, transactionId);
     amf0::writeNull(out);
-    if (argument)
-        amf0::writeString(out, *argument);
+    if (argument) amf0::writeString(out, *argument);
     return out;
 }
 
@@ -124,28 +113,24 @@ std::vector<uint8_t> rtmpPublishCommand(const std::string& streamKey)
 
 Message rtmpServerName(const std::string& host, Capitalised capitalised)
 {
-    if (isMixcloudHost(host))
-        return Message::fromText("Mixcloud");
+    if (isMixcloudHost(host)) return Message::fromText("Mixcloud");
     const RtmpService& service = rtmpServiceForHost(host);
-    if (!service.domain.empty())
-        return Message::fromText(service.name);
+    if (!service.domain.empty()) return Message::fromText(service.name);
     return capitalised == Capitalised::Yes ? Message(KX_MSG("The server")) : Message(KX_MSG("the server"));
 }
 
 std::optional<Message> rtmpStreamStoppedMessage(const std::vector<uint8_t>& payload)
 {
     RtmpCommand command = parseRtmpCommand(payload);
-    if (!command.hasName || !command.hasTransactionId || (command.name != "onStatus" && command.name != "_error"))
+    if (!command.hasName || !command.hasTransactionId ||
+        (command.name != "onStatus" && command.name != "_error"))
         return std::nullopt;
     std::string code, description;
-    if (!readCommandStatus(command, code, description))
-        return std::nullopt;
-    if (code.starts_with("NetStream.Unpublish") || code == "NetStream.Publish.Start")
-        return std::nullopt;
+    if (!readCommandStatus(command, code, description)) return std::nullopt;
+    if (code.starts_with("NetStream.Unpublish") || code == "NetStream.Publish.Start") return std::nullopt;
     const bool fatal = command.name == "_error" || code.find("Failed") != std::string::npos ||
                        code.find("Closed") != std::string::npos || code.find("BadName") != std::string::npos;
-    if (!fatal)
-        return std::nullopt;
+    if (!fatal) return std::nullopt;
     const std::string suffix = code.empty() ? std::string() : " [" + code + "]";
     if (!description.empty())
         return Message(KX_MSG("The server stopped the stream%1: %2"), {suffix, description});

@@ -29,7 +29,8 @@ constexpr uint16_t kPingResponse = 7;
 
 int64_t steadyNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -64,8 +65,7 @@ RtmpSink::~RtmpSink()
 std::string RtmpSink::maskKey(std::string text) const
 {
     const std::string& key = m_config.streamKey;
-    if (key.empty())
-        return text;
+    if (key.empty()) return text;
     for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + key.size()))
         text.replace(at, key.size(), std::string(key.size(), '*'));
     return text;
@@ -80,8 +80,9 @@ void RtmpSink::failWith(SinkFailureKind kind, Message message)
 Message RtmpSink::lostConnectionMessage() const
 {
     if (m_state == SinkState::Connected && msSincePublish() < kKeyHintWindowMs)
-        return Message(KX_MSG("The server closed the connection right after publishing. This usually means the "
-                              "stream key is wrong."));
+        return Message(
+            KX_MSG("The server closed the connection right after publishing. This usually means the "
+                   "stream key is wrong."));
     return Message(KX_MSG("Connection to the server was lost."));
 }
 
@@ -137,10 +138,10 @@ bool RtmpSink::connect(const SinkConfig& config)
     m_sampleRate = m_config.sampleRateHz == 0 ? 44100 : m_config.sampleRateHz;
     m_channels = m_config.channels == 1 ? 1 : 2;
 
-    if (!m_config.streamKey.empty())
-        DebugLog::registerSecret(m_config.streamKey);
-    DebugLog::write(kTag, "CONNECT " + address.scheme + "://" + address.host + ":" + std::to_string(address.port) +
-                              address.path + (m_config.withVideo ? " (audio+video)" : " (audio)"));
+    if (!m_config.streamKey.empty()) DebugLog::registerSecret(m_config.streamKey);
+    DebugLog::write(kTag, "CONNECT " + address.scheme + "://" + address.host + ":" +
+                              std::to_string(address.port) + address.path +
+                              (m_config.withVideo ? " (audio+video)" : " (audio)"));
 
     if (m_config.streamKey.empty()) {
         failWith(SinkFailureKind::CredentialsRejected, Message(KX_MSG("No stream key is set.")));
@@ -162,20 +163,16 @@ bool RtmpSink::connect(const SinkConfig& config)
         }
         DebugLog::write(kTag, info.render() + " with " + address.host);
     }
-    if (!handshake())
-        return false;
+    if (!handshake()) return false;
 
     sendMessage(rtmp::kControlStream, rtmp::kSetChunkSize, 0, 0, {0x00, 0x00, 0x10, 0x00});
     m_chunkSizeOut = kChunkSizeOut;
 
-    if (!connectApplication() || !createStream() || !publish())
-        return false;
+    if (!connectApplication() || !createStream() || !publish()) return false;
 
     m_publishTime = m_clock();
-    if (!sendMetadata())
-        return false;
-    if (m_config.withVideo)
-        m_video->keyframeRequested.exchange(true);
+    if (!sendMetadata()) return false;
+    if (m_config.withVideo) m_video->keyframeRequested.exchange(true);
     m_state = SinkState::Connected;
     return true;
 }
@@ -199,11 +196,9 @@ bool RtmpSink::updateTitle(const SinkConfig&, const StreamMetadata&, Message& er
 
 void RtmpSink::tick()
 {
-    if (m_state != SinkState::Connected)
-        return;
+    if (m_state != SinkState::Connected) return;
     pollIncoming();
-    if (m_state == SinkState::Connected)
-        pumpMedia();
+    if (m_state == SinkState::Connected) pumpMedia();
 }
 
 // --- transport ---
@@ -213,8 +208,7 @@ bool RtmpSink::sendRaw(const uint8_t* data, size_t length)
     size_t done = 0;
     while (done < length) {
         const int64_t sent = m_connection.send(data + done, length - done);
-        if (sent < 1)
-            return false;
+        if (sent < 1) return false;
         done += static_cast<size_t>(sent);
     }
     return true;
@@ -225,8 +219,7 @@ bool RtmpSink::readExact(uint8_t* buffer, size_t length)
     size_t done = 0;
     while (done < length) {
         const int64_t got = m_connection.receive(buffer + done, length - done);
-        if (got < 1)
-            return false;
+        if (got < 1) return false;
         done += static_cast<size_t>(got);
         m_bytesReceived += static_cast<uint64_t>(got);
     }
@@ -262,22 +255,19 @@ bool RtmpSink::handshake()
         }
         return true;
     };
-    if (!receiveInto(s0s1.data(), 1))
-        return false;
+    if (!receiveInto(s0s1.data(), 1)) return false;
     if (s0s1[0] != rtmp::kVersion) {
         failWith(SinkFailureKind::WrongProtocol, Message(KX_MSG("The server did not speak RTMP version 3.")));
         return false;
     }
-    if (!receiveInto(s0s1.data() + 1, rtmp::kHandshakeBytes))
-        return false;
+    if (!receiveInto(s0s1.data() + 1, rtmp::kHandshakeBytes)) return false;
     const std::vector<uint8_t> c2 = rtmp::handshakeC2(s0s1.data() + 1, c0c1.data() + 1);
     if (!sendRaw(c2.data(), c2.size())) {
         failWith(SinkFailureKind::ConnectionLost, dropped);
         return false;
     }
     std::vector<uint8_t> s2(rtmp::kHandshakeBytes);
-    if (!receiveInto(s2.data(), s2.size()))
-        return false;
+    if (!receiveInto(s2.data(), s2.size())) return false;
     DebugLog::write(kTag, "handshake: ok");
     return true;
 }
@@ -289,11 +279,13 @@ void RtmpSink::handshakeFailure(size_t bytesRead, int64_t receiveResult)
                   static_cast<long long>(receiveResult));
     DebugLog::write(kTag, line);
     if (bytesRead > 0)
-        failWith(SinkFailureKind::ConnectionLost, Message(KX_MSG("Connection dropped during the RTMP handshake.")));
-    else if (receiveResult != NetConnection::kTimedOut)
         failWith(SinkFailureKind::ConnectionLost,
-                 Message(KX_MSG("The server closed the connection during the RTMP handshake. Check the server "
-                                "address and port.")));
+                 Message(KX_MSG("Connection dropped during the RTMP handshake.")));
+    else if (receiveResult != NetConnection::kTimedOut)
+        failWith(
+            SinkFailureKind::ConnectionLost,
+            Message(KX_MSG("The server closed the connection during the RTMP handshake. Check the server "
+                           "address and port.")));
     else
         failWith(SinkFailureKind::NoAnswer,
                  Message(KX_MSG("No RTMP handshake from the server. Check the server address and port.")));
@@ -304,7 +296,8 @@ bool RtmpSink::sendMessage(uint32_t csid, uint8_t type, int32_t messageStreamId,
 {
     m_out.clear();
     m_out.reserve(payload.size() + payload.size() / m_chunkSizeOut * 5 + 21);
-    rtmp::packMessage(m_out, csid, type, messageStreamId, timestamp, payload.data(), payload.size(), m_chunkSizeOut);
+    rtmp::packMessage(m_out, csid, type, messageStreamId, timestamp, payload.data(), payload.size(),
+                      m_chunkSizeOut);
     const bool sent = sendRaw(m_out.data(), m_out.size());
     if (DebugLog::isEnabled() && worthLogging(type, payload)) {
         char head[80];
@@ -331,8 +324,8 @@ bool RtmpSink::sendMediaMessage(uint8_t type, uint32_t timestamp, const std::vec
     if (DebugLog::isEnabled() && (type == rtmp::kData || (body.size() > 1 && body[1] == 0))) {
         const unsigned fmt = m_out.empty() ? 0 : m_out[0] >> 6;
         char head[96];
-        std::snprintf(head, sizeof head, "SENT csid=%u fmt=%u type=%u ts=%u len=%zu: ", rtmp::kMediaStream, fmt,
-                      type, timestamp, body.size());
+        std::snprintf(head, sizeof head, "SENT csid=%u fmt=%u type=%u ts=%u len=%zu: ", rtmp::kMediaStream,
+                      fmt, type, timestamp, body.size());
         DebugLog::write(kTag, head + hexBytes(body.data(), body.size(), kLoggedPayloadBytes, "%02X "));
     }
     return true;
@@ -340,8 +333,8 @@ bool RtmpSink::sendMediaMessage(uint8_t type, uint32_t timestamp, const std::vec
 
 bool RtmpSink::readMessage(uint8_t& type, std::vector<uint8_t>& payload, std::optional<uint8_t> firstByte)
 {
-    return m_reader.readMessage([this](uint8_t* buffer, size_t size) { return readExact(buffer, size); }, type,
-                                payload, firstByte);
+    return m_reader.readMessage([this](uint8_t* buffer, size_t size) { return readExact(buffer, size); },
+                                type, payload, firstByte);
 }
 
 void RtmpSink::pollIncoming()
@@ -364,13 +357,13 @@ void RtmpSink::pollIncoming()
             failWith(SinkFailureKind::ConnectionLost, lostConnectionMessage());
             break;
         }
-        if (!handleMessage(type, payload))
-            break;
+        if (!handleMessage(type, payload)) break;
     }
     if (timeoutsChanged && m_connection.isOpen())
         m_connection.setTimeouts(m_config.sendTimeoutMs, m_config.connectTimeoutMs);
 
-    if (m_state == SinkState::Connected && m_ackWindow != 0 && m_bytesReceived - m_lastAckBytes > m_ackWindow / 10) {
+    if (m_state == SinkState::Connected && m_ackWindow != 0 &&
+        m_bytesReceived - m_lastAckBytes > m_ackWindow / 10) {
         std::vector<uint8_t> ack;
         rtmp::appendU32(ack, static_cast<uint32_t>(m_bytesReceived));
         sendMessage(rtmp::kControlStream, rtmp::kAcknowledgement, 0, 0, ack);
@@ -387,8 +380,7 @@ bool RtmpSink::handleMessage(uint8_t type, const std::vector<uint8_t>& payload)
         if (type == rtmp::kCommand) {
             std::string text(payload.size(), '.');
             for (size_t i = 0; i < payload.size(); ++i)
-                if (payload[i] >= 32 && payload[i] <= 126)
-                    text[i] = static_cast<char>(payload[i]);
+                if (payload[i] >= 32 && payload[i] <= 126) text[i] = static_cast<char>(payload[i]);
             line += maskKey(text);
         } else {
             line += hexBytes(payload.data(), payload.size(), kLoggedBinaryBytes, " %02X");
@@ -397,8 +389,7 @@ bool RtmpSink::handleMessage(uint8_t type, const std::vector<uint8_t>& payload)
     }
     switch (type) {
     case rtmp::kSetChunkSize:
-        if (payload.size() >= 4)
-            m_reader.setChunkSize(rtmp::readU32(payload.data()) & 0x7FFFFFFF);
+        if (payload.size() >= 4) m_reader.setChunkSize(rtmp::readU32(payload.data()) & 0x7FFFFFFF);
         return true;
     case rtmp::kUserControl:
         if (payload.size() >= 2 && rtmp::readU16(payload.data()) == kPingRequest) {
@@ -433,7 +424,8 @@ bool RtmpSink::handleMessage(uint8_t type, const std::vector<uint8_t>& payload)
 
 bool RtmpSink::sendCommand(const char* name, int transactionId, const std::optional<std::string>& argument)
 {
-    return sendMessage(rtmp::kCommandStream, rtmp::kCommand, 0, 0, rtmpCommand(name, transactionId, argument));
+    return sendMessage(rtmp::kCommandStream, rtmp::kCommand, 0, 0,
+                       rtmpCommand(name, transactionId, argument));
 }
 
 bool RtmpSink::readCommand(std::vector<uint8_t>& payload)
@@ -466,22 +458,21 @@ bool RtmpSink::connectApplication()
     if (!sendMessage(rtmp::kCommandStream, rtmp::kCommand, 0, 0,
                      rtmpConnectCommand(rtmpApplicationName(m_config.address.path), tcUrl))) {
         failWith(SinkFailureKind::ConnectionLost,
-                 Message(KX_MSG("Connection dropped while logging in to %1."), {rtmpServerName(host, Capitalised::No)}));
+                 Message(KX_MSG("Connection dropped while logging in to %1."),
+                         {rtmpServerName(host, Capitalised::No)}));
         return false;
     }
     for (;;) {
         std::vector<uint8_t> payload;
-        if (!readCommand(payload))
-            return false;
+        if (!readCommand(payload)) return false;
         RtmpCommand command = parseRtmpCommand(payload);
         if (!command.hasName || !command.hasTransactionId) {
-            failWith(SinkFailureKind::WrongProtocol, Message(KX_MSG("The server did not answer the RTMP login correctly.")));
+            failWith(SinkFailureKind::WrongProtocol,
+                     Message(KX_MSG("The server did not answer the RTMP login correctly.")));
             return false;
         }
-        if (command.name == "onBWDone")
-            continue;
-        if (command.name == "_result")
-            return true;
+        if (command.name == "onBWDone") continue;
+        if (command.name == "_result") return true;
         if (command.name == "_error") {
             std::string code, description;
             readCommandStatus(command, code, description);
@@ -491,12 +482,13 @@ bool RtmpSink::connectApplication()
                          Message(KX_MSG("%1 refused the connection (%2)."),
                                  {rtmpServerName(host, Capitalised::Yes), detail}));
             else
-                failWith(SinkFailureKind::CredentialsRejected,
-                         Message(KX_MSG("%1 refused the connection."), {rtmpServerName(host, Capitalised::Yes)}));
+                failWith(
+                    SinkFailureKind::CredentialsRejected,
+                    Message(KX_MSG("%1 refused the connection."), {rtmpServerName(host, Capitalised::Yes)}));
             return false;
         }
-        failWith(SinkFailureKind::WrongProtocol,
-                 Message(KX_MSG("Unexpected answer from %1 to the login."), {rtmpServerName(host, Capitalised::No)}));
+        failWith(SinkFailureKind::WrongProtocol, Message(KX_MSG("Unexpected answer from %1 to the login."),
+                                                         {rtmpServerName(host, Capitalised::No)}));
         return false;
     }
 }
@@ -505,30 +497,34 @@ bool RtmpSink::createStream()
 {
     const std::string& key = m_config.streamKey;
     if (!sendCommand("releaseStream", kRtmpReleaseStream, key)) {
-        failWith(SinkFailureKind::ConnectionLost, Message(KX_MSG("Connection dropped while releasing the stream.")));
+        failWith(SinkFailureKind::ConnectionLost,
+                 Message(KX_MSG("Connection dropped while releasing the stream.")));
         return false;
     }
     if (!sendCommand("FCPublish", kRtmpFcPublish, key)) {
-        failWith(SinkFailureKind::ConnectionLost, Message(KX_MSG("Connection dropped while publishing (FCPublish).")));
+        failWith(SinkFailureKind::ConnectionLost,
+                 Message(KX_MSG("Connection dropped while publishing (FCPublish).")));
         return false;
     }
     if (!sendCommand("createStream", kRtmpCreateStream)) {
-        failWith(SinkFailureKind::ConnectionLost, Message(KX_MSG("Connection dropped while creating the stream.")));
+        failWith(SinkFailureKind::ConnectionLost,
+                 Message(KX_MSG("Connection dropped while creating the stream.")));
         return false;
     }
     if (!sendCommand("_checkbw", kRtmpCheckBandwidth)) {
-        failWith(SinkFailureKind::ConnectionLost, Message(KX_MSG("Connection dropped while checking bandwidth.")));
+        failWith(SinkFailureKind::ConnectionLost,
+                 Message(KX_MSG("Connection dropped while checking bandwidth.")));
         return false;
     }
     for (;;) {
         std::vector<uint8_t> payload;
-        if (!readCommand(payload))
-            return false;
+        if (!readCommand(payload)) return false;
         RtmpCommand command = parseRtmpCommand(payload);
         if (!command.hasName || !command.hasTransactionId || command.transactionId != kRtmpCreateStream)
             continue;
         if (command.name == "_error") {
-            failWith(SinkFailureKind::WrongProtocol, Message(KX_MSG("The server refused to create the stream.")));
+            failWith(SinkFailureKind::WrongProtocol,
+                     Message(KX_MSG("The server refused to create the stream.")));
             return false;
         }
         if (command.name == "_result") {
@@ -550,8 +546,9 @@ bool RtmpSink::publish()
     const std::string& host = m_config.address.host;
     if (!sendMessage(rtmp::kCommandStream, rtmp::kCommand, m_messageStreamId, 0,
                      rtmpPublishCommand(m_config.streamKey))) {
-        failWith(SinkFailureKind::ConnectionLost, Message(KX_MSG("Connection dropped while publishing to %1."),
-                                                          {rtmpServerName(host, Capitalised::No)}));
+        failWith(SinkFailureKind::ConnectionLost,
+                 Message(KX_MSG("Connection dropped while publishing to %1."),
+                         {rtmpServerName(host, Capitalised::No)}));
         return false;
     }
     const Message unreadable(KX_MSG("The server did not answer publish correctly."));
@@ -560,9 +557,10 @@ bool RtmpSink::publish()
         if (!readCommand(payload)) {
             // A server that hangs up instead of answering publish usually did not like the key.
             if (isMixcloudHost(host))
-                failWith(SinkFailureKind::CredentialsRejected,
-                         Message(KX_MSG("Mixcloud refused the stream. Check the stream key (and that you have "
-                                        "Mixcloud Pro).")));
+                failWith(
+                    SinkFailureKind::CredentialsRejected,
+                    Message(KX_MSG("Mixcloud refused the stream. Check the stream key (and that you have "
+                                   "Mixcloud Pro).")));
             else
                 failWith(SinkFailureKind::CredentialsRejected,
                          Message(KX_MSG("%1 refused the stream. Check the stream key."),
@@ -581,19 +579,19 @@ bool RtmpSink::publish()
             failWith(SinkFailureKind::WrongProtocol, unreadable);
             return false;
         }
-        if (code == "NetStream.Publish.Start")
-            return true;
+        if (code == "NetStream.Publish.Start") return true;
         if (code == "NetStream.Publish.BadName") {
             failWith(SinkFailureKind::CredentialsRejected,
                      Message(KX_MSG("%1 refused the stream key. Check the key in the server settings."),
                              {rtmpServerName(host, Capitalised::Yes)}));
             return false;
         }
-        Message base = isMixcloudHost(host)
-                           ? Message(KX_MSG("Mixcloud refused the stream (no Mixcloud Pro, or another stream is "
-                                            "already live?)."))
-                           : Message(KX_MSG("%1 refused the stream (is another stream already live with this key?)."),
-                                     {rtmpServerName(host, Capitalised::Yes)});
+        Message base =
+            isMixcloudHost(host)
+                ? Message(KX_MSG("Mixcloud refused the stream (no Mixcloud Pro, or another stream is "
+                                 "already live?)."))
+                : Message(KX_MSG("%1 refused the stream (is another stream already live with this key?)."),
+                          {rtmpServerName(host, Capitalised::Yes)});
         if (!code.empty())
             failWith(SinkFailureKind::Busy, Message(KX_MSG("%1 [%2]"), {base, code}));
         else
@@ -622,8 +620,7 @@ bool RtmpSink::sendMetadata()
 
 bool RtmpSink::sendSequenceHeaders()
 {
-    if (!sendMediaMessage(rtmp::kAudio, 0, flv::aacSequenceHeader(m_sampleRate, m_channels)))
-        return false;
+    if (!sendMediaMessage(rtmp::kAudio, 0, flv::aacSequenceHeader(m_sampleRate, m_channels))) return false;
     if (m_videoReady && !sendMediaMessage(rtmp::kVideo, 0, flv::avcSequenceHeader(m_avcSequenceHeader)))
         return false;
     m_mediaStarted = true;
@@ -632,39 +629,36 @@ bool RtmpSink::sendSequenceHeaders()
 
 size_t RtmpSink::send(const char* data, size_t length)
 {
-    if (m_state != SinkState::Connected || !data || length == 0)
-        return 0;
+    if (m_state != SinkState::Connected || !data || length == 0) return 0;
     pollIncoming();
-    if (m_state != SinkState::Connected)
-        return 0;
+    if (m_state != SinkState::Connected) return 0;
 
     m_adts.insert(m_adts.end(), data, data + length);
     const int64_t now = msSincePublish();
     size_t offset = 0;
     while (m_adts.size() - offset >= flv::kAdtsHeaderBytes) {
         size_t frameLength = 0;
-        const flv::AdtsFrame frame = flv::inspectAdts(m_adts.data() + offset, m_adts.size() - offset, frameLength);
+        const flv::AdtsFrame frame =
+            flv::inspectAdts(m_adts.data() + offset, m_adts.size() - offset, frameLength);
         if (frame == flv::AdtsFrame::Invalid || frame == flv::AdtsFrame::HasCrc) {
-            failWith(SinkFailureKind::WrongProtocol, Message(KX_MSG("The AAC encoder produced an invalid frame.")));
+            failWith(SinkFailureKind::WrongProtocol,
+                     Message(KX_MSG("The AAC encoder produced an invalid frame.")));
             return 0;
         }
-        if (frame == flv::AdtsFrame::NeedMore)
-            break;
-        if (m_audioBase < 0)
-            m_audioBase = now;
+        if (frame == flv::AdtsFrame::NeedMore) break;
+        if (m_audioBase < 0) m_audioBase = now;
         const int64_t timestamp =
             m_audioBase + static_cast<int64_t>(m_aacFrames * flv::kAacFrameSamples * 1000 / m_sampleRate);
         m_clockSkew += (static_cast<double>(timestamp - now) - m_clockSkew) * 0.02;
         m_audioClock = timestamp;
-        m_audioQueue.push_back(
-            {rtmp::kAudio, timestamp, false, flv::aacFrameBody(m_channels, m_adts.data() + offset, frameLength)});
+        m_audioQueue.push_back({rtmp::kAudio, timestamp, false,
+                                flv::aacFrameBody(m_channels, m_adts.data() + offset, frameLength)});
         ++m_aacFrames;
         offset += frameLength;
     }
     m_adts.erase(m_adts.begin(), m_adts.begin() + static_cast<std::ptrdiff_t>(offset));
     pumpMedia();
-    if (m_state != SinkState::Connected)
-        return 0;
+    if (m_state != SinkState::Connected) return 0;
     if (m_adts.size() > kMaxAdtsBufferBytes) {
         failWith(SinkFailureKind::WrongProtocol, Message(KX_MSG("The AAC stream has no frame boundaries.")));
         return 0;
@@ -677,16 +671,13 @@ void RtmpSink::takeVideoFrames()
     std::deque<EncodedVideoFrame> frames;
     {
         const std::lock_guard lock(m_video->mutex);
-        if (!m_video->sequenceHeader.empty())
-            m_avcSequenceHeader = m_video->sequenceHeader;
+        if (!m_video->sequenceHeader.empty()) m_avcSequenceHeader = m_video->sequenceHeader;
         frames.swap(m_video->frames);
     }
-    if (m_audioOnly)
-        return;
+    if (m_audioOnly) return;
     for (EncodedVideoFrame& frame : frames) {
         const int64_t ms = (frame.timestamp - m_publishTime) / 1000000;
-        if (ms < 0)
-            continue;
+        if (ms < 0) continue;
         if (m_waitForVideoKeyframe) {
             if (!frame.keyframe) {
                 ++m_droppedVideoFrames;
@@ -695,19 +686,17 @@ void RtmpSink::takeVideoFrames()
             m_waitForVideoKeyframe = false;
         }
         int64_t timestamp = static_cast<int64_t>(m_clockSkew) + ms;
-        if (timestamp <= m_lastVideoTimestamp)
-            timestamp = m_lastVideoTimestamp + 1;
+        if (timestamp <= m_lastVideoTimestamp) timestamp = m_lastVideoTimestamp + 1;
         m_lastVideoTimestamp = timestamp;
-        m_videoQueue.push_back({rtmp::kVideo, timestamp, frame.keyframe, flv::avcFrameBody(frame.keyframe, frame.data)});
+        m_videoQueue.push_back(
+            {rtmp::kVideo, timestamp, frame.keyframe, flv::avcFrameBody(frame.keyframe, frame.data)});
     }
 }
 
 void RtmpSink::pumpMedia()
 {
-    if (m_state != SinkState::Connected)
-        return;
-    if (m_config.withVideo)
-        takeVideoFrames();
+    if (m_state != SinkState::Connected) return;
+    if (m_config.withVideo) takeVideoFrames();
 
     if (!m_mediaStarted) {
         if (m_config.withVideo && !m_videoReady && !m_audioOnly) {
@@ -731,13 +720,11 @@ void RtmpSink::pumpMedia()
             while (!m_audioQueue.empty() && m_audioQueue.front().timestamp < base)
                 m_audioQueue.pop_front();
         } else {
-            if (m_audioQueue.empty())
-                return;
+            if (m_audioQueue.empty()) return;
             base = m_audioQueue.front().timestamp;
         }
         m_mediaBase = base;
-        if (!sendSequenceHeaders())
-            return;
+        if (!sendSequenceHeaders()) return;
     }
 
     const int64_t now = m_audioClock >= 0 ? m_audioClock : msSincePublish();
@@ -753,7 +740,8 @@ void RtmpSink::pumpMedia()
                 m_waitForVideoKeyframe = true;
             } else {
                 dropped = static_cast<size_t>(m_videoQueue.rend() - keyframe - 1);
-                m_videoQueue.erase(m_videoQueue.begin(), m_videoQueue.begin() + static_cast<std::ptrdiff_t>(dropped));
+                m_videoQueue.erase(m_videoQueue.begin(),
+                                   m_videoQueue.begin() + static_cast<std::ptrdiff_t>(dropped));
             }
             if (dropped > 0) {
                 m_droppedVideoFrames += dropped;
@@ -769,20 +757,19 @@ void RtmpSink::pumpMedia()
         const bool haveVideo = m_videoReady && !m_videoQueue.empty();
         std::deque<MediaTag>* queue = nullptr;
         if (haveAudio && haveVideo)
-            queue = m_videoQueue.front().timestamp <= m_audioQueue.front().timestamp ? &m_videoQueue : &m_audioQueue;
+            queue = m_videoQueue.front().timestamp <= m_audioQueue.front().timestamp ? &m_videoQueue
+                                                                                     : &m_audioQueue;
         else if (haveAudio && (!m_videoReady || m_audioQueue.front().timestamp <= limit))
             queue = &m_audioQueue;
         else if (haveVideo && m_videoQueue.front().timestamp <= limit)
             queue = &m_videoQueue;
-        if (!queue)
-            break;
+        if (!queue) break;
 
         MediaTag tag = std::move(queue->front());
         queue->pop_front();
-        const auto timestamp =
-            std::max(m_lastSentTimestamp, static_cast<uint32_t>(std::max<int64_t>(0, tag.timestamp - m_mediaBase)));
-        if (!sendMediaMessage(tag.type, timestamp, tag.body))
-            break;
+        const auto timestamp = std::max(
+            m_lastSentTimestamp, static_cast<uint32_t>(std::max<int64_t>(0, tag.timestamp - m_mediaBase)));
+        if (!sendMediaMessage(tag.type, timestamp, tag.body)) break;
         m_lastSentTimestamp = timestamp;
         m_bytesSent += tag.body.size();
         if (tag.type == rtmp::kVideo) {
@@ -796,13 +783,14 @@ void RtmpSink::pumpMedia()
         if (static_cast<int>(timestamp / 1000) != m_lastLoggedSecond) {
             m_lastLoggedSecond = static_cast<int>(timestamp / 1000);
             char line[320];
-            std::snprintf(line, sizeof line,
-                          "MEDIA ts=%u video_ts=%u video_frames=%llu video_bytes=%llu audio_ts=%u audio_frames=%llu "
-                          "queued_video=%zu queued_audio=%zu skew=%.0f dropped_video=%llu",
-                          timestamp, m_lastVideoSent, static_cast<unsigned long long>(m_videoFramesSent),
-                          static_cast<unsigned long long>(m_videoBytesSent), m_lastAudioSent,
-                          static_cast<unsigned long long>(m_audioFramesSent), m_videoQueue.size(),
-                          m_audioQueue.size(), m_clockSkew, static_cast<unsigned long long>(m_droppedVideoFrames));
+            std::snprintf(
+                line, sizeof line,
+                "MEDIA ts=%u video_ts=%u video_frames=%llu video_bytes=%llu audio_ts=%u audio_frames=%llu "
+                "queued_video=%zu queued_audio=%zu skew=%.0f dropped_video=%llu",
+                timestamp, m_lastVideoSent, static_cast<unsigned long long>(m_videoFramesSent),
+                static_cast<unsigned long long>(m_videoBytesSent), m_lastAudioSent,
+                static_cast<unsigned long long>(m_audioFramesSent), m_videoQueue.size(), m_audioQueue.size(),
+                m_clockSkew, static_cast<unsigned long long>(m_droppedVideoFrames));
             DebugLog::write(kTag, line);
         }
     }

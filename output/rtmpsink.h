@@ -68,7 +68,8 @@ private:
                      const std::vector<uint8_t>& payload);
     bool sendMediaMessage(uint8_t type, uint32_t timestamp, const std::vector<uint8_t>& body);
     bool sendRaw(const uint8_t* data, size_t length);
-    bool readMessage(uint8_t& type, std::vector<uint8_t>& payload, std::optional<uint8_t> firstByte = std::nullopt);
+    bool readMessage(uint8_t& type, std::vector<uint8_t>& payload,
+                     std::optional<uint8_t> firstByte = std::nullopt);
     bool readExact(uint8_t* buffer, size_t length);
     void pollIncoming();
     bool handleMessage(uint8_t type, const std::vector<uint8_t>& payload);
@@ -78,7 +79,8 @@ private:
     bool connectApplication();
     bool createStream();
     bool publish();
-    bool sendCommand(const char* name, int transactionId, const std::optional<std::string>& argument = std::nullopt);
+    bool sendCommand(const char* name, int transactionId,
+                     const std::optional<std::string>& argument = std::nullopt);
     bool readCommand(std::vector<uint8_t>& payload);
 
     bool sendMetadata();

@@ -10,15 +10,14 @@ constexpr size_t kHandshakeTimeBytes = 8;  // time and zero fields before the ra
 
 // Appends the payload in pieces of at most chunkSize bytes, each after the first behind a type-3
 // header (and the extended timestamp again when the message has one).
-void appendPieces(std::vector<uint8_t>& out, uint32_t csid, const uint8_t* data, size_t length, uint32_t chunkSize,
-                  bool extended, uint32_t extendedValue)
+void appendPieces(std::vector<uint8_t>& out, uint32_t csid, const uint8_t* data, size_t length,
+                  uint32_t chunkSize, bool extended, uint32_t extendedValue)
 {
     const size_t piece = std::max<uint32_t>(chunkSize, 1);
     for (size_t offset = 0; offset < length; offset += piece) {
         if (offset > 0) {
             writeChunkBasicHeader(out, csid, 3);
-            if (extended)
-                appendU32(out, extendedValue);
+            if (extended) appendU32(out, extendedValue);
         }
         const size_t n = std::min(piece, length - offset);
         out.insert(out.end(), data + offset, data + offset + n);
@@ -68,8 +67,7 @@ void packMessage(std::vector<uint8_t>& out, uint32_t csid, uint8_t type, int32_t
     appendU24(out, static_cast<uint32_t>(length));
     out.push_back(type);
     appendU32LittleEndian(out, static_cast<uint32_t>(messageStreamId));
-    if (extended)
-        appendU32(out, timestamp);
+    if (extended) appendU32(out, timestamp);
     appendPieces(out, csid, data, length, chunkSize, extended, timestamp);
 }
 
@@ -91,10 +89,8 @@ void packMediaMessage(std::vector<uint8_t>& out, OutboundChunkStream& stream, ui
         appendU24(out, length32);
         out.push_back(type);
     }
-    if (fmt == 0)
-        appendU32LittleEndian(out, static_cast<uint32_t>(messageStreamId));
-    if (extended)
-        appendU32(out, value);
+    if (fmt == 0) appendU32LittleEndian(out, static_cast<uint32_t>(messageStreamId));
+    if (extended) appendU32(out, value);
     appendPieces(out, kMediaStream, data, length, chunkSize, extended, value);
     stream.hasPrevious = true;
     stream.lastLength = length32;

@@ -26,8 +26,11 @@ TEST(RtmpService, ServiceForHost)
 TEST(RtmpService, MixcloudHost)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"mixcloud.com", true}, {"Rtmp.Mixcloud.Com", true}, {"xmixcloud.com", false},
-        {"youtube.com", false}, {"", false},
+        {"mixcloud.com", true},
+        {"Rtmp.Mixcloud.Com", true},
+        {"xmixcloud.com", false},
+        {"youtube.com", false},
+        {"", false},
     };
     for (const auto& [host, expected] : cases)
         EXPECT_EQ(isMixcloudHost(host), expected) << host;

@@ -15,8 +15,7 @@ Bytes nested(int depth)
     Bytes out;
     for (int i = 0; i < depth; ++i) {
         out.push_back(0x03);
-        if (i + 1 < depth)
-            out.insert(out.end(), {0x00, 0x01, 'a'});
+        if (i + 1 < depth) out.insert(out.end(), {0x00, 0x01, 'a'});
     }
     for (int i = 0; i < depth; ++i)
         out.insert(out.end(), {0x00, 0x00, 0x09});
@@ -72,8 +71,8 @@ TEST(Amf0, ReadNumber)
     const Case cases[] = {
         {{0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0}, true, 1.0, 9},
         {{0x00, 0x40, 0x10, 0, 0, 0, 0, 0, 0, 0x05}, true, 4.0, 9},  // stops behind the value
-        {{0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0}, false, 0, 0},             // 7 bytes after the marker
-        {{0x02, 0x00, 0x00}, false, 0, 0},                            // wrong marker
+        {{0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0}, false, 0, 0},            // 7 bytes after the marker
+        {{0x02, 0x00, 0x00}, false, 0, 0},                           // wrong marker
         {{}, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -131,7 +130,9 @@ TEST(Amf0, SkipValue)
         {"date", {0x0B, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0}, true, 11},
         {"object", {0x03, 0x00, 0x01, 'a', 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 0x00, 0x00, 0x09}, true, 16},
         {"empty object", {0x03, 0x00, 0x00, 0x09}, true, 4},
-        {"ECMA array, count ignored", {0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x01, 'k', 0x05, 0x00, 0x00, 0x09}, true,
+        {"ECMA array, count ignored",
+         {0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x01, 'k', 0x05, 0x00, 0x00, 0x09},
+         true,
          12},
         {"object ending in a lone end marker", {0x03, 0x00, 0x01, 'a', 0x05, 0x09}, true, 6},
         {"object without an end", {0x03, 0x00, 0x01, 'a', 0x05}, false, 0},

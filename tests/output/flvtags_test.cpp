@@ -58,8 +58,8 @@ TEST(FlvTags, AudioSpecificConfig)
     };
     const Case cases[] = {
         {44100, 2, 0x12, 0x10}, {48000, 1, 0x11, 0x88}, {48000, 2, 0x11, 0x90}, {96000, 2, 0x10, 0x10},
-        {22050, 2, 0x13, 0x90}, {7350, 1, 0x16, 0x08}, {12345, 2, 0x11, 0x90},  // unknown rate: 48000
-        {32000, 6, 0x12, 0x90},                                                 // not mono: stereo
+        {22050, 2, 0x13, 0x90}, {7350, 1, 0x16, 0x08},  {12345, 2, 0x11, 0x90},  // unknown rate: 48000
+        {32000, 6, 0x12, 0x90},                                                  // not mono: stereo
     };
     for (const Case& c : cases) {
         const auto config = flv::audioSpecificConfig(c.rate, c.channels);
@@ -124,10 +124,21 @@ TEST(FlvTags, MetadataAudioOnly)
     uint32_t count = 0;
     const auto properties = readMetadata(flv::metadataPayload(info), count);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"duration", "0"},         {"fileSize", "0"},      {"audiocodecid", "10"},   {"audiodatarate", "320"},
-        {"audiosamplerate", "48000"}, {"audiosamplesize", "16"}, {"audiochannels", "1"}, {"stereo", "false"},
-        {"2.1", "false"},          {"3.1", "false"},       {"4.0", "false"},         {"4.1", "false"},
-        {"5.1", "false"},          {"7.1", "false"},       {"encoder", "'Quillonwave'"},
+        {"duration", "0"},
+        {"fileSize", "0"},
+        {"audiocodecid", "10"},
+        {"audiodatarate", "320"},
+        {"audiosamplerate", "48000"},
+        {"audiosamplesize", "16"},
+        {"audiochannels", "1"},
+        {"stereo", "false"},
+        {"2.1", "false"},
+        {"3.1", "false"},
+        {"4.0", "false"},
+        {"4.1", "false"},
+        {"5.1", "false"},
+        {"7.1", "false"},
+        {"encoder", "'Quillonwave'"},
     };
     EXPECT_EQ(count, 15u);
     EXPECT_EQ(properties, expected);
@@ -144,10 +155,12 @@ TEST(FlvTags, MetadataWithVideo)
     EXPECT_EQ(count, 20u);
     ASSERT_EQ(properties.size(), 20u);
     const std::vector<std::pair<std::string, std::string>> head = {
-        {"duration", "0"},          {"fileSize", "0"},      {"width", "960"},
-        {"height", "540"},          {"videocodecid", "7"},  {"videodatarate", "2500"},
-        {"framerate", "30"},        {"audiocodecid", "10"}, {"audiodatarate", "128"},
-        {"audiosamplerate", "44100"}, {"audiosamplesize", "16"}, {"audiochannels", "2"},
+        {"duration", "0"},         {"fileSize", "0"},
+        {"width", "960"},          {"height", "540"},
+        {"videocodecid", "7"},     {"videodatarate", "2500"},
+        {"framerate", "30"},       {"audiocodecid", "10"},
+        {"audiodatarate", "128"},  {"audiosamplerate", "44100"},
+        {"audiosamplesize", "16"}, {"audiochannels", "2"},
         {"stereo", "true"},
     };
     EXPECT_EQ(std::vector(properties.begin(), properties.begin() + 13), head);

@@ -18,8 +18,7 @@ Bytes statusCommand(const std::string& name, std::optional<double> id,
 {
     Bytes out;
     amf0::writeString(out, name);
-    if (id)
-        amf0::writeNumber(out, *id);
+    if (id) amf0::writeNumber(out, *id);
     amf0::writeNull(out);
     if (ecma)
         out.insert(out.end(), {0x08, 0, 0, 0, 9});
@@ -69,10 +68,11 @@ TEST(RtmpCommands, ApplicationNameAndTcUrl)
 TEST(RtmpCommands, CommandBytes)
 {
     EXPECT_EQ(rtmpCommand("createStream", 4),
-              (Bytes{0x02, 0, 12, 'c', 'r', 'e', 'a', 't', 'e', 'S', 't', 'r', 'e', 'a', 'm', 0x00, 0x40, 0x10, 0, 0,
-                     0, 0, 0, 0, 0x05}));
-    EXPECT_EQ(rtmpPublishCommand("k"), (Bytes{0x02, 0, 7, 'p', 'u', 'b', 'l', 'i', 's', 'h', 0x00, 0x40, 0x18, 0, 0,
-                                              0, 0, 0, 0, 0x05, 0x02, 0, 1, 'k', 0x02, 0, 4, 'l', 'i', 'v', 'e'}));
+              (Bytes{0x02, 0,   12,   'c',  'r',  'e', 'a', 't', 'e', 'S', 't', 'r', 'e',
+                     'a',  'm', 0x00, 0x40, 0x10, 0,   0,   0,   0,   0,   0,   0x05}));
+    EXPECT_EQ(rtmpPublishCommand("k"),
+              (Bytes{0x02, 0, 7, 'p',  'u',  'b', 'l', 'i', 's',  'h', 0x00, 0x40, 0x18, 0,   0,  0,
+                     0,    0, 0, 0x05, 0x02, 0,   1,   'k', 0x02, 0,   4,    'l',  'i',  'v', 'e'}));
 
     const Bytes connect = rtmpConnectCommand("live", "rtmp://h:1935/live");
     const uint8_t* cursor = connect.data();
@@ -107,9 +107,12 @@ TEST(RtmpCommands, ReadStatusInfo)
         const char* code;
         const char* description;
     };
-    Bytes full = statusCommand("x", 0, {{"level", "error"}, {"code", "C"}, {"level-number", ""}, {"description", "D"}});
+    Bytes full = statusCommand(
+        "x", 0, {{"level", "error"}, {"code", "C"}, {"level-number", ""}, {"description", "D"}});
     Bytes ecma = statusCommand("x", 0, {{"code", "E"}}, true);
-    Bytes skipHead = [](Bytes b) { return Bytes(b.begin() + 3 + 1 + 9 + 1, b.end()); }(full);  // name, id, null
+    Bytes skipHead = [](Bytes b) {
+        return Bytes(b.begin() + 3 + 1 + 9 + 1, b.end());
+    }(full);  // name, id, null
     const Case cases[] = {
         {"object", skipHead, true, "C", "D"},
         {"ECMA array", Bytes(ecma.begin() + 14, ecma.end()), true, "E", ""},
@@ -168,7 +171,8 @@ TEST(RtmpCommands, StatusWhilePublishing)
         {"bad name", statusCommand("onStatus", 0, {{"code", "NetStream.Publish.BadName"}}),
          "The server stopped the stream [NetStream.Publish.BadName]"},
         {"any _error", statusCommand("_error", 0, {}), "The server stopped the stream"},
-        {"without id", statusCommand("onStatus", std::nullopt, {{"code", "NetStream.Publish.Failed"}}), nullptr},
+        {"without id", statusCommand("onStatus", std::nullopt, {{"code", "NetStream.Publish.Failed"}}),
+         nullptr},
         {"garbage", Bytes{0x02, 0, 8, 'o', 'n'}, nullptr},
     };
     for (const Case& c : cases) {
@@ -199,7 +203,8 @@ TEST(RtmpCommands, ServerNames)
         EXPECT_EQ(rtmpServerName(c.host, Capitalised::Yes).render(), c.capitalised) << c.host;
         EXPECT_EQ(rtmpServerName(c.host, Capitalised::No).render(), c.plain) << c.host;
     }
-    EXPECT_STREQ(rtmpServerName("127.0.0.1", Capitalised::Yes).text, "The server");  // translatable, not plain
+    EXPECT_STREQ(rtmpServerName("127.0.0.1", Capitalised::Yes).text,
+                 "The server");  // translatable, not plain
 }
 
 }  // namespace

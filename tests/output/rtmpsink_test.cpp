@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
@@ -25,14 +26,13 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr int64_t kMs = 1000000;  // ns
 
-#define REQUIRE_NGINX_RTMP()                                                                                     \
-    do {                                                                                                         \
-        QW_REQUIRE_PROGRAM("nginx");                                                                             \
-        if (!qwtest::NginxRtmp::available()) {                                                                   \
-            if (qwtest::peersRequired())                                                                         \
-                FAIL() << "the nginx RTMP module is not installed";                                              \
-            GTEST_SKIP() << "the nginx RTMP module is not installed";                                            \
-        }                                                                                                        \
+#define REQUIRE_NGINX_RTMP()                                                                                 \
+    do {                                                                                                     \
+        QW_REQUIRE_PROGRAM("nginx");                                                                         \
+        if (!qwtest::NginxRtmp::available()) {                                                               \
+            if (qwtest::peersRequired()) FAIL() << "the nginx RTMP module is not installed";                 \
+            GTEST_SKIP() << "the nginx RTMP module is not installed";                                        \
+        }                                                                                                    \
     } while (0)
 
 SinkConfig rtmpConfig(const std::string& url, const std::string& key)
@@ -59,9 +59,9 @@ std::vector<std::pair<size_t, size_t>> adtsFrames(const Bytes& aac)
 {
     std::vector<std::pair<size_t, size_t>> frames;
     for (size_t at = 0; at + 7 <= aac.size();) {
-        const size_t length = (static_cast<size_t>(aac[at + 3] & 3) << 11) | (aac[at + 4] << 3) | (aac[at + 5] >> 5);
-        if (length < 7 || at + length > aac.size())
-            break;
+        const size_t length =
+            (static_cast<size_t>(aac[at + 3] & 3) << 11) | (aac[at + 4] << 3) | (aac[at + 5] >> 5);
+        if (length < 7 || at + length > aac.size()) break;
         frames.emplace_back(at, length);
         at += length;
     }
@@ -80,14 +80,16 @@ void sendInPieces(IStreamSink& sink, const Bytes& aac, size_t piece)
 
 std::string probe(const std::string& path, const std::string& entries)
 {
-    return qwtest::runCommand({"ffprobe", "-v", "error", "-show_entries", entries, "-of", "default=nw=1", path})
+    return qwtest::runCommand(
+               {"ffprobe", "-v", "error", "-show_entries", entries, "-of", "default=nw=1", path})
         .second;
 }
 
 // Decodes the whole file; empty when it decoded without a complaint.
 std::string decodeErrors(const std::string& path)
 {
-    const auto [code, output] = qwtest::runCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
+    const auto [code, output] =
+        qwtest::runCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
     return code == 0 ? output : "exit " + std::to_string(code) + ": " + output;
 }
 
@@ -132,7 +134,8 @@ TEST(RtmpSink, PublishesAacToNginx)
 {
     REQUIRE_NGINX_RTMP();
     QW_REQUIRE_PROGRAM("ffmpeg");
-    const AudioCase cases[] = {{44100, 2, "sample_rate=44100\nchannels=2"}, {48000, 1, "sample_rate=48000\nchannels=1"}};
+    const AudioCase cases[] = {{44100, 2, "sample_rate=44100\nchannels=2"},
+                               {48000, 1, "sample_rate=48000\nchannels=1"}};
     for (const AudioCase& c : cases) {
         qwtest::TempDir dir;
         const Bytes aac = qwtest::makeAdtsAac(dir.path(), 2.0, c.sampleRate, c.channels);
@@ -187,7 +190,8 @@ TEST(RtmpSink, PublishesAacToFfmpegServer)
     ASSERT_TRUE(server.start("quill-key")) << server.log();
 
     RtmpSink sink;
-    ASSERT_TRUE(sink.connect(rtmpConfig("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live", "quill-key")))
+    ASSERT_TRUE(
+        sink.connect(rtmpConfig("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live", "quill-key")))
         << sink.failureMessage().render() << "\n"
         << server.log();
     sendInPieces(sink, aac, 4096);
@@ -212,7 +216,8 @@ TEST(RtmpSink, SecondPublisherOnTheSameKeyIsRefused)
     EXPECT_FALSE(second.connect(rtmpConfig(nginxUrl(nginx), "same-key")));
     EXPECT_EQ(second.state(), SinkState::Failed);
     EXPECT_EQ(second.failureKind(), SinkFailureKind::CredentialsRejected);
-    EXPECT_EQ(second.failureMessage().render(), "The server refused the stream key. Check the key in the server settings.");
+    EXPECT_EQ(second.failureMessage().render(),
+              "The server refused the stream key. Check the key in the server settings.");
     EXPECT_EQ(first.state(), SinkState::Connected);
 }
 
@@ -245,16 +250,19 @@ TEST(RtmpSink, RtmpsThroughStunnel)
     qwtest::TempDir dir;
     const Bytes aac = qwtest::makeAdtsAac(dir.path(), 1.0, 44100, 2);
     RtmpSink sink;
-    ASSERT_TRUE(sink.connect(rtmpConfig("rtmps://localhost:" + std::to_string(good.port()) + "/live", "tls-key")))
+    ASSERT_TRUE(
+        sink.connect(rtmpConfig("rtmps://localhost:" + std::to_string(good.port()) + "/live", "tls-key")))
         << sink.failureMessage().render() << "\n"
         << good.log();
     sendInPieces(sink, aac, 2048);
     sink.disconnect();
 
     RtmpSink refused;
-    EXPECT_FALSE(refused.connect(rtmpConfig("rtmps://localhost:" + std::to_string(selfSigned.port()) + "/live", "k2")));
+    EXPECT_FALSE(refused.connect(
+        rtmpConfig("rtmps://localhost:" + std::to_string(selfSigned.port()) + "/live", "k2")));
     EXPECT_EQ(refused.failureKind(), SinkFailureKind::WrongProtocol);
-    EXPECT_NE(refused.failureMessage().render().find("The server's certificate is not accepted"), std::string::npos)
+    EXPECT_NE(refused.failureMessage().render().find("The server's certificate is not accepted"),
+              std::string::npos)
         << refused.failureMessage().render();
 
     ASSERT_TRUE(nginx.stopGracefully());
@@ -324,8 +332,8 @@ TEST(RtmpSink, HandshakeWithServersThatDoNotSpeakRtmp)
          SinkFailureKind::WrongProtocol, "The server did not speak RTMP version 3."},
         {"closes at once", [](int, std::stop_token) {}, SinkFailureKind::ConnectionLost,
          "The server closed the connection during the RTMP handshake. Check the server address and port."},
-        {"never answers", [](int, std::stop_token stop) { qwtest::holdUntilStopped(stop); }, SinkFailureKind::NoAnswer,
-         "No RTMP handshake from the server. Check the server address and port."},
+        {"never answers", [](int, std::stop_token stop) { qwtest::holdUntilStopped(stop); },
+         SinkFailureKind::NoAnswer, "No RTMP handshake from the server. Check the server address and port."},
         {"drops after S0", [](int fd, std::stop_token) { qwtest::writeAll(fd, std::string(1, '\x03')); },
          SinkFailureKind::ConnectionLost, "Connection dropped during the RTMP handshake."},
     };
@@ -372,8 +380,7 @@ bool serverHandshake(int fd)
     size_t got = 0;
     while (got < c0c1.size()) {
         const ssize_t n = ::recv(fd, c0c1.data() + got, c0c1.size() - got, 0);
-        if (n <= 0)
-            return false;
+        if (n <= 0) return false;
         got += static_cast<size_t>(n);
     }
     std::string s0s1s2(1 + 1536, '\x2A');
@@ -382,51 +389,140 @@ bool serverHandshake(int fd)
     return qwtest::writeAll(fd, s0s1s2);
 }
 
-TEST(RtmpSink, MetadataThatCannotBeSentFailsTheConnect)
+Bytes status(const std::string& name, std::optional<double> id, const std::string& code, size_t padding = 0)
 {
-    // The server accepts everything, then resets the connection right behind its publish answer;
-    // the answer is long enough that the reset has arrived before the client sends its metadata.
-    qwtest::ScriptedServer server;
-    ASSERT_TRUE(server.start([](int fd, std::stop_token) {
-        if (!serverHandshake(fd))
-            return;
-        const Bytes chunkSize{0x01, 0x00, 0x00, 0x00};  // 16 MiB chunks: one chunk per message
-        std::string answers = serverMessage(1, chunkSize);
-        answers[0] = 0x02;
-        answers += serverMessage(20, answer("_result", 1, [](Bytes& b) {
-                                     amf0::writeNull(b);
-                                     amf0::writeNull(b);
-                                 }));
-        answers += serverMessage(20, answer("_result", 4, [](Bytes& b) {
-                                     amf0::writeNull(b);
-                                     amf0::writeNumber(b, 1);
-                                 }));
-        qwtest::writeAll(fd, answers);
+    Bytes b;
+    amf0::writeString(b, name);
+    if (id) amf0::writeNumber(b, *id);
+    amf0::writeNull(b);
+    amf0::writeObjectStart(b);
+    for (size_t i = 0; i < padding; ++i) {
+        amf0::writePropertyName(b, "x");
+        amf0::writeNull(b);
+    }
+    if (!code.empty()) {
+        amf0::writePropertyName(b, "code");
+        amf0::writeString(b, code);
+    }
+    amf0::writeObjectEnd(b);
+    return b;
+}
+
+std::string loginOk()
+{
+    return serverMessage(20, answer("_result", 1, [](Bytes& b) {
+                             amf0::writeNull(b);
+                             amf0::writeNull(b);
+                         }));
+}
+
+std::string createOk(double id = 4)
+{
+    return serverMessage(20, answer("_result", id, [](Bytes& b) {
+                             amf0::writeNull(b);
+                             amf0::writeNumber(b, 1);
+                         }));
+}
+
+enum class AfterPublish { Hold, Close, Reset };
+
+// A server that answers from a script: the login and createStream answers right after the
+// handshake, the publish answers once "publish" has arrived, then holds, closes or resets.
+qwtest::ScriptedServer::Handler rtmpScript(std::string early, std::string publishAnswers, AfterPublish after)
+{
+    return [=](int fd, std::stop_token stop) {
+        if (!serverHandshake(fd)) return;
+        std::string chunkSize = serverMessage(1, Bytes{0x01, 0x00, 0x00, 0x00});  // 16 MiB: one chunk each
+        chunkSize[0] = 0x02;
+        qwtest::writeAll(fd, chunkSize + early);
         qwtest::readUntil(fd, std::string("\x02\x00\x04live", 7));
-        const Bytes start = answer("onStatus", 0, [](Bytes& b) {
-            amf0::writeNull(b);
-            amf0::writeObjectStart(b);
-            for (int i = 0; i < 150000; ++i) {
-                amf0::writePropertyName(b, "x");
-                amf0::writeNull(b);
-            }
-            amf0::writePropertyName(b, "code");
-            amf0::writeString(b, "NetStream.Publish.Start");
-            amf0::writeObjectEnd(b);
-        });
-        qwtest::writeAll(fd, serverMessage(20, start, 1));
-        // Wait until the client's kernel has every byte, so that the reset discards nothing.
-        for (int pending = 1; ::ioctl(fd, SIOCOUTQ, &pending) == 0 && pending > 0;)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const linger reset{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-        ::shutdown(fd, SHUT_RD);
-    }));
+        qwtest::writeAll(fd, publishAnswers);
+        if (after == AfterPublish::Hold) {
+            qwtest::holdUntilStopped(stop);
+        } else if (after == AfterPublish::Reset) {
+            // Wait until the client's kernel has every byte, so that the reset discards nothing.
+            for (int pending = 1; ::ioctl(fd, SIOCOUTQ, &pending) == 0 && pending > 0;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const linger reset{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+    };
+}
+
+TEST(RtmpSink, JudgesTheServersAnswers)
+{
+    struct Case {
+        const char* name;
+        std::string early;
+        std::string publish;
+        AfterPublish after;
+        SinkFailureKind kind;  // None: connected
+        const char* message;
+    };
+    const std::string started = serverMessage(20, status("onStatus", 0, "NetStream.Publish.Start"), 1);
+    const Case cases[] = {
+        {"onBWDone before the login answer",
+         serverMessage(20, status("onBWDone", 0, "")) + loginOk() + createOk(), started, AfterPublish::Hold,
+         SinkFailureKind::None, ""},
+        {"onFCPublish without a transaction id while waiting for publish", loginOk() + createOk(),
+         serverMessage(20, status("onFCPublish", std::nullopt, "NetStream.Publish.Start")) + started,
+         AfterPublish::Hold, SinkFailureKind::None, ""},
+        {"only transaction id 4 answers createStream",
+         loginOk() + serverMessage(20, status("_error", 5, "")) + createOk(5) + createOk(4), started,
+         AfterPublish::Hold, SinkFailureKind::None, ""},
+        {"login refused without detail", serverMessage(20, status("_error", 1, "")), "", AfterPublish::Close,
+         SinkFailureKind::CredentialsRejected, "The server refused the connection."},
+        {"login refused with a code",
+         serverMessage(20, status("_error", 1, "NetConnection.Connect.Rejected")), "", AfterPublish::Close,
+         SinkFailureKind::CredentialsRejected,
+         "The server refused the connection (NetConnection.Connect.Rejected)."},
+        {"unexpected login answer", serverMessage(20, status("hello", 1, "")), "", AfterPublish::Close,
+         SinkFailureKind::WrongProtocol, "Unexpected answer from the server to the login."},
+        {"createStream refused", loginOk() + serverMessage(20, status("_error", 4, "")), "",
+         AfterPublish::Close, SinkFailureKind::WrongProtocol, "The server refused to create the stream."},
+        {"publish denied", loginOk() + createOk(),
+         serverMessage(20, status("onStatus", 0, "NetStream.Publish.Denied"), 1), AfterPublish::Hold,
+         SinkFailureKind::Busy,
+         "The server refused the stream (is another stream already live with this key?). "
+         "[NetStream.Publish.Denied]"},
+        {"closed right after publish", loginOk() + createOk(), "", AfterPublish::Close,
+         SinkFailureKind::CredentialsRejected, "The server refused the stream. Check the stream key."},
+        // The reset has arrived before the client is done reading the long answer and sends its metadata.
+        {"metadata cannot be sent", loginOk() + createOk(),
+         serverMessage(20, status("onStatus", 0, "NetStream.Publish.Start", 150000), 1), AfterPublish::Reset,
+         SinkFailureKind::ConnectionLost, "Connection to the server was lost."},
+    };
+    for (const Case& c : cases) {
+        qwtest::ScriptedServer server;
+        ASSERT_TRUE(server.start(rtmpScript(c.early, c.publish, c.after)));
+        RtmpSink sink;
+        const bool connected =
+            sink.connect(rtmpConfig("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/app", "k"));
+        EXPECT_EQ(connected, c.kind == SinkFailureKind::None)
+            << c.name << ": " << sink.failureMessage().render();
+        EXPECT_EQ(sink.failureKind(), c.kind) << c.name;
+        EXPECT_EQ(sink.failureMessage().render(), c.message) << c.name;
+        sink.disconnect();
+        server.stop();
+    }
+}
+
+TEST(RtmpSink, AnswersPingsWhileWaitingForThePublishAnswer)
+{
+    std::string ping2 = serverMessage(4, Bytes{0x00, 0x06});  // a short ping request
+    std::string ping6 = serverMessage(4, Bytes{0x00, 0x06, 1, 2, 3, 4});
+    ping2[0] = ping6[0] = 0x02;
+    qwtest::ScriptedServer server;
+    ASSERT_TRUE(server.start(
+        rtmpScript(loginOk() + createOk(),
+                   ping2 + ping6 + serverMessage(20, status("onStatus", 0, "NetStream.Publish.Start"), 1),
+                   AfterPublish::Hold)));
     RtmpSink sink;
-    EXPECT_FALSE(sink.connect(rtmpConfig("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/app", "k")));
-    EXPECT_EQ(sink.state(), SinkState::Failed);
-    EXPECT_EQ(sink.failureKind(), SinkFailureKind::ConnectionLost);
-    EXPECT_EQ(sink.failureMessage().render(), "Connection to the server was lost.");
+    ASSERT_TRUE(sink.connect(rtmpConfig("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/app", "k")))
+        << sink.failureMessage().render();
+    EXPECT_EQ(sink.pingsAnswered(), 2u);
+    sink.disconnect();
+    server.stop();
 }
 
 }  // namespace

@@ -32,8 +32,7 @@ struct Source {
     RtmpChunkReader::ReadExact reader()
     {
         return [this](uint8_t* buffer, size_t size) {
-            if (bytes.size() - offset < size)
-                return false;
+            if (bytes.size() - offset < size) return false;
             std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), size, buffer);
             offset += size;
             return true;
@@ -51,8 +50,14 @@ TEST(RtmpWire, BasicHeader)
         Bytes expected;
     };
     const Case cases[] = {
-        {2, 0, {0x02}},         {3, 1, {0x43}},         {4, 3, {0xC4}},         {63, 2, {0xBF}},
-        {64, 0, {0x00, 0x00}},  {319, 3, {0xC0, 0xFF}}, {320, 0, {0x01, 0x00, 0x01}}, {65599, 1, {0x41, 0xFF, 0xFF}},
+        {2, 0, {0x02}},
+        {3, 1, {0x43}},
+        {4, 3, {0xC4}},
+        {63, 2, {0xBF}},
+        {64, 0, {0x00, 0x00}},
+        {319, 3, {0xC0, 0xFF}},
+        {320, 0, {0x01, 0x00, 0x01}},
+        {65599, 1, {0x41, 0xFF, 0xFF}},
     };
     for (const Case& c : cases) {
         Bytes out;
@@ -82,7 +87,8 @@ TEST(RtmpWire, WholeMessageIsCutIntoChunks)
         uint32_t chunkSize;
         size_t chunks;
     };
-    const Case cases[] = {{4096, 4096, 1}, {4097, 4096, 2}, {128, 128, 1}, {129, 128, 2}, {300, 128, 3}, {0, 128, 0}};
+    const Case cases[] = {{4096, 4096, 1}, {4097, 4096, 2}, {128, 128, 1},
+                          {129, 128, 2},   {300, 128, 3},   {0, 128, 0}};
     for (const Case& c : cases) {
         const Bytes payload = filled(c.length);
         Bytes out;
@@ -120,7 +126,8 @@ TEST(RtmpWire, MediaHeaderCompression)
     };
     for (const Step& step : steps) {
         Bytes out;
-        rtmp::packMediaMessage(out, stream, step.type, 1, step.timestamp, step.body->data(), step.body->size(), 128);
+        rtmp::packMediaMessage(out, stream, step.type, 1, step.timestamp, step.body->data(),
+                               step.body->size(), 128);
         EXPECT_EQ(out, concat({step.header, *step.body})) << step.timestamp;
     }
 }
@@ -131,7 +138,8 @@ TEST(RtmpWire, MediaExtendedTimestampRepeatsOnContinuations)
     const Bytes body = filled(5);
     Bytes out;
     rtmp::packMediaMessage(out, stream, rtmp::kAudio, 1, 0x1000000, body.data(), body.size(), 3);
-    EXPECT_EQ(out, (Bytes{0x04, 0xFF, 0xFF, 0xFF, 0, 0, 5, 0x08, 1, 0, 0, 0, 0x01, 0x00, 0x00, 0x00, body[0], body[1],
+    EXPECT_EQ(out, (Bytes{0x04,    0xFF, 0xFF, 0xFF, 0,    0,    5,       0x08,    1,
+                          0,       0,    0,    0x01, 0x00, 0x00, 0x00,    body[0], body[1],
                           body[2], 0xC4, 0x01, 0x00, 0x00, 0x00, body[3], body[4]}));
 }
 
@@ -184,11 +192,11 @@ TEST(RtmpChunkReader, TypeThreeContinuesOrStartsWithTheDelta)
     // type-3 continuation adds no delta. A type-2 header (delta 10) starts the next message, and a
     // type-3 chunk after a finished message starts one more with the same delta.
     const Bytes wire = {
-        0x06, 0, 0, 100, 0, 0, 4, 0x08, 1, 0, 0, 0, 'a', 'b',  // csid 6, type 0
-        0x05, 0, 0, 1,   0, 0, 1, 0x14, 0, 0, 0, 0, 'x',       // csid 5, complete
-        0xC6, 'c', 'd',                                       // continues csid 6
-        0x86, 0, 0, 10,  'e', 'f', 0xC6, 'g', 'h',             // ts 110
-        0xC6, 'i', 'j',  0xC6, 'k', 'l',                       // ts 120
+        0x06, 0,   0,   100,  0,   0,   4,    0x08, 1,   0, 0, 0, 'a', 'b',  // csid 6, type 0
+        0x05, 0,   0,   1,    0,   0,   1,    0x14, 0,   0, 0, 0, 'x',       // csid 5, complete
+        0xC6, 'c', 'd',                                                      // continues csid 6
+        0x86, 0,   0,   10,   'e', 'f', 0xC6, 'g',  'h',                     // ts 110
+        0xC6, 'i', 'j', 0xC6, 'k', 'l',                                      // ts 120
     };
     Source source(wire);
     RtmpChunkReader reader;

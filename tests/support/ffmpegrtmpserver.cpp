@@ -33,8 +33,7 @@ bool waitForListening(uint16_t port, int deadlineMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
     while (!listening(port)) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
+        if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
@@ -45,12 +44,11 @@ bool FfmpegRtmpServer::start(const std::string& streamKey)
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_port = freeLoopbackPort();
         const std::string url = "rtmp://127.0.0.1:" + std::to_string(m_port) + "/live/" + streamKey;
-        if (!m_process.start({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "verbose", "-listen", "1", "-i",
-                              url, "-c", "copy", "-f", "flv", "-y", output()},
+        if (!m_process.start({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "verbose", "-listen", "1",
+                              "-i", url, "-c", "copy", "-f", "flv", "-y", output()},
                              {}, m_dir.file("ffmpeg.log")))
             return false;
-        if (waitForListening(m_port, 10000))
-            return true;
+        if (waitForListening(m_port, 10000)) return true;
         m_process.stop();
     }
     return false;

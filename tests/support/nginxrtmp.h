@@ -24,7 +24,10 @@ public:
     uint16_t port() const { return m_port; }
     std::string recordingDir() const { return m_dir.file("recordings"); }
     // The recording of a stream key.
-    std::string recording(const std::string& streamKey) const { return recordingDir() + "/" + streamKey + ".flv"; }
+    std::string recording(const std::string& streamKey) const
+    {
+        return recordingDir() + "/" + streamKey + ".flv";
+    }
     std::string log() const;
     // Graceful stop: nginx ends once every client has gone, so the recordings are complete.
     bool stopGracefully();

@@ -8,28 +8,30 @@ namespace qwtest {
 
 bool StunnelProxy::start(const TestCa::Certificate& certificate, uint16_t targetPort)
 {
-    if (certificate.certFile.empty())
-        return false;
+    if (certificate.certFile.empty()) return false;
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_port = freeLoopbackPort();
         const std::string conf = m_dir.file("stunnel.conf");
         writeFile(conf, "foreground = yes\n"
                         "pid =\n"
-                        "output = " + m_dir.file("stunnel.log") +
+                        "output = " +
+                            m_dir.file("stunnel.log") +
                             "\n"
                             "debug = 5\n"
                             "[rtmps]\n"
-                            "accept = 127.0.0.1:" + std::to_string(m_port) +
+                            "accept = 127.0.0.1:" +
+                            std::to_string(m_port) +
                             "\n"
-                            "connect = 127.0.0.1:" + std::to_string(targetPort) +
+                            "connect = 127.0.0.1:" +
+                            std::to_string(targetPort) +
                             "\n"
-                            "cert = " + certificate.certFile +
+                            "cert = " +
+                            certificate.certFile +
                             "\n"
-                            "key = " + certificate.keyFile + "\n");
-        if (!m_process.start({"stunnel4", conf}, {}, m_dir.file("stdout.log")))
-            return false;
-        if (waitForPort(m_port, std::chrono::seconds(10)))
-            return true;
+                            "key = " +
+                            certificate.keyFile + "\n");
+        if (!m_process.start({"stunnel4", conf}, {}, m_dir.file("stdout.log"))) return false;
+        if (waitForPort(m_port, std::chrono::seconds(10))) return true;
         m_process.stop();
     }
     return false;
