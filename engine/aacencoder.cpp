@@ -19,8 +19,7 @@ uint8_t frequencyIndex(uint32_t sampleRate)
     constexpr uint32_t rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                   22050, 16000, 12000, 11025, 8000,  7350};
     for (uint8_t i = 0; i < std::size(rates); ++i) {
-        if (rates[i] == sampleRate)
-            return i;
+        if (rates[i] == sampleRate) return i;
     }
     return 3;
 }
@@ -48,11 +47,10 @@ AacEncoder::~AacEncoder() = default;
 void AacEncoder::writeAdtsFrame(const uint8_t* frame, size_t size, uint32_t sampleRate, uint16_t channels,
                                 std::vector<uint8_t>& out)
 {
-    if (size == 0)
-        return;
+    if (size == 0) return;
     const size_t length = size + kAdtsHeaderBytes;  // 13 bits; AAC frames stay far below 8 KiB
     out.push_back(0xFF);
-    out.push_back(0xF1);  // MPEG-4, layer 0, no CRC
+    out.push_back(0xF1);                                                            // MPEG-4, layer 0, no CRC
     out.push_back(static_cast<uint8_t>(0x40 | (frequencyIndex(sampleRate) << 2)));  // AAC LC
     out.push_back(static_cast<uint8_t>((channels == 1 ? 0x40 : 0x80) | ((length >> 11) & 0x03)));
     out.push_back(static_cast<uint8_t>((length >> 3) & 0xFF));
@@ -63,34 +61,30 @@ void AacEncoder::writeAdtsFrame(const uint8_t* frame, size_t size, uint32_t samp
 
 bool AacEncoder::open(const EncoderConfig& config)
 {
-    if (m_codec || config.sampleRate == 0 || (config.channels != 1 && config.channels != 2))
-        return false;
+    if (m_codec || config.sampleRate == 0 || (config.channels != 1 && config.channels != 2)) return false;
     const AVCodec* aac = avcodec_find_encoder_by_name("aac");
-    if (!aac)
-        return false;
+    if (!aac) return false;
     std::unique_ptr<AVCodecContext, CodecDeleter> codec(avcodec_alloc_context3(aac));
     std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
     std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-    if (!codec || !frame || !packet)
-        return false;
+    if (!codec || !frame || !packet) return false;
     codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     codec->sample_rate = static_cast<int>(config.sampleRate);
     av_channel_layout_default(&codec->ch_layout, config.channels);
     codec->bit_rate = int64_t{config.bitrateKbps} * 1000;
     codec->profile = FF_PROFILE_AAC_LOW;
     codec->time_base = AVRational{1, codec->sample_rate};
-    if (avcodec_open2(codec.get(), aac, nullptr) < 0)
-        return false;
+    if (avcodec_open2(codec.get(), aac, nullptr) < 0) return false;
 
     frame->format = AV_SAMPLE_FMT_FLTP;
     frame->sample_rate = codec->sample_rate;
     frame->nb_samples = codec->frame_size;
-    if (av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout) < 0 || av_frame_get_buffer(frame.get(), 0) < 0)
+    if (av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout) < 0 ||
+        av_frame_get_buffer(frame.get(), 0) < 0)
         return false;
 
     m_config = config;
-    if (codec->bit_rate > 0)
-        m_config.bitrateKbps = static_cast<uint32_t>(codec->bit_rate / 1000);
+    if (codec->bit_rate > 0) m_config.bitrateKbps = static_cast<uint32_t>(codec->bit_rate / 1000);
     m_frameSize = static_cast<size_t>(codec->frame_size);
     m_pending = 0;
     m_nextPts = 0;
@@ -103,16 +97,13 @@ bool AacEncoder::open(const EncoderConfig& config)
 bool AacEncoder::encode(const float* samples, size_t frames, std::vector<uint8_t>& out)
 {
     out.clear();
-    if (!m_codec)
-        return false;
-    if (frames == 0 || !samples)
-        return true;
+    if (!m_codec) return false;
+    if (frames == 0 || !samples) return true;
     const size_t channels = m_config.channels;
     size_t done = 0;
     while (done < frames) {
         // The codec may still hold a reference to the last frame it was given.
-        if (m_pending == 0 && av_frame_make_writable(m_frame.get()) < 0)
-            return false;
+        if (m_pending == 0 && av_frame_make_writable(m_frame.get()) < 0) return false;
         const size_t take = std::min(frames - done, m_frameSize - m_pending);
         for (size_t c = 0; c < channels; ++c) {
             auto* plane = reinterpret_cast<float*>(m_frame->extended_data[c]) + m_pending;
@@ -121,8 +112,7 @@ bool AacEncoder::encode(const float* samples, size_t frames, std::vector<uint8_t
         }
         m_pending += take;
         done += take;
-        if (m_pending == m_frameSize && !sendFrame(m_frameSize, out))
-            return false;
+        if (m_pending == m_frameSize && !sendFrame(m_frameSize, out)) return false;
     }
     return drainOutput(out);
 }
@@ -139,11 +129,9 @@ bool AacEncoder::sendFrame(size_t frames, std::vector<uint8_t>& out)
     m_pending = 0;
     for (;;) {
         const int result = avcodec_send_frame(m_codec.get(), frame);
-        if (result != AVERROR(EAGAIN))
-            return result >= 0 || (!frame && result == AVERROR_EOF);
+        if (result != AVERROR(EAGAIN)) return result >= 0 || (!frame && result == AVERROR_EOF);
         // Not accepted until its output is read: drain, then offer the same frame again.
-        if (!drainOutput(out))
-            return false;
+        if (!drainOutput(out)) return false;
     }
 }
 
@@ -151,12 +139,10 @@ bool AacEncoder::drainOutput(std::vector<uint8_t>& out)
 {
     for (;;) {
         const int result = avcodec_receive_packet(m_codec.get(), m_packet.get());
-        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
-            return true;
-        if (result < 0)
-            return false;
-        writeAdtsFrame(m_packet->data, static_cast<size_t>(m_packet->size), m_config.sampleRate, m_config.channels,
-                       out);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+        if (result < 0) return false;
+        writeAdtsFrame(m_packet->data, static_cast<size_t>(m_packet->size), m_config.sampleRate,
+                       m_config.channels, out);
         av_packet_unref(m_packet.get());
     }
 }
@@ -164,10 +150,8 @@ bool AacEncoder::drainOutput(std::vector<uint8_t>& out)
 bool AacEncoder::flush(std::vector<uint8_t>& out)
 {
     out.clear();
-    if (!m_codec)
-        return false;
-    if (m_pending > 0 && !sendFrame(m_pending, out))
-        return false;
+    if (!m_codec) return false;
+    if (m_pending > 0 && !sendFrame(m_pending, out)) return false;
     return sendFrame(0, out) && drainOutput(out);
 }
 

@@ -54,9 +54,9 @@ private:
     std::unique_ptr<AVCodecContext, CodecDeleter> m_codec;
     std::unique_ptr<AVFrame, FrameDeleter> m_frame;
     std::unique_ptr<AVPacket, PacketDeleter> m_packet;
-    size_t m_frameSize = 0;         // frames per codec frame (1024)
-    size_t m_pending = 0;           // frames waiting in m_frame
-    int64_t m_nextPts = 0;          // in frames
+    size_t m_frameSize = 0;  // frames per codec frame (1024)
+    size_t m_pending = 0;    // frames waiting in m_frame
+    int64_t m_nextPts = 0;   // in frames
 };
 
 }  // namespace kestrelux

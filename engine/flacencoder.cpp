@@ -25,10 +25,8 @@ public:
     void put(uint64_t value, int bits)
     {
         for (int i = bits - 1; i >= 0; --i) {
-            if (m_used == 0)
-                m_out.push_back(0);
-            if ((value >> i) & 1U)
-                m_out.back() |= static_cast<uint8_t>(0x80U >> m_used);
+            if (m_used == 0) m_out.push_back(0);
+            if ((value >> i) & 1U) m_out.back() |= static_cast<uint8_t>(0x80U >> m_used);
             m_used = (m_used + 1) % 8;
         }
     }
@@ -70,8 +68,7 @@ FlacEncoder::~FlacEncoder()
 
 void FlacEncoder::captureStreamInfo(Library& library, const FLAC__StreamMetadata& metadata)
 {
-    if (metadata.type != FLAC__METADATA_TYPE_STREAMINFO)
-        return;
+    if (metadata.type != FLAC__METADATA_TYPE_STREAMINFO) return;
     const FLAC__StreamMetadata_StreamInfo& info = metadata.data.stream_info;
     std::vector<uint8_t> bytes;
     BitWriter bits(bytes);
@@ -89,30 +86,28 @@ void FlacEncoder::captureStreamInfo(Library& library, const FLAC__StreamMetadata
 
 bool FlacEncoder::open(const EncoderConfig& config)
 {
-    if (m_library || (config.channels != 1 && config.channels != 2) || config.sampleRate == 0)
-        return false;
+    if (m_library || (config.channels != 1 && config.channels != 2) || config.sampleRate == 0) return false;
     auto library = std::make_unique<Library>();
     library->encoder.reset(FLAC__stream_encoder_new());
-    if (!library->encoder)
-        return false;
+    if (!library->encoder) return false;
     FLAC__StreamEncoder* encoder = library->encoder.get();
     FLAC__stream_encoder_set_channels(encoder, config.channels);
     FLAC__stream_encoder_set_bits_per_sample(encoder, 16);
     FLAC__stream_encoder_set_sample_rate(encoder, config.sampleRate);
-    FLAC__stream_encoder_set_compression_level(encoder, static_cast<uint32_t>(std::clamp(8 - config.quality, 0, 8)));
+    FLAC__stream_encoder_set_compression_level(encoder,
+                                               static_cast<uint32_t>(std::clamp(8 - config.quality, 0, 8)));
     FLAC__stream_encoder_set_streamable_subset(encoder, true);
 
     const std::pair<const char*, const std::string&> tags[] = {
         {"TITLE", config.title}, {"ARTIST", config.artist}, {"ALBUM", config.album}, {"DATE", config.date}};
     if (std::any_of(std::begin(tags), std::end(tags), [](const auto& tag) { return !tag.second.empty(); })) {
         library->comments.reset(FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT));
-        if (!library->comments)
-            return false;
+        if (!library->comments) return false;
         for (const auto& [name, value] : tags) {
-            if (value.empty())
-                continue;
+            if (value.empty()) continue;
             FLAC__StreamMetadata_VorbisComment_Entry entry;
-            if (!FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, name, value.c_str()) ||
+            if (!FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, name,
+                                                                                value.c_str()) ||
                 !FLAC__metadata_object_vorbiscomment_append_comment(library->comments.get(), entry, false))
                 return false;
         }
@@ -122,7 +117,9 @@ bool FlacEncoder::open(const EncoderConfig& config)
 
     // The library block moves into m_library below; its address stays, so it can be the client data.
     const auto metadataCallback = [](const FLAC__StreamEncoder*, const FLAC__StreamMetadata* metadata,
-                                     void* client) { captureStreamInfo(*static_cast<Library*>(client), *metadata); };
+                                     void* client) {
+        captureStreamInfo(*static_cast<Library*>(client), *metadata);
+    };
     const auto writeCallback = [](const FLAC__StreamEncoder* e, const FLAC__byte buffer[], size_t bytes,
                                   uint32_t samples, uint32_t frame, void* client) {
         return writeBytes(e, buffer, bytes, samples, frame, &static_cast<Library*>(client)->written);
@@ -140,14 +137,16 @@ bool FlacEncoder::open(const EncoderConfig& config)
 bool FlacEncoder::encode(const float* samples, size_t frames, std::vector<uint8_t>& out)
 {
     out.clear();
-    if (!m_library || m_library->finished)
-        return false;
+    if (!m_library || m_library->finished) return false;
     if (frames > 0 && samples) {
         const size_t count = frames * m_config.channels;
-        if (m_library->samples.size() < count)
-            m_library->samples.resize(count);
-        for (size_t i = 0; i < count; ++i)
-            m_library->samples[i] = static_cast<FLAC__int32>(std::lround(static_cast<double>(std::clamp(samples[i], -1.0f, 1.0f)) * 32767.0));
+        if (m_library->samples.size() < count) m_library->samples.resize(count);
+        FLAC__int32* converted = m_library->samples.data();
+        for (size_t i = 0; i < count; ++i) {
+            // Halves round away from zero: truncate after adding a signed half (cheaper than lround).
+            const double scaled = static_cast<double>(std::clamp(samples[i], -1.0f, 1.0f)) * 32767.0;
+            converted[i] = static_cast<FLAC__int32>(scaled + std::copysign(0.5, scaled));
+        }
         if (!FLAC__stream_encoder_process_interleaved(m_library->encoder.get(), m_library->samples.data(),
                                                       static_cast<uint32_t>(frames)))
             return false;
@@ -160,8 +159,7 @@ bool FlacEncoder::encode(const float* samples, size_t frames, std::vector<uint8_
 bool FlacEncoder::flush(std::vector<uint8_t>& out)
 {
     out.clear();
-    if (!m_library || m_library->finished)
-        return false;
+    if (!m_library || m_library->finished) return false;
     const bool finished = FLAC__stream_encoder_finish(m_library->encoder.get());
     m_library->finished = true;
     out.swap(m_library->written);
@@ -171,8 +169,7 @@ bool FlacEncoder::flush(std::vector<uint8_t>& out)
 
 void FlacEncoder::close()
 {
-    if (!m_library)
-        return;
+    if (!m_library) return;
     if (!m_library->finished)
         FLAC__stream_encoder_finish(m_library->encoder.get());  // libFLAC wants this before delete
     m_library.reset();
@@ -180,8 +177,7 @@ void FlacEncoder::close()
 
 HeaderPatch FlacEncoder::headerPatch() const
 {
-    if (!m_library || m_library->streamInfo.size() != kStreamInfoBytes)
-        return {};
+    if (!m_library || m_library->streamInfo.size() != kStreamInfoBytes) return {};
     return {kStreamInfoOffset, m_library->streamInfo};
 }
 

@@ -35,11 +35,9 @@ std::vector<uint8_t> buildId3v2Tag(std::string_view title, std::string_view arti
     const std::pair<const char(&)[5], std::string_view> entries[] = {
         {"TIT2", title}, {"TPE1", artist}, {"TALB", album}, {"TDRC", date}, {"TSSE", encoder}};
     for (const auto& [id, text] : entries) {
-        if (!text.empty())
-            appendId3TextFrame(frames, id, text);
+        if (!text.empty()) appendId3TextFrame(frames, id, text);
     }
-    if (frames.empty())
-        return {};
+    if (frames.empty()) return {};
     std::vector<uint8_t> tag = {'I', 'D', '3', 0x04, 0x00, 0x00};
     appendSynchsafe(tag, frames.size());
     tag.insert(tag.end(), frames.begin(), frames.end());

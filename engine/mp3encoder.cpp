@@ -21,11 +21,9 @@ Mp3Encoder::~Mp3Encoder() = default;
 
 bool Mp3Encoder::open(const EncoderConfig& config)
 {
-    if (m_lame || config.sampleRate == 0 || (config.channels != 1 && config.channels != 2))
-        return false;
+    if (m_lame || config.sampleRate == 0 || (config.channels != 1 && config.channels != 2)) return false;
     std::unique_ptr<lame_global_struct, LameDeleter> lame(lame_init());
-    if (!lame)
-        return false;
+    if (!lame) return false;
     const auto rate = static_cast<int>(config.sampleRate);
     lame_set_in_samplerate(lame.get(), rate);
     lame_set_out_samplerate(lame.get(), rate);
@@ -41,8 +39,7 @@ bool Mp3Encoder::open(const EncoderConfig& config)
         lame_set_VBR(lame.get(), vbr_off);
         lame_set_brate(lame.get(), static_cast<int>(config.bitrateKbps));
     }
-    if (lame_init_params(lame.get()) < 0)
-        return false;
+    if (lame_init_params(lame.get()) < 0) return false;
 
     m_config = config;
     m_config.sampleRate = static_cast<uint32_t>(lame_get_out_samplerate(lame.get()));
@@ -54,24 +51,20 @@ bool Mp3Encoder::open(const EncoderConfig& config)
 
     const bool anyTag =
         !config.title.empty() || !config.artist.empty() || !config.album.empty() || !config.date.empty();
-    m_pendingTag = buildId3v2Tag(config.title, config.artist, config.album, config.date,
-                                 anyTag ? "Quillonwave" : "");
+    m_pendingTag =
+        buildId3v2Tag(config.title, config.artist, config.album, config.date, anyTag ? "Quillonwave" : "");
     return true;
 }
 
 bool Mp3Encoder::encode(const float* samples, size_t frames, std::vector<uint8_t>& out)
 {
     out.clear();
-    if (!m_lame)
-        return false;
-    if (frames == 0 || !samples)
-        return true;
-    if (m_left.size() < frames)
-        m_left.resize(frames);
+    if (!m_lame) return false;
+    if (frames == 0 || !samples) return true;
+    if (m_left.size() < frames) m_left.resize(frames);
     const float* right = m_left.data();
     if (m_config.channels == 2) {
-        if (m_right.size() < frames)
-            m_right.resize(frames);
+        if (m_right.size() < frames) m_right.resize(frames);
         for (size_t i = 0; i < frames; ++i) {
             m_left[i] = samples[2 * i];
             m_right[i] = samples[2 * i + 1];
@@ -82,8 +75,8 @@ bool Mp3Encoder::encode(const float* samples, size_t frames, std::vector<uint8_t
     }
     out.resize(static_cast<size_t>(1.25 * static_cast<double>(frames)) + 7200);
     const int written =
-        lame_encode_buffer_ieee_float(m_lame.get(), m_left.data(), right, static_cast<int>(frames), out.data(),
-                                      static_cast<int>(out.size()));
+        lame_encode_buffer_ieee_float(m_lame.get(), m_left.data(), right, static_cast<int>(frames),
+                                      out.data(), static_cast<int>(out.size()));
     if (written < 0) {
         out.clear();
         return false;
@@ -99,8 +92,7 @@ bool Mp3Encoder::encode(const float* samples, size_t frames, std::vector<uint8_t
 bool Mp3Encoder::flush(std::vector<uint8_t>& out)
 {
     out.clear();
-    if (!m_lame)
-        return false;
+    if (!m_lame) return false;
     out.resize(kFlushBufferBytes);
     const int written = lame_encode_flush(m_lame.get(), out.data(), static_cast<int>(out.size()));
     if (written < 0) {

@@ -18,8 +18,7 @@ struct OggStream::State {
     State() = default;
     ~State()
     {
-        if (ready)
-            ogg_stream_clear(&stream);
+        if (ready) ogg_stream_clear(&stream);
     }
     State(const State&) = delete;
     State& operator=(const State&) = delete;
@@ -39,8 +38,7 @@ bool OggStream::open()
     auto state = std::make_unique<State>();
     std::random_device random;
     const auto serial = static_cast<int>(random());
-    if (ogg_stream_init(&state->stream, serial) != 0)
-        return false;
+    if (ogg_stream_init(&state->stream, serial) != 0) return false;
     state->ready = true;
     m_state = std::move(state);
     m_packetNumber = 0;
@@ -55,8 +53,7 @@ void OggStream::close()
 bool OggStream::submit(const uint8_t* data, size_t size, bool beginOfStream, bool endOfStream,
                        int64_t granulePosition)
 {
-    if (!m_state)
-        return false;
+    if (!m_state) return false;
     ogg_packet packet{};
     packet.packet = const_cast<unsigned char*>(data);  // libogg copies, never writes
     packet.bytes = static_cast<long>(size);
@@ -69,8 +66,7 @@ bool OggStream::submit(const uint8_t* data, size_t size, bool beginOfStream, boo
 
 void OggStream::pageOut(std::vector<uint8_t>& out)
 {
-    if (!m_state)
-        return;
+    if (!m_state) return;
     ogg_page page;
     while (ogg_stream_pageout(&m_state->stream, &page) != 0)
         appendPage(page, out);
@@ -78,8 +74,7 @@ void OggStream::pageOut(std::vector<uint8_t>& out)
 
 void OggStream::flush(std::vector<uint8_t>& out)
 {
-    if (!m_state)
-        return;
+    if (!m_state) return;
     ogg_page page;
     while (ogg_stream_flush(&m_state->stream, &page) != 0)
         appendPage(page, out);

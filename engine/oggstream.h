@@ -23,7 +23,8 @@ public:
     bool isOpen() const { return m_state != nullptr; }
 
     // Packet numbers count up from 0 on their own.
-    bool submit(const uint8_t* data, size_t size, bool beginOfStream, bool endOfStream, int64_t granulePosition);
+    bool submit(const uint8_t* data, size_t size, bool beginOfStream, bool endOfStream,
+                int64_t granulePosition);
     // Every complete page.
     void pageOut(std::vector<uint8_t>& out);
     // Everything submitted, closing the current page early.

@@ -44,11 +44,11 @@ private:
     std::vector<float> m_fifo;  // interleaved samples not yet encoded
     size_t m_fifoStart = 0;     // consumed samples at the front, removed in one go
     std::vector<uint8_t> m_packet;
-    size_t m_frameSize = 0;    // samples per channel in 20 ms
-    int m_lookahead = 0;       // samples per channel at sampleRate
-    uint16_t m_preSkip = 0;    // 48 kHz samples
-    int64_t m_granule = 0;     // 48 kHz samples, pre-skip included
-    int64_t m_inputFrames = 0; // frames handed in since open, at sampleRate
+    size_t m_frameSize = 0;     // samples per channel in 20 ms
+    int m_lookahead = 0;        // samples per channel at sampleRate
+    uint16_t m_preSkip = 0;     // 48 kHz samples
+    int64_t m_granule = 0;      // 48 kHz samples, pre-skip included
+    int64_t m_inputFrames = 0;  // frames handed in since open, at sampleRate
     bool m_headersWritten = false;
 };
 

@@ -10,12 +10,9 @@ struct VorbisEncoder::Library {
     Library() { vorbis_info_init(&info); }
     ~Library()
     {
-        if (blockReady)
-            vorbis_block_clear(&block);
-        if (dspReady)
-            vorbis_dsp_clear(&dsp);
-        if (commentReady)
-            vorbis_comment_clear(&comment);
+        if (blockReady) vorbis_block_clear(&block);
+        if (dspReady) vorbis_dsp_clear(&dsp);
+        if (commentReady) vorbis_comment_clear(&comment);
         vorbis_info_clear(&info);
     }
     Library(const Library&) = delete;
@@ -40,8 +37,7 @@ VorbisEncoder::~VorbisEncoder() = default;
 
 bool VorbisEncoder::open(const EncoderConfig& config)
 {
-    if (m_library || config.sampleRate == 0 || (config.channels != 1 && config.channels != 2))
-        return false;
+    if (m_library || config.sampleRate == 0 || (config.channels != 1 && config.channels != 2)) return false;
     auto library = std::make_unique<Library>();
     const auto channels = static_cast<long>(config.channels);
     const auto rate = static_cast<long>(config.sampleRate);
@@ -51,10 +47,10 @@ bool VorbisEncoder::open(const EncoderConfig& config)
         status = vorbis_encode_init_vbr(&library->info, channels, rate, quality);
     } else {
         const auto bitsPerSecond = static_cast<long>(config.bitrateKbps) * 1000;
-        status = vorbis_encode_init(&library->info, channels, rate, bitsPerSecond, bitsPerSecond, bitsPerSecond);
+        status =
+            vorbis_encode_init(&library->info, channels, rate, bitsPerSecond, bitsPerSecond, bitsPerSecond);
     }
-    if (status != 0)
-        return false;
+    if (status != 0) return false;
 
     vorbis_comment_init(&library->comment);
     library->commentReady = true;
@@ -62,17 +58,13 @@ bool VorbisEncoder::open(const EncoderConfig& config)
     const std::pair<const char*, const std::string&> tags[] = {
         {"TITLE", config.title}, {"ARTIST", config.artist}, {"ALBUM", config.album}, {"DATE", config.date}};
     for (const auto& [name, value] : tags) {
-        if (!value.empty())
-            vorbis_comment_add_tag(&library->comment, name, value.c_str());
+        if (!value.empty()) vorbis_comment_add_tag(&library->comment, name, value.c_str());
     }
-    if (vorbis_analysis_init(&library->dsp, &library->info) != 0)
-        return false;
+    if (vorbis_analysis_init(&library->dsp, &library->info) != 0) return false;
     library->dspReady = true;
-    if (vorbis_block_init(&library->dsp, &library->block) != 0)
-        return false;
+    if (vorbis_block_init(&library->dsp, &library->block) != 0) return false;
     library->blockReady = true;
-    if (!library->ogg.open())
-        return false;
+    if (!library->ogg.open()) return false;
 
     m_library = std::move(library);
     m_config = config;
@@ -115,12 +107,9 @@ void VorbisEncoder::drainBlocks(std::vector<uint8_t>& out)
 bool VorbisEncoder::encode(const float* samples, size_t frames, std::vector<uint8_t>& out)
 {
     out.clear();
-    if (!m_library || m_library->finished)
-        return false;
-    if (!m_library->headersWritten && !writeHeaders(out))
-        return false;
-    if (frames == 0 || !samples)
-        return true;
+    if (!m_library || m_library->finished) return false;
+    if (!m_library->headersWritten && !writeHeaders(out)) return false;
+    if (frames == 0 || !samples) return true;
     float** buffer = vorbis_analysis_buffer(&m_library->dsp, static_cast<int>(frames));
     const size_t channels = m_config.channels;
     for (size_t i = 0; i < frames; ++i) {
@@ -135,10 +124,8 @@ bool VorbisEncoder::encode(const float* samples, size_t frames, std::vector<uint
 bool VorbisEncoder::flush(std::vector<uint8_t>& out)
 {
     out.clear();
-    if (!m_library || m_library->finished)
-        return false;
-    if (!m_library->headersWritten && !writeHeaders(out))
-        return false;
+    if (!m_library || m_library->finished) return false;
+    if (!m_library->headersWritten && !writeHeaders(out)) return false;
     vorbis_analysis_wrote(&m_library->dsp, 0);
     drainBlocks(out);
     m_library->ogg.flush(out);

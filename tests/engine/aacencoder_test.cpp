@@ -20,12 +20,10 @@ TEST(AacEncoder, AdtsHeadersAreByteExact)
         std::string header;
     };
     const Case cases[] = {
-        {300, 48000, 2, "\xFF\xF1\x4C\x80\x26\x7F\xFC"s},
-        {300, 44100, 1, "\xFF\xF1\x50\x40\x26\x7F\xFC"s},
+        {300, 48000, 2, "\xFF\xF1\x4C\x80\x26\x7F\xFC"s},  {300, 44100, 1, "\xFF\xF1\x50\x40\x26\x7F\xFC"s},
         {3000, 22050, 2, "\xFF\xF1\x5C\x81\x77\xFF\xFC"s},  // length above 2047 reaches byte 3
         {100, 11111, 2, "\xFF\xF1\x4C\x80\x0D\x7F\xFC"s},   // an unlisted rate takes the 48 kHz index
-        {1, 96000, 1, "\xFF\xF1\x40\x40\x01\x1F\xFC"s},
-        {0, 48000, 2, ""},
+        {1, 96000, 1, "\xFF\xF1\x40\x40\x01\x1F\xFC"s},    {0, 48000, 2, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -46,7 +44,8 @@ TEST(AacEncoder, OpensWithEveryOfferedBitrate)
     for (const uint32_t rate : {44100u, 48000u}) {
         for (const auto& [channels, bitrates] : lists) {
             for (const uint32_t kbps : bitrates) {
-                SCOPED_TRACE(std::to_string(rate) + " Hz " + std::to_string(channels) + " ch " + std::to_string(kbps));
+                SCOPED_TRACE(std::to_string(rate) + " Hz " + std::to_string(channels) + " ch " +
+                             std::to_string(kbps));
                 AacEncoder encoder;
                 EncoderConfig config;
                 config.sampleRate = rate;
@@ -83,8 +82,8 @@ TEST(AacEncoder, LargeBlocksAreEncodedWhole)
         const size_t frames = c.blockFrames == 1 ? c.rate / 2 : 10 * c.rate;
         const std::vector<double> tones(c.channels, 1000.0);
         std::string stream;
-        ASSERT_TRUE(testing::encodeStream(encoder, qwtest::sineTones(tones, 0.5, c.rate, frames), c.blockFrames,
-                                          stream));
+        ASSERT_TRUE(testing::encodeStream(encoder, qwtest::sineTones(tones, 0.5, c.rate, frames),
+                                          c.blockFrames, stream));
 
         // Walk the ADTS frames: every header agrees and the lengths chain to the end.
         size_t at = 0;
@@ -93,9 +92,9 @@ TEST(AacEncoder, LargeBlocksAreEncodedWhole)
         while (at + 7 <= stream.size()) {
             const std::string header = stream.substr(at, 7);
             const size_t length = ((static_cast<uint8_t>(header[3]) & 0x03u) << 11) |
-                                  (static_cast<uint8_t>(header[4]) << 3) | (static_cast<uint8_t>(header[5]) >> 5);
-            if (first.empty())
-                first = header;
+                                  (static_cast<uint8_t>(header[4]) << 3) |
+                                  (static_cast<uint8_t>(header[5]) >> 5);
+            if (first.empty()) first = header;
             ASSERT_EQ(header.substr(0, 3), first.substr(0, 3)) << "frame " << count;
             ASSERT_EQ(static_cast<uint8_t>(header[3]) & 0xC0, c.channels == 1 ? 0x40 : 0x80);
             ASSERT_GT(length, 7u);
@@ -114,8 +113,9 @@ TEST(AacEncoder, LargeBlocksAreEncodedWhole)
         ASSERT_TRUE(qwtest::decodeAudio(path, folder.path(), decoded, log)) << log;
         EXPECT_GE(decoded.size() / c.channels, frames);
         const size_t middle = decoded.size() / c.channels / 2;
-        EXPECT_NEAR(qwtest::toneFrequency(decoded, c.channels, 0, c.rate, middle - c.rate / 10, middle + c.rate / 10),
-                    1000.0, 1.0);
+        EXPECT_NEAR(
+            qwtest::toneFrequency(decoded, c.channels, 0, c.rate, middle - c.rate / 10, middle + c.rate / 10),
+            1000.0, 1.0);
     }
 }
 

@@ -17,8 +17,7 @@ constexpr size_t kBlockFrames = 1152;  // what the capture pump hands out
 EncoderConfig validConfig(int format)
 {
     EncoderConfig config;
-    if (format == kFormatOpus)
-        config.sampleRate = 48000;  // Opus takes no 44.1 kHz
+    if (format == kFormatOpus) config.sampleRate = 48000;  // Opus takes no 44.1 kHz
     return config;
 }
 
@@ -31,8 +30,10 @@ TEST(EncoderFactory, MakesEachFormatClosedWithDefaults)
         const char* mime;
     };
     const Case cases[] = {
-        {kFormatMp3, "MP3 (LAME)", "mp3", "audio/mpeg"},   {kFormatOpus, "Opus (Ogg)", "opus", "audio/ogg"},
-        {kFormatVorbis, "Vorbis (Ogg)", "ogg", "audio/ogg"}, {kFormatFlac, "FLAC", "flac", "audio/flac"},
+        {kFormatMp3, "MP3 (LAME)", "mp3", "audio/mpeg"},
+        {kFormatOpus, "Opus (Ogg)", "opus", "audio/ogg"},
+        {kFormatVorbis, "Vorbis (Ogg)", "ogg", "audio/ogg"},
+        {kFormatFlac, "FLAC", "flac", "audio/flac"},
         {kFormatAac, "AAC", "aac", "audio/aac"},
     };
     for (const Case& c : cases) {
@@ -107,12 +108,9 @@ TEST(EncoderLifecycle, StoredConfigurationAfterOpen)
         uint32_t storedKbps;
     };
     const Case cases[] = {
-        {kFormatMp3, 44100, 128, 0, 128},
-        {kFormatMp3, 44100, 192, 1, 192},  // LAME says 0 in VBR mode
-        {kFormatMp3, 32000, 96, 2, 96},
-        {kFormatOpus, 48000, 96, 1, 96},
-        {kFormatVorbis, 44100, 160, 0, 160},
-        {kFormatFlac, 44100, 128, 0, 0},
+        {kFormatMp3, 44100, 128, 0, 128},    {kFormatMp3, 44100, 192, 1, 192},  // LAME says 0 in VBR mode
+        {kFormatMp3, 32000, 96, 2, 96},      {kFormatOpus, 48000, 96, 1, 96},
+        {kFormatVorbis, 44100, 160, 0, 160}, {kFormatFlac, 44100, 128, 0, 0},
         {kFormatAac, 48000, 256, 0, 256},
     };
     for (const Case& c : cases) {
@@ -170,7 +168,8 @@ TEST_P(EncoderRoundTrip, RealToolsAcceptTheStream)
     config.date = "2024";
     ASSERT_TRUE(encoder->open(config));
 
-    const std::vector<double> tones = c.channels == 2 ? std::vector<double>{440.0, 1000.0} : std::vector<double>{440.0};
+    const std::vector<double> tones =
+        c.channels == 2 ? std::vector<double>{440.0, 1000.0} : std::vector<double>{440.0};
     const size_t inputFrames = 3 * c.rate;
     const std::vector<float> input = qwtest::sineTones(tones, 0.5, c.rate, inputFrames);
     std::string stream;
@@ -212,8 +211,10 @@ TEST_P(EncoderRoundTrip, RealToolsAcceptTheStream)
     const size_t to = decodedFrames - decodedRate / 4;
     for (size_t channel = 0; channel < c.channels; ++channel) {
         SCOPED_TRACE(channel);
-        EXPECT_NEAR(qwtest::toneFrequency(decoded, c.channels, channel, decodedRate, from, to), tones[channel], 1.0);
-        const double levelDb = 20.0 * std::log10(qwtest::rmsLevel(decoded, c.channels, channel, from, to) / (0.5 / std::sqrt(2.0)));
+        EXPECT_NEAR(qwtest::toneFrequency(decoded, c.channels, channel, decodedRate, from, to),
+                    tones[channel], 1.0);
+        const double levelDb = 20.0 * std::log10(qwtest::rmsLevel(decoded, c.channels, channel, from, to) /
+                                                 (0.5 / std::sqrt(2.0)));
         EXPECT_NEAR(levelDb, 0.0, 0.5);
     }
 

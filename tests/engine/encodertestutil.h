@@ -27,8 +27,7 @@ inline bool encodeStream(IEncoder& encoder, const std::vector<float>& samples, s
             return false;
         stream += toString(out);
     }
-    if (!encoder.flush(out))
-        return false;
+    if (!encoder.flush(out)) return false;
     stream += toString(out);
     return true;
 }
@@ -63,12 +62,10 @@ inline bool parseOgg(const std::string& stream, std::vector<OggPage>& pages)
         page.sequence = static_cast<uint32_t>(le(at + 18, 4));
         const size_t segments = static_cast<uint8_t>(stream[at + 26]);
         size_t body = at + 27 + segments;
-        if (body > stream.size())
-            return false;
+        if (body > stream.size()) return false;
         for (size_t s = 0; s < segments; ++s) {
             const size_t lace = static_cast<uint8_t>(stream[at + 27 + s]);
-            if (body + lace > stream.size())
-                return false;
+            if (body + lace > stream.size()) return false;
             partial.append(stream, body, lace);
             body += lace;
             if (lace < 255) {

@@ -20,8 +20,7 @@ std::string writeFlac(FlacEncoder& encoder, const std::vector<float>& samples, c
     const HeaderPatch patch = encoder.headerPatch();
     EXPECT_EQ(patch.offset, 8u);
     EXPECT_EQ(patch.bytes.size(), 34u);
-    if (unpatchedHead)
-        *unpatchedHead = stream.substr(0, 42);
+    if (unpatchedHead) *unpatchedHead = stream.substr(0, 42);
     if (patch.bytes.size() == 34u && stream.size() > 42)
         stream.replace(patch.offset, patch.bytes.size(), testing::toString(patch.bytes));
     const std::string path = folder.file("out.flac");
@@ -42,7 +41,7 @@ TEST(FlacEncoder, SamplesRoundHalfAwayFromZeroAndClamp)
 {
     QW_REQUIRE_PROGRAM("flac");
     const std::pair<float, int16_t> cases[] = {
-        {1.5f, 32767}, {-1.5f, -32767}, {0.5f, 16384}, {-0.5f, -16384}, {1.0f, 32767}, {-1.0f, -32767},
+        {1.5f, 32767}, {-1.5f, -32767}, {0.5f, 16384}, {-0.5f, -16384}, {1.0f, 32767},  {-1.0f, -32767},
         {0.0f, 0},     {0.25f, 8192},   {3.0e-5f, 1},  {-1.0e-5f, 0},   {0.75f, 24575}, {-0.75f, -24575},
     };
     std::vector<float> samples;
@@ -55,8 +54,8 @@ TEST(FlacEncoder, SamplesRoundHalfAwayFromZeroAndClamp)
     ASSERT_TRUE(encoder.open(config));
     const std::string path = writeFlac(encoder, samples, folder);
     const std::string raw = folder.file("out.raw");
-    const auto [code, output] = qwtest::runCommand({"flac", "-d", "--silent", "--force-raw-format", "--endian=little",
-                                                    "--sign=signed", "-o", raw, path});
+    const auto [code, output] = qwtest::runCommand({"flac", "-d", "--silent", "--force-raw-format",
+                                                    "--endian=little", "--sign=signed", "-o", raw, path});
     ASSERT_EQ(code, 0) << output;
     const std::string bytes = qwtest::readFile(raw);
     ASSERT_EQ(bytes.size(), std::size(cases) * 2);
@@ -93,16 +92,23 @@ TEST(FlacEncoder, HeaderPatchHoldsTheFinalStreamInfo)
         ASSERT_TRUE(encoder.open(config));
         const std::vector<double> tones(c.channels, 997.0);
         std::string head;
-        const std::string path = writeFlac(encoder, qwtest::sineTones(tones, 0.4, c.rate, c.frames), folder, &head);
-        EXPECT_EQ(head.substr(0, 8), std::string("fLaC\x00\x00\x00\x22", 8)) << "STREAMINFO is the first block";
-        EXPECT_NE(head.substr(8), testing::toString(encoder.headerPatch().bytes)) << "only the finish knows it";
+        const std::string path =
+            writeFlac(encoder, qwtest::sineTones(tones, 0.4, c.rate, c.frames), folder, &head);
+        EXPECT_EQ(head.substr(0, 8), std::string("fLaC\x00\x00\x00\x22", 8))
+            << "STREAMINFO is the first block";
+        EXPECT_NE(head.substr(8), testing::toString(encoder.headerPatch().bytes))
+            << "only the finish knows it";
 
-        const auto [code, info] =
-            qwtest::runCommand({"metaflac", "--show-min-blocksize", "--show-max-blocksize", "--show-sample-rate",
-                                "--show-channels", "--show-bps", "--show-total-samples", path});
+        const auto [code, info] = qwtest::runCommand(
+            {"metaflac", "--show-min-blocksize", "--show-max-blocksize", "--show-sample-rate",
+             "--show-channels", "--show-bps", "--show-total-samples", path});
         ASSERT_EQ(code, 0) << info;
-        const std::vector<std::string> expected = {c.blockSize, c.blockSize, std::to_string(c.rate),
-                                                   std::to_string(c.channels), "16", std::to_string(c.frames)};
+        const std::vector<std::string> expected = {c.blockSize,
+                                                   c.blockSize,
+                                                   std::to_string(c.rate),
+                                                   std::to_string(c.channels),
+                                                   "16",
+                                                   std::to_string(c.frames)};
         EXPECT_EQ(lines(info), expected);
         const auto [testCode, testOutput] = qwtest::runCommand({"flac", "-t", "--silent", path});
         EXPECT_EQ(testCode, 0) << testOutput;  // checks the MD5 signature and the sample count
@@ -135,11 +141,13 @@ TEST(FlacEncoder, VorbisCommentsOnlyForTagsSet)
         config.album = c.album;
         config.date = c.date;
         ASSERT_TRUE(encoder.open(config));
-        const std::string path = writeFlac(encoder, qwtest::sineTones({440.0, 440.0}, 0.3, 44100, 2000), folder);
+        const std::string path =
+            writeFlac(encoder, qwtest::sineTones({440.0, 440.0}, 0.3, 44100, 2000), folder);
         // Without tags libFLAC still writes a comment block of its own, holding only its vendor string.
         const auto [listCode, blocks] =
             qwtest::runCommand({"metaflac", "--list", "--block-type=VORBIS_COMMENT", path});
-        EXPECT_NE(blocks.find("comments: " + std::to_string(c.expected.size()) + "\n"), std::string::npos) << blocks;
+        EXPECT_NE(blocks.find("comments: " + std::to_string(c.expected.size()) + "\n"), std::string::npos)
+            << blocks;
         const auto [code, tags] = qwtest::runCommand({"metaflac", "--export-tags-to=-", path});
         EXPECT_EQ(lines(tags), c.expected);
     }

@@ -21,19 +21,15 @@ TEST(Id3v2Tag, FramesAreByteExact)
         std::string expected;
     };
     const Case cases[] = {
-        {"title only",
-         "abc", "", "", "", "Quillonwave",
+        {"title only", "abc", "", "", "", "Quillonwave",
          "ID3\x04\x00\x00\x00\x00\x00\x24"s + frame("TIT2", "\x00\x00\x00\x04"s, "abc") + encoder},
-        {"all five in order",
-         "T", "Ar", "Alb", "2024", "Quillonwave",
+        {"all five in order", "T", "Ar", "Alb", "2024", "Quillonwave",
          "ID3\x04\x00\x00\x00\x00\x00\x4C"s + frame("TIT2", "\x00\x00\x00\x02"s, "T") +
              frame("TPE1", "\x00\x00\x00\x03"s, "Ar") + frame("TALB", "\x00\x00\x00\x04"s, "Alb") +
              frame("TDRC", "\x00\x00\x00\x05"s, "2024") + encoder},
-        {"utf-8 length in bytes",
-         "", "Björk", "", "", "",
+        {"utf-8 length in bytes", "", "Björk", "", "", "",
          "ID3\x04\x00\x00\x00\x00\x00\x11"s + frame("TPE1", "\x00\x00\x00\x07"s, "Björk")},
-        {"synchsafe sizes",
-         long200, "", "", "", "",
+        {"synchsafe sizes", long200, "", "", "", "",
          "ID3\x04\x00\x00\x00\x00\x01\x53"s + frame("TIT2", "\x00\x00\x01\x49"s, long200)},
         {"nothing", "", "", "", "", "", ""},
     };

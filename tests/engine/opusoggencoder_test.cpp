@@ -26,7 +26,8 @@ std::string comment(const std::string& text)
 uint16_t preSkipOf(const OggPage& headPage)
 {
     const std::string& head = headPage.packets.at(0);
-    return static_cast<uint16_t>(static_cast<uint8_t>(head.at(10)) | (static_cast<uint8_t>(head.at(11)) << 8));
+    return static_cast<uint16_t>(static_cast<uint8_t>(head.at(10)) |
+                                 (static_cast<uint8_t>(head.at(11)) << 8));
 }
 
 TEST(OpusOggEncoder, HeaderPagesAreByteExact)
@@ -40,7 +41,8 @@ TEST(OpusOggEncoder, HeaderPagesAreByteExact)
     const Case cases[] = {
         {48000, 2, "", "", "", "", le32(0)},
         {24000, 1, "Tïtle", "Artist", "Album", "2024",
-         le32(4) + comment("TITLE=Tïtle") + comment("ARTIST=Artist") + comment("ALBUM=Album") + comment("DATE=2024")},
+         le32(4) + comment("TITLE=Tïtle") + comment("ARTIST=Artist") + comment("ALBUM=Album") +
+             comment("DATE=2024")},
         {16000, 2, "", "", "", "1999", le32(1) + comment("DATE=1999")},
     };
     for (const Case& c : cases) {
@@ -71,8 +73,8 @@ TEST(OpusOggEncoder, HeaderPagesAreByteExact)
         EXPECT_GT(preSkip, 0);
         EXPECT_LT(preSkip, 960);
         const std::string head = "OpusHead\x01"s + static_cast<char>(c.channels) +
-                                 static_cast<char>(preSkip & 0xFF) + static_cast<char>(preSkip >> 8) + le32(c.rate) +
-                                 "\x00\x00\x00"s;
+                                 static_cast<char>(preSkip & 0xFF) + static_cast<char>(preSkip >> 8) +
+                                 le32(c.rate) + "\x00\x00\x00"s;
         EXPECT_EQ(pages[0].packets[0], head);
         EXPECT_EQ(pages[1].packets[0], "OpusTags"s + comment("Quillonwave") + c.expectedComments);
 
@@ -118,7 +120,8 @@ TEST(OpusOggEncoder, EndOfStreamTrimsToTheExactLength)
         uint32_t rate;
         size_t frames;
     };
-    const Case cases[] = {{48000, 48000}, {48000, 48010}, {48000, 48700}, {48000, 48900}, {24000, 24000}, {48000, 0}};
+    const Case cases[] = {{48000, 48000}, {48000, 48010}, {48000, 48700},
+                          {48000, 48900}, {24000, 24000}, {48000, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames);
         const qwtest::TempDir folder;
@@ -127,8 +130,8 @@ TEST(OpusOggEncoder, EndOfStreamTrimsToTheExactLength)
         config.sampleRate = c.rate;
         ASSERT_TRUE(encoder.open(config));
         std::string stream;
-        ASSERT_TRUE(testing::encodeStream(encoder, qwtest::sineTones({440.0, 660.0}, 0.3, c.rate, c.frames), 1152,
-                                          stream));
+        ASSERT_TRUE(testing::encodeStream(encoder, qwtest::sineTones({440.0, 660.0}, 0.3, c.rate, c.frames),
+                                          1152, stream));
         std::vector<OggPage> pages;
         ASSERT_TRUE(testing::parseOgg(stream, pages));
         ASSERT_GT(pages.size(), 2u);
@@ -136,7 +139,8 @@ TEST(OpusOggEncoder, EndOfStreamTrimsToTheExactLength)
         const size_t lookahead = preSkip * c.rate / 48000;
         size_t packets = 0;
         for (size_t i = 2; i < pages.size(); ++i) {
-            EXPECT_EQ((pages[i].flags & 0x04) != 0, i + 1 == pages.size()) << "only the last page ends the stream";
+            EXPECT_EQ((pages[i].flags & 0x04) != 0, i + 1 == pages.size())
+                << "only the last page ends the stream";
             for (const std::string& packet : pages[i].packets) {
                 EXPECT_FALSE(packet.empty());
                 ++packets;

@@ -13,7 +13,7 @@ using testing::readLe32;
 std::vector<std::string> commentsOf(const std::string& packet)
 {
     std::vector<std::string> comments;
-    size_t at = 7;  // "\x03vorbis"
+    size_t at = 7;                   // "\x03vorbis"
     at += 4 + readLe32(packet, at);  // vendor
     const uint32_t count = readLe32(packet, at);
     at += 4;
@@ -36,7 +36,13 @@ TEST(VorbisEncoder, HeadersCarryBitrateAndCommentsInOrder)
     };
     const Case cases[] = {
         {44100, 2, 128, "", "", "", "", {"ENCODER=Quillonwave"}},
-        {48000, 1, 96, "Tïtle", "Artist", "Album", "2024",
+        {48000,
+         1,
+         96,
+         "Tïtle",
+         "Artist",
+         "Album",
+         "2024",
          {"ENCODER=Quillonwave", "TITLE=Tïtle", "ARTIST=Artist", "ALBUM=Album", "DATE=2024"}},
         {32000, 2, 64, "", "", "Only Album", "", {"ENCODER=Quillonwave", "ALBUM=Only Album"}},
     };

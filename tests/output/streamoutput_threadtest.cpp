@@ -26,6 +26,9 @@ public:
     enum class Script { HangUpAtOnce, Take, TakeThenHangUp, StopReading };
 
     explicit SourceServer(std::function<Script(int)> script) : m_script(std::move(script)) {}
+    ~SourceServer() { m_server.stop(); }  // before the members its handler writes go
+    SourceServer(const SourceServer&) = delete;
+    SourceServer& operator=(const SourceServer&) = delete;
 
     bool start()
     {

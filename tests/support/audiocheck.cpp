@@ -19,7 +19,8 @@ std::vector<float> sineTones(const std::vector<double>& frequenciesHz, double am
     std::vector<float> samples(frames * channels);
     for (size_t i = 0; i < frames; ++i) {
         for (size_t c = 0; c < channels; ++c) {
-            const double phase = 2.0 * std::numbers::pi * frequenciesHz[c] * static_cast<double>(i) / sampleRate;
+            const double phase =
+                2.0 * std::numbers::pi * frequenciesHz[c] * static_cast<double>(i) / sampleRate;
             samples[i * channels + c] = static_cast<float>(amplitude * std::sin(phase));
         }
     }
@@ -30,21 +31,20 @@ std::map<std::string, std::string> probeAudio(const std::string& path)
 {
     const auto [code, output] = runCommand(
         {"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-         "stream=codec_name,sample_rate,channels,profile:stream_tags:format=format_name,duration:format_tags", "-of",
-         "default=noprint_wrappers=1", path});
+         "stream=codec_name,sample_rate,channels,profile:stream_tags:format=format_name,duration:format_tags",
+         "-of", "default=noprint_wrappers=1", path});
     std::map<std::string, std::string> fields;
-    if (code != 0)
-        return fields;
+    if (code != 0) return fields;
     std::istringstream lines(output);
     std::string line;
     while (std::getline(lines, line)) {
         const auto equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
+        if (equals == std::string::npos) continue;
         std::string key = line.substr(0, equals);
         if (key.rfind("TAG:", 0) == 0) {
             key = "tag:" + key.substr(4);
-            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(key.begin(), key.end(), key.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
         }
         fields[key] = line.substr(equals + 1);
     }
@@ -55,14 +55,13 @@ bool decodeAudio(const std::string& path, const std::string& workFolder, std::ve
                  std::string& log)
 {
     const std::string raw = workFolder + "/decoded.f32";
-    const auto [code, output] = runCommand({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", path, "-f", "f32le", raw});
+    const auto [code, output] =
+        runCommand({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", path, "-f", "f32le", raw});
     log = output;
-    if (code != 0 || !output.empty())
-        return false;
+    if (code != 0 || !output.empty()) return false;
     const std::string bytes = readFile(raw);
     samples.resize(bytes.size() / sizeof(float));
-    if (!samples.empty())
-        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return true;
 }
 
@@ -86,8 +85,7 @@ double toneFrequency(const std::vector<float>& samples, size_t channels, size_t 
             last = at;
         }
     }
-    if (crossings == 0)
-        return 0.0;
+    if (crossings == 0) return 0.0;
     return crossings * static_cast<double>(sampleRate) / (last - first);
 }
 
@@ -95,8 +93,7 @@ double rmsLevel(const std::vector<float>& samples, size_t channels, size_t chann
                 size_t endFrame)
 {
     endFrame = std::min(endFrame, samples.size() / channels);
-    if (endFrame <= firstFrame)
-        return 0.0;
+    if (endFrame <= firstFrame) return 0.0;
     double sum = 0.0;
     for (size_t i = firstFrame; i < endFrame; ++i) {
         const double value = samples[i * channels + channel];

@@ -158,9 +158,18 @@ bool IcecastServer::start(const Options& options, std::string& error)
         }
     }
 
+    // The kernel may hand out a port again once its probe socket is closed: keep the three apart.
     m_port = freeLoopbackPort();
-    m_shoutcastPort = freePortPair();
-    m_tlsPort = options.tlsPemPath.empty() ? 0 : freeLoopbackPort();
+    m_shoutcastPort = 0;
+    for (int i = 0;
+         i < 20 && (m_shoutcastPort == 0 || m_shoutcastPort == m_port || m_shoutcastPort + 1 == m_port); ++i)
+        m_shoutcastPort = freePortPair();
+    m_tlsPort = 0;
+    for (int i = 0; i < 20 && !options.tlsPemPath.empty() &&
+                    (m_tlsPort == 0 || m_tlsPort == m_port || m_tlsPort == m_shoutcastPort ||
+                     m_tlsPort == m_shoutcastPort + 1);
+         ++i)
+        m_tlsPort = freeLoopbackPort();
     if (m_port == 0 || m_shoutcastPort == 0 || (!options.tlsPemPath.empty() && m_tlsPort == 0)) {
         error = "no free loopback ports";
         return false;
