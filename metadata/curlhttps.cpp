@@ -166,7 +166,8 @@ bool perform(CURL* handle, CURLU* url, curl_slist* routes, const Request& reques
     char* location = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
         outcome.location = location;
-    if (outcome.status <= 0) outcome.errorText = curlErrorText(result == CURLE_OK ? CURLE_GOT_NOTHING : result, detail);
+    if (outcome.status <= 0)
+        outcome.errorText = curlErrorText(result == CURLE_OK ? CURLE_GOT_NOTHING : result, detail);
     // The handle must not point at this call's buffers once it returns.
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
@@ -196,8 +197,9 @@ bool httpsRequest(const std::string& host, const std::string& method, const std:
         error = Message(KX_MSG("curl_easy_init failed (%1)"), {curlErrorText(CURLE_OUT_OF_MEMORY, nullptr)});
         return false;
     }
-    const CURLUcode hostCode = host.empty() ? CURLUE_NO_HOST : curl_url_set(url.get(), CURLUPART_URL,
-                                                                            ("https://" + host + "/").c_str(), 0);
+    const CURLUcode hostCode =
+        host.empty() ? CURLUE_NO_HOST
+                     : curl_url_set(url.get(), CURLUPART_URL, ("https://" + host + "/").c_str(), 0);
     if (hostCode != CURLUE_OK) {
         error = Message(KX_MSG("no connection to %1 (%2)"), {host, urlErrorText(hostCode)});
         return false;
@@ -211,7 +213,8 @@ bool httpsRequest(const std::string& host, const std::string& method, const std:
 
     HeaderList routes;
     if (!testRoutes(routes)) {
-        error = Message(KX_MSG("could not build the request (%1)"), {curlErrorText(CURLE_OUT_OF_MEMORY, nullptr)});
+        error = Message(KX_MSG("could not build the request (%1)"),
+                        {curlErrorText(CURLE_OUT_OF_MEMORY, nullptr)});
         return false;
     }
 

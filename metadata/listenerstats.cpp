@@ -68,8 +68,9 @@ int fetchStatusPage(const std::string& host, uint16_t port, const std::string& p
             return 0;
         }
     }
-    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + host + ":" + std::to_string(port) +
-                                "\r\nUser-Agent: Mozilla/5.0 (compatible; Quillonwave)\r\nConnection: close\r\n\r\n";
+    const std::string request =
+        "GET " + path + " HTTP/1.0\r\nHost: " + host + ":" + std::to_string(port) +
+        "\r\nUser-Agent: Mozilla/5.0 (compatible; Quillonwave)\r\nConnection: close\r\n\r\n";
     for (size_t sent = 0; sent < request.size();) {
         const int64_t written = connection.send(request.data() + sent, request.size() - sent);
         if (written < 1) {
@@ -182,9 +183,9 @@ std::optional<ListenerCount> parseSevenHtml(const std::string& text)
     return count;
 }
 
-bool fetchListenerStats(int serverType, const ServerAddress& address, int streamId, const std::string& statsService,
-                        const std::string& statsName, int64_t timeoutMs, ListenerCount& result, Message& error,
-                        const StatsCredentials& credentials)
+bool fetchListenerStats(int serverType, const ServerAddress& address, int streamId,
+                        const std::string& statsService, const std::string& statsName, int64_t timeoutMs,
+                        ListenerCount& result, Message& error, const StatsCredentials& credentials)
 {
     result = ListenerCount();
     error = Message();
@@ -202,7 +203,8 @@ bool fetchListenerStats(int serverType, const ServerAddress& address, int stream
     if (serverType == kServerIcecast2) {
         if (isWebRadioHost(address.host)) return fetchWebRadioListeners(address.path, result, error);
         std::string body;
-        const int status = fetchStatusPage(address.host, port, "/status-json.xsl", timeoutMs, body, error, tls);
+        const int status =
+            fetchStatusPage(address.host, port, "/status-json.xsl", timeoutMs, body, error, tls);
         if (status == 200) {
             if (const auto count = parseIcecastStatus(body, address.path)) {
                 result = *count;
@@ -212,7 +214,8 @@ bool fetchListenerStats(int serverType, const ServerAddress& address, int stream
                             {Message(KX_MSG("the Icecast status page for this mount point"))});
             return false;
         }
-        if (status != 0) error = Message(KX_MSG("the status page answered HTTP %1"), {std::to_string(status)});
+        if (status != 0)
+            error = Message(KX_MSG("the status page answered HTTP %1"), {std::to_string(status)});
         return false;
     }
 
@@ -226,8 +229,7 @@ bool fetchListenerStats(int serverType, const ServerAddress& address, int stream
     std::vector<ShoutcastTry> tries;
     if (version2) {
         tries.push_back({"/stats?sid=" + id + "&json=1", parseShoutcastCounts});
-        tries.push_back({"/statistics?json=1",
-                         [streamId](const std::string& text) {
+        tries.push_back({"/statistics?json=1", [streamId](const std::string& text) {
                              return parseShoutcastStatistics(text, streamId == 0 ? 1 : streamId);
                          }});
         tries.push_back({"/7.html?sid=" + id, parseSevenHtml});
@@ -258,8 +260,8 @@ bool fetchListenerStats(int serverType, const ServerAddress& address, int stream
             tryError = Message::fromText("HTTP " + std::to_string(status));
         }
         // The administration page is never named by its path: that carries the password.
-        const Message label =
-            attempt.isAdmin ? Message(KX_MSG("/admin.cgi (with the password)")) : Message::fromText(attempt.path);
+        const Message label = attempt.isAdmin ? Message(KX_MSG("/admin.cgi (with the password)"))
+                                              : Message::fromText(attempt.path);
         if (collected.isEmpty())
             collected = Message(KX_MSG("%1: %2"), {label, tryError});
         else

@@ -14,9 +14,9 @@ namespace kestrelux {
 // Shoutcast servers, the web service chosen by statsService ("mixcloud", "twitch", "youtube") for
 // RTMP servers. True when a count was found; otherwise result is -1 / -1 and error says why.
 // Any thread; each call opens its own connections. A listener-count thread of a stream output.
-bool fetchListenerStats(int serverType, const ServerAddress& address, int streamId, const std::string& statsService,
-                        const std::string& statsName, int64_t timeoutMs, ListenerCount& result, Message& error,
-                        const StatsCredentials& credentials);
+bool fetchListenerStats(int serverType, const ServerAddress& address, int streamId,
+                        const std::string& statsService, const std::string& statsName, int64_t timeoutMs,
+                        ListenerCount& result, Message& error, const StatsCredentials& credentials);
 
 // GET path over HTTP/1.0 (TLS when asked), the answer body in body (a little over 64 KiB at most).
 // Returns the HTTP status, or 0 when there is no usable answer (error says why).

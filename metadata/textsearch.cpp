@@ -45,7 +45,8 @@ std::string quoted(std::string_view key)
 std::optional<int64_t> jsonNumber(std::string_view text, std::string_view key)
 {
     const std::string needle = quoted(key);
-    for (size_t found = text.find(needle); found != std::string_view::npos; found = text.find(needle, found + 1)) {
+    for (size_t found = text.find(needle); found != std::string_view::npos;
+         found = text.find(needle, found + 1)) {
         size_t at = skipBlanks(text, found + needle.size());
         if (at >= text.size() || text[at] != ':') continue;
         ++at;

@@ -81,7 +81,8 @@ bool isWebRadioHost(const std::string& host)
 
 std::string mixcloudQueryBody(const std::string& userName)
 {
-    return "{\"query\":\"query UserLiveStreamQuery($lookup: UserLookup!) { user: userLookup(lookup: $lookup) { "
+    return "{\"query\":\"query UserLiveStreamQuery($lookup: UserLookup!) { user: userLookup(lookup: $lookup) "
+           "{ "
            "liveStream(isPublic: false) { id name streamStatus plays currentSpectators startedAt } } }\","
            "\"variables\":{\"lookup\":{\"username\":\"" +
            jsonEscaped(userName) + "\"}}}";
@@ -97,8 +98,8 @@ bool fetchMixcloudListeners(const std::string& userName, const StatsCredentials&
         return false;
     }
     HttpsResponse response;
-    if (!httpsRequest(kMixcloudGraphqlHost, "POST", "/graphql", "application/json", mixcloudQueryBody(userName),
-                      response, error))
+    if (!httpsRequest(kMixcloudGraphqlHost, "POST", "/graphql", "application/json",
+                      mixcloudQueryBody(userName), response, error))
         return false;
     if (!isSuccess(response.status)) {
         error = Message(KX_MSG("Mixcloud answered HTTP %1"), {statusText(response.status)});
@@ -154,8 +155,8 @@ std::string twitchAppToken(const StatsCredentials& credentials, Message& error)
     return cache.token;
 }
 
-bool fetchTwitchViewers(const std::string& channel, const StatsCredentials& credentials, ListenerCount& result,
-                        Message& error)
+bool fetchTwitchViewers(const std::string& channel, const StatsCredentials& credentials,
+                        ListenerCount& result, Message& error)
 {
     result = ListenerCount();
     error = Message();
@@ -171,9 +172,10 @@ bool fetchTwitchViewers(const std::string& channel, const StatsCredentials& cred
         const std::string token = twitchAppToken(credentials, error);
         if (token.empty()) return false;
         HttpsResponse response;
-        if (!httpsRequest(kTwitchApiHost, "GET", "/helix/streams?user_login=" + urlEncode(channel), "", "", response,
-                          error,
-                          "Client-Id: " + credentials.twitchClientId + "\r\nAuthorization: Bearer " + token + "\r\n"))
+        if (!httpsRequest(kTwitchApiHost, "GET", "/helix/streams?user_login=" + urlEncode(channel), "", "",
+                          response, error,
+                          "Client-Id: " + credentials.twitchClientId + "\r\nAuthorization: Bearer " + token +
+                              "\r\n"))
             return false;
         if (response.status == 401) {
             {
@@ -218,8 +220,8 @@ std::vector<std::string> youTubeFeedVideoIds(const std::string& feed)
     return ids;
 }
 
-std::optional<std::string> youTubeChannelForHandle(const StatsCredentials& credentials, const std::string& handle,
-                                                   Message& error)
+std::optional<std::string> youTubeChannelForHandle(const StatsCredentials& credentials,
+                                                   const std::string& handle, Message& error)
 {
     error = Message();
     YouTubeCaches& caches = youTubeCaches();
@@ -276,8 +278,8 @@ bool fetchYouTubeViewers(const std::string& name, const StatsCredentials& creden
     const bool isChannel = id.size() >= 2 && id.starts_with("UC");
     if (isChannel) {
         HttpsResponse response;
-        if (!httpsRequest(kYouTubeWebHost, "GET", "/feeds/videos.xml?channel_id=" + urlEncode(id), "", "", response,
-                          error))
+        if (!httpsRequest(kYouTubeWebHost, "GET", "/feeds/videos.xml?channel_id=" + urlEncode(id), "", "",
+                          response, error))
             return false;
         if (!isSuccess(response.status)) {
             error = Message(KX_MSG("YouTube answered HTTP %1"), {statusText(response.status)});

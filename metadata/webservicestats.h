@@ -24,8 +24,8 @@ inline constexpr const char* kWebRadioDomain = "laut.fm";
 // YouTube lookups are kept per process under their own locks.
 bool fetchMixcloudListeners(const std::string& userName, const StatsCredentials& credentials,
                             ListenerCount& result, Message& error);
-bool fetchTwitchViewers(const std::string& channel, const StatsCredentials& credentials, ListenerCount& result,
-                        Message& error);
+bool fetchTwitchViewers(const std::string& channel, const StatsCredentials& credentials,
+                        ListenerCount& result, Message& error);
 // name: a handle ("@name"), a channel id ("UC...") or a video id.
 bool fetchYouTubeViewers(const std::string& name, const StatsCredentials& credentials, ListenerCount& result,
                          Message& error);
@@ -40,8 +40,8 @@ std::string mixcloudQueryBody(const std::string& userName);
 // The cached application token, or a new one; empty on failure (error says why).
 std::string twitchAppToken(const StatsCredentials& credentials, Message& error);
 Message twitchErrorMessage(int status, const std::string& body);
-std::optional<std::string> youTubeChannelForHandle(const StatsCredentials& credentials, const std::string& handle,
-                                                   Message& error);
+std::optional<std::string> youTubeChannelForHandle(const StatsCredentials& credentials,
+                                                   const std::string& handle, Message& error);
 // The video ids of a channel feed, in feed order.
 std::vector<std::string> youTubeFeedVideoIds(const std::string& feed);
 

@@ -61,8 +61,7 @@ StreamOutput::StreamOutput(std::string name, StatusCallback onStatus, Options op
       m_makeSink(options.makeSink ? std::move(options.makeSink) : SinkFactory(createStreamSink)),
       m_fetchListeners(options.fetchListeners ? std::move(options.fetchListeners)
                                               : ListenerFetcher(fetchListenerStats)),
-      m_workerEnded(std::move(options.workerEnded)),
-      m_listenerWorker(std::make_shared<ListenerWorker>())
+      m_workerEnded(std::move(options.workerEnded)), m_listenerWorker(std::make_shared<ListenerWorker>())
 {}
 
 StreamOutput::~StreamOutput()
@@ -136,13 +135,15 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
         auto worker = std::make_shared<MetadataWorker>();
         m_titleReporter = std::make_shared<TitleReporter>();
         // Runs on the title thread under the reporter's mutex; stop clears it before this object goes.
-        m_titleReporter->callback = [this](const Message& message) { if (m_onStatus) m_onStatus(m_status.load(), message); };
+        m_titleReporter->callback = [this](const Message& message) {
+            if (m_onStatus) m_onStatus(m_status.load(), message);
+        };
         {
             std::lock_guard lock(m_metadataMutex);
             m_metadataWorker = worker;
         }
-        std::thread(MetadataWorker::run, worker, std::move(titleSink), std::move(titleConfig), m_titleReporter,
-                    m_inband, m_clock, m_workerEnded)
+        std::thread(MetadataWorker::run, worker, std::move(titleSink), std::move(titleConfig),
+                    m_titleReporter, m_inband, m_clock, m_workerEnded)
             .detach();
     }
     ListenerWorker::Target target;
@@ -153,7 +154,8 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
     target.statsName = copy.statsName;
     target.credentials = {copy.twitchClientId, copy.twitchClientSecret, copy.youtubeApiKey};
     target.outputName = m_name;
-    std::thread(ListenerWorker::run, m_listenerWorker, std::move(target), m_fetchListeners, m_clock, m_workerEnded)
+    std::thread(ListenerWorker::run, m_listenerWorker, std::move(target), m_fetchListeners, m_clock,
+                m_workerEnded)
         .detach();
     m_sender = std::thread([this] { runSender(); });
     return true;
@@ -340,8 +342,7 @@ void StreamOutput::setMetadata(const StreamMetadata& metadata)
     std::lock_guard lock(m_metadataMutex);
     m_currentMetadata = copy;
     m_hasMetadata = true;
-    if (!m_metadataWorker)
-        return;
+    if (!m_metadataWorker) return;
     // The listener should hear the new track when the server names it: wait for the queued audio.
     uint64_t queuedBytes = 0;
     {
@@ -387,8 +388,7 @@ void StreamOutput::setConnected(bool connected)
     }
     m_listenerWorker->wake.notify_all();
     std::lock_guard lock(m_metadataMutex);
-    if (!m_metadataWorker)
-        return;
+    if (!m_metadataWorker) return;
     {
         std::lock_guard workerLock(m_metadataWorker->mutex);
         m_metadataWorker->connected = connected;

@@ -41,9 +41,9 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     using SinkFactory = std::function<std::unique_ptr<IStreamSink>(int serverType)>;
     using ListenerFetcher =
-        std::function<bool(int serverType, const ServerAddress& address, int streamId, const std::string& statsService,
-                           const std::string& statsName, int64_t timeoutMs, ListenerCount& result, Message& error,
-                           const StatsCredentials& credentials)>;
+        std::function<bool(int serverType, const ServerAddress& address, int streamId,
+                           const std::string& statsService, const std::string& statsName, int64_t timeoutMs,
+                           ListenerCount& result, Message& error, const StatsCredentials& credentials)>;
 
     struct MetadataWorker;
     struct ListenerWorker;

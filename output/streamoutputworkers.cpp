@@ -23,8 +23,8 @@ constexpr size_t kMaxImageBytes = 523872;  // Shoutcast 2 carries at most 511.6 
 // under the lock and after leave() said no, so once stop is set it is never called again: a test
 // clock may be gone by then.
 template <typename Leave>
-bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, const StreamOutput::Clock& clock,
-             std::chrono::milliseconds duration, Leave leave)
+bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+             const StreamOutput::Clock& clock, std::chrono::milliseconds duration, Leave leave)
 {
     if (leave()) return false;
     const auto deadline = clock() + duration;
@@ -64,8 +64,10 @@ std::vector<uint8_t> StreamOutput::loadShoutcast2Image(const std::string& path, 
         file.read(block, sizeof block);
         bytes.insert(bytes.end(), block, block + file.gcount());
         if (bytes.size() > kMaxImageBytes) {
-            error = isLogo ? Message(KX_MSG("Station logo too large for Shoutcast 2 (more than 511 KB): %1"), {path})
-                           : Message(KX_MSG("cover too large for Shoutcast 2 (more than 511 KB): %1"), {path});
+            error =
+                isLogo
+                    ? Message(KX_MSG("Station logo too large for Shoutcast 2 (more than 511 KB): %1"), {path})
+                    : Message(KX_MSG("cover too large for Shoutcast 2 (more than 511 KB): %1"), {path});
             return {};
         }
     }
@@ -77,8 +79,9 @@ std::vector<uint8_t> StreamOutput::loadShoutcast2Image(const std::string& path, 
     return bytes;
 }
 
-void StreamOutput::MetadataWorker::run(std::shared_ptr<MetadataWorker> worker, std::unique_ptr<IStreamSink> titleSink,
-                                       SinkConfig titleConfig, std::shared_ptr<TitleReporter> reporter,
+void StreamOutput::MetadataWorker::run(std::shared_ptr<MetadataWorker> worker,
+                                       std::unique_ptr<IStreamSink> titleSink, SinkConfig titleConfig,
+                                       std::shared_ptr<TitleReporter> reporter,
                                        std::shared_ptr<InbandMetadata> inband, Clock clock,
                                        std::function<void()> ended)
 {
@@ -143,8 +146,8 @@ void StreamOutput::MetadataWorker::run(std::shared_ptr<MetadataWorker> worker, s
     if (ended) ended();
 }
 
-void StreamOutput::ListenerWorker::run(std::shared_ptr<ListenerWorker> worker, Target target, ListenerFetcher fetch,
-                                       Clock clock, std::function<void()> ended)
+void StreamOutput::ListenerWorker::run(std::shared_ptr<ListenerWorker> worker, Target target,
+                                       ListenerFetcher fetch, Clock clock, std::function<void()> ended)
 {
     pthread_setname_np(pthread_self(), "qw-listeners");
     bool previousFailed = false;

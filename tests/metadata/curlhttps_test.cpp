@@ -54,7 +54,8 @@ TEST_F(HttpsClientTest, SendsExactlyTheRequestItWasGiven)
          "GET /s HTTP/1.1\r\nHost: api.example.com\r\nUser-Agent: Quillonwave/0.15\r\nClient-Id: abc\r\n"
          "Authorization: Bearer t\r\n\r\n"},
         {"extra headers without a last line end", "GET", "/s", "", "", "Client-Id: abc",
-         "GET /s HTTP/1.1\r\nHost: api.example.com\r\nUser-Agent: Quillonwave/0.15\r\nClient-Id: abc\r\n\r\n"},
+         "GET /s HTTP/1.1\r\nHost: api.example.com\r\nUser-Agent: Quillonwave/0.15\r\nClient-Id: "
+         "abc\r\n\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,9 +79,11 @@ TEST_F(HttpsClientTest, AnyAnswerIsASuccessWithItsStatusAndBody)
     m_server.on("api.example.com", "/empty", {{204, ""}});
     m_server.on("api.example.com", "/big", {{200, big, "text/plain"}});
     m_server.on("api.example.com", "/err", {{500, "<h1>broken</h1>", "text/html"}});
-    m_server.on("api.example.com", "/moved", {{302, "", "", "Location: https://other.example.com/there\r\n"}});
+    m_server.on("api.example.com", "/moved",
+                {{302, "", "", "Location: https://other.example.com/there\r\n"}});
     m_server.on("other.example.com", "/there", {{200, "arrived"}});
-    m_server.on("api.example.com", "/plain", {{301, "gone", "text/plain", "Location: http://other.example.com/there\r\n"}});
+    m_server.on("api.example.com", "/plain",
+                {{301, "gone", "text/plain", "Location: http://other.example.com/there\r\n"}});
     struct Case {
         std::string path;
         int status;
@@ -99,7 +102,8 @@ TEST_F(HttpsClientTest, AnyAnswerIsASuccessWithItsStatusAndBody)
         SCOPED_TRACE(c.path);
         HttpsResponse response;
         Message error;
-        ASSERT_TRUE(httpsRequest("api.example.com", "GET", c.path, "", "", response, error)) << error.render();
+        ASSERT_TRUE(httpsRequest("api.example.com", "GET", c.path, "", "", response, error))
+            << error.render();
         EXPECT_EQ(response.status, c.status);
         EXPECT_EQ(response.body, c.body);
         EXPECT_TRUE(error.isEmpty());

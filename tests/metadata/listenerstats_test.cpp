@@ -34,13 +34,14 @@ std::optional<std::pair<int, int>> counts(const std::optional<ListenerCount>& co
 }
 
 // The shape of icecast2's status-json.xsl with two sources.
-const std::string kIcecastStatus = R"({"icestats":{"admin":"icemaster@localhost","host":"localhost",)"
-                                   R"("location":"Earth","server_id":"Icecast 2.4.4","source":[)"
-                                   R"({"audio_info":"channels=2;samplerate=44100;bitrate=128","genre":"various",)"
-                                   R"("listener_peak":9,"listeners":4,"listenurl":"http://localhost:8000/live2",)"
-                                   R"("server_name":"Two","server_type":"audio/mpeg","stream_start":"x"},)"
-                                   R"({"genre":"various","listeners":99999999999,)"
-                                   R"("listenurl":"http://localhost:8000/live","server_type":"audio/mpeg"}]}})";
+const std::string kIcecastStatus =
+    R"({"icestats":{"admin":"icemaster@localhost","host":"localhost",)"
+    R"("location":"Earth","server_id":"Icecast 2.4.4","source":[)"
+    R"({"audio_info":"channels=2;samplerate=44100;bitrate=128","genre":"various",)"
+    R"("listener_peak":9,"listeners":4,"listenurl":"http://localhost:8000/live2",)"
+    R"("server_name":"Two","server_type":"audio/mpeg","stream_start":"x"},)"
+    R"({"genre":"various","listeners":99999999999,)"
+    R"("listenurl":"http://localhost:8000/live","server_type":"audio/mpeg"}]}})";
 
 TEST(StatusPageParsers, IcecastCountsTheSourceOfExactlyThisMount)
 {
@@ -58,30 +59,35 @@ TEST(StatusPageParsers, IcecastCountsTheSourceOfExactlyThisMount)
     for (const auto& c : cases)
         EXPECT_EQ(counts(parseIcecastStatus(kIcecastStatus, c.mount)), c.expected) << c.mount;
     // A single source is an object rather than a list; a source without listeners ends the search.
-    EXPECT_EQ(counts(parseIcecastStatus(R"({"icestats":{"source":{"listeners":3,"listenurl":"http://h:1/a"}}})", "/a")),
+    EXPECT_EQ(counts(parseIcecastStatus(
+                  R"({"icestats":{"source":{"listeners":3,"listenurl":"http://h:1/a"}}})", "/a")),
               std::make_pair(3, -1));
-    EXPECT_EQ(counts(parseIcecastStatus(R"({"icestats":{"source":{"listenurl":"http://h:1/a"}}})", "/a")), std::nullopt);
+    EXPECT_EQ(counts(parseIcecastStatus(R"({"icestats":{"source":{"listenurl":"http://h:1/a"}}})", "/a")),
+              std::nullopt);
 }
 
 TEST(StatusPageParsers, ShoutcastAnswers)
 {
     // /stats?json=1, admin.cgi?mode=viewxml and /statistics?json=1 as the servers document them.
-    const std::string stats = R"({"currentlisteners":3,"peaklisteners":9,"maxlisteners":100,"uniquelisteners":3,)"
-                              R"("averagetime":120,"servergenre":"Misc","songtitle":"A - B","streamhits":20,)"
-                              R"("streamstatus":1,"streampath":"/stream","bitrate":"128","content":"audio/mpeg"})";
-    const std::string xml = "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<SHOUTCASTSERVER><CURRENTLISTENERS>5"
-                            "</CURRENTLISTENERS><PEAKLISTENERS>11</PEAKLISTENERS><MAXLISTENERS>100</MAXLISTENERS>"
-                            "<SERVERGENRE>Misc</SERVERGENRE></SHOUTCASTSERVER>";
+    const std::string stats =
+        R"({"currentlisteners":3,"peaklisteners":9,"maxlisteners":100,"uniquelisteners":3,)"
+        R"("averagetime":120,"servergenre":"Misc","songtitle":"A - B","streamhits":20,)"
+        R"("streamstatus":1,"streampath":"/stream","bitrate":"128","content":"audio/mpeg"})";
+    const std::string xml =
+        "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<SHOUTCASTSERVER><CURRENTLISTENERS>5"
+        "</CURRENTLISTENERS><PEAKLISTENERS>11</PEAKLISTENERS><MAXLISTENERS>100</MAXLISTENERS>"
+        "<SERVERGENRE>Misc</SERVERGENRE></SHOUTCASTSERVER>";
     const std::string xmlNoPeak = "<SHOUTCASTSERVER><CURRENTLISTENERS>5</CURRENTLISTENERS></SHOUTCASTSERVER>";
     EXPECT_EQ(counts(parseShoutcastCounts(stats)), std::make_pair(3, 9));
     EXPECT_EQ(counts(parseShoutcastCounts(xml)), std::make_pair(5, 11));
     EXPECT_EQ(counts(parseShoutcastCounts(xmlNoPeak)), std::make_pair(5, -1));
     EXPECT_EQ(counts(parseShoutcastCounts("<currentlisteners>5</currentlisteners>")), std::nullopt);
 
-    const std::string statistics = R"({"totalstreams":2,"activestreams":2,"currentlisteners":10,"peaklisteners":15,)"
-                                   R"x("maxlisteners":200,"version":"2.6.1.777 (posix(linux x64))","streams":[)x"
-                                   R"({"id":1,"currentlisteners":4,"peaklisteners":8,"streampath":"/stream"},)"
-                                   R"({"id":2,"currentlisteners":6,"peaklisteners":7,"streampath":"/two"}]})";
+    const std::string statistics =
+        R"({"totalstreams":2,"activestreams":2,"currentlisteners":10,"peaklisteners":15,)"
+        R"x("maxlisteners":200,"version":"2.6.1.777 (posix(linux x64))","streams":[)x"
+        R"({"id":1,"currentlisteners":4,"peaklisteners":8,"streampath":"/stream"},)"
+        R"({"id":2,"currentlisteners":6,"peaklisteners":7,"streampath":"/two"}]})";
     EXPECT_EQ(counts(parseShoutcastStatistics(statistics, 1)), std::make_pair(4, 8));
     EXPECT_EQ(counts(parseShoutcastStatistics(statistics, 2)), std::make_pair(6, 7));
     EXPECT_EQ(counts(parseShoutcastStatistics(statistics, 3)), std::nullopt);
@@ -90,7 +96,8 @@ TEST(StatusPageParsers, ShoutcastAnswers)
         std::string page;
         std::optional<std::pair<int, int>> expected;
     } const pages[] = {
-        {"<html><meta http-equiv=\"Pragma\" content=\"no-cache\"></head><body>12,1,40,500,9,128,Artist - Title"
+        {"<html><meta http-equiv=\"Pragma\" content=\"no-cache\"></head><body>12,1,40,500,9,128,Artist - "
+         "Title"
          "</body></html>",
          std::make_pair(12, 40)},
         {"\r\n 7,1</body>", std::make_pair(7, -1)},
@@ -106,13 +113,13 @@ TEST(ListenerStats, DispatchWithoutAnyRequest)
 {
     ListenerCount result;
     Message error;
-    EXPECT_FALSE(fetchListenerStats(kServerRtmp, address("rtmp://live.example.invalid/app"), 1, "periscope", "x", 200,
-                                    result, error, {}));
+    EXPECT_FALSE(fetchListenerStats(kServerRtmp, address("rtmp://live.example.invalid/app"), 1, "periscope",
+                                    "x", 200, result, error, {}));
     EXPECT_EQ(error.render(), "no viewer statistics chosen for this server");
     EXPECT_FALSE(fetchListenerStats(7, address("http://127.0.0.1:1/"), 1, "", "", 200, result, error, {}));
     EXPECT_EQ(error.render(), "this server type has no listener count");
-    EXPECT_FALSE(fetchListenerStats(kServerIcecast2, address("https://stream.laut.fm/"), 1, "", "", 200, result,
-                                    error, {}));
+    EXPECT_FALSE(fetchListenerStats(kServerIcecast2, address("https://stream.laut.fm/"), 1, "", "", 200,
+                                    result, error, {}));
     EXPECT_EQ(error.render(), "the address names no laut.fm station");
     EXPECT_EQ(result.listeners, -1);
     EXPECT_EQ(result.peak, -1);
@@ -131,12 +138,14 @@ public:
             {
                 std::lock_guard lock(m_mutex);
                 m_requests.push_back(request);
-                if (const auto found = m_answers.find(target); found != m_answers.end()) answer = found->second;
+                if (const auto found = m_answers.find(target); found != m_answers.end())
+                    answer = found->second;
             }
             qwtest::writeAll(fd, answer);
         });
     }
-    void answer(const std::string& target, const std::string& contentType, const std::string& body, int status = 200)
+    void answer(const std::string& target, const std::string& contentType, const std::string& body,
+                int status = 200)
     {
         std::lock_guard lock(m_mutex);
         m_answers[target] = "HTTP/1.0 " + std::to_string(status) + (status == 200 ? " OK" : " Error") +
@@ -172,12 +181,15 @@ private:
 
 TEST(ListenerStats, ShoutcastTriesEachStatusPageInTurn)
 {
-    const std::string stats = R"({"currentlisteners":3,"peaklisteners":9,"maxlisteners":100,"streamstatus":1})";
-    const std::string statistics = R"({"totalstreams":2,"streams":[{"id":1,"currentlisteners":4,"peaklisteners":8},)"
-                                   R"({"id":2,"currentlisteners":6,"peaklisteners":7}]})";
+    const std::string stats =
+        R"({"currentlisteners":3,"peaklisteners":9,"maxlisteners":100,"streamstatus":1})";
+    const std::string statistics =
+        R"({"totalstreams":2,"streams":[{"id":1,"currentlisteners":4,"peaklisteners":8},)"
+        R"({"id":2,"currentlisteners":6,"peaklisteners":7}]})";
     const std::string seven = "<html><body>12,1,40,500,9,128,Artist - Title</body></html>";
-    const std::string xml = "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<SHOUTCASTSERVER><CURRENTLISTENERS>5"
-                            "</CURRENTLISTENERS><PEAKLISTENERS>11</PEAKLISTENERS></SHOUTCASTSERVER>";
+    const std::string xml =
+        "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<SHOUTCASTSERVER><CURRENTLISTENERS>5"
+        "</CURRENTLISTENERS><PEAKLISTENERS>11</PEAKLISTENERS></SHOUTCASTSERVER>";
     struct Page {
         std::string target, contentType, body;
         int status;
@@ -193,36 +205,63 @@ TEST(ListenerStats, ShoutcastTriesEachStatusPageInTurn)
         std::string error;
     } const cases[] = {
         {"v2 stats, stream 0 asks for 1",
-         kServerShoutcast2, "", 0,
+         kServerShoutcast2,
+         "",
+         0,
          {{"/stats?sid=1&json=1", "application/json", stats, 200}},
-         {"/stats?sid=1&json=1"}, std::make_pair(3, 9), ""},
+         {"/stats?sid=1&json=1"},
+         std::make_pair(3, 9),
+         ""},
         {"v2 statistics of stream 2",
-         kServerShoutcast2, "", 2,
+         kServerShoutcast2,
+         "",
+         2,
          {{"/statistics?json=1", "application/json", statistics, 200}},
-         {"/stats?sid=2&json=1", "/statistics?json=1"}, std::make_pair(6, 7), ""},
+         {"/stats?sid=2&json=1", "/statistics?json=1"},
+         std::make_pair(6, 7),
+         ""},
         {"v2 7.html",
-         kServerShoutcast2, "", 2,
+         kServerShoutcast2,
+         "",
+         2,
          {{"/7.html?sid=2", "text/html", seven, 200}},
-         {"/stats?sid=2&json=1", "/statistics?json=1", "/7.html?sid=2"}, std::make_pair(12, 40), ""},
+         {"/stats?sid=2&json=1", "/statistics?json=1", "/7.html?sid=2"},
+         std::make_pair(12, 40),
+         ""},
         {"v2 all fail without a password: no admin page",
-         kServerShoutcast2, "", 1,
+         kServerShoutcast2,
+         "",
+         1,
          {{"/statistics?json=1", "application/json", statistics.substr(0, 20), 200}},
-         {"/stats?sid=1&json=1", "/statistics?json=1", "/7.html?sid=1"}, std::nullopt,
-         "/stats?sid=1&json=1: HTTP 404; /statistics?json=1: no listener count for stream 1; /7.html?sid=1: HTTP 404"},
+         {"/stats?sid=1&json=1", "/statistics?json=1", "/7.html?sid=1"},
+         std::nullopt,
+         "/stats?sid=1&json=1: HTTP 404; /statistics?json=1: no listener count for stream 1; /7.html?sid=1: "
+         "HTTP 404"},
         {"v2 admin page last",
-         kServerShoutcast2, "p@ss word", 3,
+         kServerShoutcast2,
+         "p@ss word",
+         3,
          {{"/admin.cgi?sid=3&mode=viewxml&page=1&pass=p%40ss%20word", "text/xml", xml, 200}},
          {"/stats?sid=3&json=1", "/statistics?json=1", "/7.html?sid=3",
           "/admin.cgi?sid=3&mode=viewxml&page=1&pass=p%40ss%20word"},
-         std::make_pair(5, 11), ""},
+         std::make_pair(5, 11),
+         ""},
         {"v1 7.html",
-         kServerShoutcast1, "", 1,
+         kServerShoutcast1,
+         "",
+         1,
          {{"/7.html", "text/html", seven, 200}},
-         {"/7.html"}, std::make_pair(12, 40), ""},
+         {"/7.html"},
+         std::make_pair(12, 40),
+         ""},
         {"v1 admin page refused, labelled without the password",
-         kServerShoutcast1, "hunter2", 1,
-         {{"/7.html", "text/html", "<body>12</body>", 200}, {"/admin.cgi?mode=viewxml&pass=hunter2", "text/html", "", 401}},
-         {"/7.html", "/admin.cgi?mode=viewxml&pass=hunter2"}, std::nullopt,
+         kServerShoutcast1,
+         "hunter2",
+         1,
+         {{"/7.html", "text/html", "<body>12</body>", 200},
+          {"/admin.cgi?mode=viewxml&pass=hunter2", "text/html", "", 401}},
+         {"/7.html", "/admin.cgi?mode=viewxml&pass=hunter2"},
+         std::nullopt,
          "/7.html: no listener count; /admin.cgi (with the password): HTTP 401"},
     };
     for (const auto& c : cases) {
@@ -238,7 +277,8 @@ TEST(ListenerStats, ShoutcastTriesEachStatusPageInTurn)
         Message error;
         const bool ok = fetchListenerStats(c.type, where, c.streamId, "", "", 2000, result, error, {});
         EXPECT_EQ(ok, c.expected.has_value());
-        EXPECT_EQ(ok ? std::optional(std::make_pair(result.listeners, result.peak)) : std::nullopt, c.expected);
+        EXPECT_EQ(ok ? std::optional(std::make_pair(result.listeners, result.peak)) : std::nullopt,
+                  c.expected);
         EXPECT_EQ(error.render(), c.error);
         EXPECT_EQ(server.targets(), c.expectedTargets);
         if (!c.password.empty()) {
@@ -259,9 +299,10 @@ TEST(ListenerStats, StatusPageRequestAndBrokenAnswers)
     EXPECT_EQ(fetchStatusPage("127.0.0.1", server.port(), "/7.html", 2000, body, error, false), 200);
     EXPECT_EQ(body, "<body>1,1,1</body>");
     ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0], "GET /7.html HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
-                                        "\r\nUser-Agent: Mozilla/5.0 (compatible; Quillonwave)\r\n"
-                                        "Connection: close\r\n\r\n");
+    EXPECT_EQ(server.requests()[0],
+              "GET /7.html HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                  "\r\nUser-Agent: Mozilla/5.0 (compatible; Quillonwave)\r\n"
+                  "Connection: close\r\n\r\n");
     EXPECT_EQ(fetchStatusPage("127.0.0.1", server.port(), "/odd", 2000, body, error, false), 0);
     EXPECT_EQ(error.render(), "not an HTTP answer");
     EXPECT_EQ(body, "body");
@@ -273,8 +314,9 @@ TEST(ListenerStats, StatusPageRequestAndBrokenAnswers)
     qwtest::ScriptedServer silent;
     ASSERT_TRUE(silent.start({}));
     ListenerCount result;
-    EXPECT_FALSE(fetchListenerStats(kServerIcecast2, address("http://127.0.0.1:" + std::to_string(silent.port()) + "/live"),
-                                    1, "", "", 300, result, error, {}));
+    EXPECT_FALSE(fetchListenerStats(kServerIcecast2,
+                                    address("http://127.0.0.1:" + std::to_string(silent.port()) + "/live"), 1,
+                                    "", "", 300, result, error, {}));
     EXPECT_EQ(error.render(), "no answer from the server");
 }
 
@@ -293,13 +335,13 @@ protected:
         std::string error;
         ASSERT_TRUE(m_icecast.start(options, error)) << error;
         const std::pair<qwtest::PeerProcess*, std::string> sources[] = {{&m_sourceLive, "/live"},
-                                                                         {&m_sourceQuiet, "/quiet"}};
+                                                                        {&m_sourceQuiet, "/quiet"}};
         for (const auto& [source, mount] : sources)
             ASSERT_TRUE(source->start({"ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
-                                       "sine=frequency=440:sample_rate=44100", "-c:a", "libmp3lame", "-b:a", "64k",
-                                       "-content_type", "audio/mpeg", "-f", "mp3",
-                                       "icecast://source:" + options.sourcePassword + "@127.0.0.1:" +
-                                           std::to_string(m_icecast.port()) + mount}));
+                                       "sine=frequency=440:sample_rate=44100", "-c:a", "libmp3lame", "-b:a",
+                                       "64k", "-content_type", "audio/mpeg", "-f", "mp3",
+                                       "icecast://source:" + options.sourcePassword +
+                                           "@127.0.0.1:" + std::to_string(m_icecast.port()) + mount}));
         // The server's own page is the judge of when the mounts are live and both listeners are in.
         auto waitFor = [](const std::function<bool()>& condition) {
             const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -307,8 +349,9 @@ protected:
                 std::this_thread::sleep_for(50ms);
             return condition();
         };
-        ASSERT_TRUE(waitFor([&] { return m_icecast.mountIsLive("/live") && m_icecast.mountIsLive("/quiet"); }))
-            << m_icecast.errorLog();
+        ASSERT_TRUE(waitFor([&] {
+            return m_icecast.mountIsLive("/live") && m_icecast.mountIsLive("/quiet");
+        })) << m_icecast.errorLog();
         for (auto& listener : m_listeners)
             ASSERT_TRUE(listener.start({"curl", "-s", "-o", "/dev/null",
                                         "http://127.0.0.1:" + std::to_string(m_icecast.port()) + "/live"}));
@@ -351,8 +394,9 @@ TEST_P(IcecastListenersTest, CountsTheListenersOfTheConfiguredMount)
         }
         ListenerCount result;
         Message error;
-        EXPECT_EQ(fetchListenerStats(kServerIcecast2, address(base() + c.path), 1, "", "", 5000, result, error, {}),
-                  c.ok);
+        EXPECT_EQ(
+            fetchListenerStats(kServerIcecast2, address(base() + c.path), 1, "", "", 5000, result, error, {}),
+            c.ok);
         EXPECT_EQ(result.listeners, c.listeners);
         EXPECT_EQ(error.render(), c.error);
         if (c.listeners > 0) {
@@ -372,7 +416,8 @@ TEST_P(IcecastListenersTest, CountsTheListenersOfTheConfiguredMount)
     // A Shoutcast status page asked of icecast2 is not there.
     ASSERT_TRUE(m_icecast.mountIsLive("/live"));
     ListenerCount result;
-    EXPECT_FALSE(fetchListenerStats(kServerShoutcast1, address(base() + "/live"), 1, "", "", 5000, result, error, {}));
+    EXPECT_FALSE(
+        fetchListenerStats(kServerShoutcast1, address(base() + "/live"), 1, "", "", 5000, result, error, {}));
     EXPECT_EQ(error.render(), "/7.html: HTTP 404");
 
     // Nothing listens at the address.

@@ -84,7 +84,11 @@ TEST(MixcloudQuery, EscapesEveryCharacterThatWouldBreakTheJson)
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(body), &parseError);
         ASSERT_EQ(parseError.error, QJsonParseError::NoError) << body;
-        EXPECT_EQ(document.object()["variables"].toObject()["lookup"].toObject()["username"].toString().toStdString(),
+        EXPECT_EQ(document.object()["variables"]
+                      .toObject()["lookup"]
+                      .toObject()["username"]
+                      .toString()
+                      .toStdString(),
                   c.user);
     }
 }
@@ -98,8 +102,8 @@ protected:
             ::unsetenv(name);
         ASSERT_TRUE(m_ca.ok()) << m_ca.error();
         m_ca.trustCa();
-        ASSERT_TRUE(m_server.start(m_ca, {kMixcloudGraphqlHost, kTwitchApiHost, kTwitchOAuthHost, kYouTubeWebHost,
-                                          kGoogleApisHost, kWebRadioApiHost}));
+        ASSERT_TRUE(m_server.start(m_ca, {kMixcloudGraphqlHost, kTwitchApiHost, kTwitchOAuthHost,
+                                          kYouTubeWebHost, kGoogleApisHost, kWebRadioApiHost}));
         m_server.routeClientHere();
     }
 
@@ -133,7 +137,9 @@ TEST_F(WebServiceTest, MixcloudCountsOnlyALiveStream)
     } const cases[] = {
         {{200, live}, true, 7, ""},
         {{200, ended}, false, -1, "Mixcloud is not live (it can also return the last show)"},
-        {{200, R"({"data":{"user":{"liveStream":null}}})"}, false, -1,
+        {{200, R"({"data":{"user":{"liveStream":null}}})"},
+         false,
+         -1,
          "Mixcloud is not live (it can also return the last show)"},
         {{502, "<html>Bad Gateway</html>", "text/html"}, false, -1, "Mixcloud answered HTTP 502"},
     };
@@ -164,10 +170,11 @@ TEST_F(WebServiceTest, TwitchTokenIsFetchedCachedAndReplacedWhenRefused)
                 {{200, R"({"access_token":"tok1","expires_in":5011271,"token_type":"bearer"})"},
                  {200, R"({"access_token":"tok2","expires_in":5011271,"token_type":"bearer"})"},
                  {200, R"({"access_token":"tok3","expires_in":5011271,"token_type":"bearer"})"}});
-    const std::string live = R"({"data":[{"id":"40952121085","user_id":"101051819","user_login":"dj_night",)"
-                             R"("user_name":"DJ Night","game_id":"26936","game_name":"Music","type":"live",)"
-                             R"("title":"Friday mix","viewer_count":1490,"started_at":"2024-05-03T20:00:00Z",)"
-                             R"("language":"en","tags":["English"],"is_mature":false}],"pagination":{}})";
+    const std::string live =
+        R"({"data":[{"id":"40952121085","user_id":"101051819","user_login":"dj_night",)"
+        R"("user_name":"DJ Night","game_id":"26936","game_name":"Music","type":"live",)"
+        R"("title":"Friday mix","viewer_count":1490,"started_at":"2024-05-03T20:00:00Z",)"
+        R"("language":"en","tags":["English"],"is_mature":false}],"pagination":{}})";
     const Reply refused{401, R"({"error":"Unauthorized","status":401,"message":"Invalid OAuth token"})"};
     const std::string streams = "/helix/streams?user_login=dj_night";
     m_server.on(kTwitchApiHost, streams, {{200, live}, {200, live}, refused, {200, live}, refused});
@@ -218,7 +225,13 @@ TEST_F(WebServiceTest, TwitchFailuresNameTheirCause)
         std::string error;
         size_t requests;
     } const cases[] = {
-        {"no secret", {"id-b1", "", ""}, "x", {}, {}, "fill in the Twitch Client ID and secret in Settings", 0},
+        {"no secret",
+         {"id-b1", "", ""},
+         "x",
+         {},
+         {},
+         "fill in the Twitch Client ID and secret in Settings",
+         0},
         {"no channel", {"id-b2", "s", ""}, "", {}, {}, "no Twitch channel for this server", 0},
         {"secret refused",
          {"id-b3", "s", ""},
@@ -227,7 +240,13 @@ TEST_F(WebServiceTest, TwitchFailuresNameTheirCause)
          {},
          "Twitch answered HTTP 400: invalid client secret",
          1},
-        {"token without a text", {"id-b4", "s", ""}, "x", {{403, "", "text/plain"}}, {}, "Twitch answered HTTP 403", 1},
+        {"token without a text",
+         {"id-b4", "s", ""},
+         "x",
+         {{403, "", "text/plain"}},
+         {},
+         "Twitch answered HTTP 403",
+         1},
         {"answer without a token",
          {"id-b5", "s", ""},
          "x",
@@ -263,12 +282,14 @@ std::string feed(const std::string& channel, const std::vector<std::string>& vid
                        channel + R"("/>
  <id>yt:channel:)" + channel.substr(2) +
                        R"(</id>
- <yt:channelId>)" + channel + R"(</yt:channelId>
+ <yt:channelId>)" + channel +
+                       R"(</yt:channelId>
  <title>Night Radio</title>
 )";
     for (const std::string& video : videos)
         text += " <entry>\n  <id>yt:video:" + video + "</id>\n  <yt:videoId>" + video +
-                "</yt:videoId>\n  <yt:channelId>" + channel + "</yt:channelId>\n  <title>Show</title>\n </entry>\n";
+                "</yt:videoId>\n  <yt:channelId>" + channel +
+                "</yt:channelId>\n  <title>Show</title>\n </entry>\n";
     return text + "</feed>\n";
 }
 
@@ -311,7 +332,8 @@ TEST_F(WebServiceTest, YouTubeChannelFindsTheLiveVideoAndStartsThereNextTime)
                              web + "/feeds/videos.xml?channel_id=" + channel, google + videoTarget("vidA"),
                              google + videoTarget("vidB")}));
     EXPECT_EQ(m_server.requests()[0].raw,
-              head("GET", "/youtube/v3/channels?part=id&forHandle=%40night.radio&key=k%2By", google) + "\r\n");
+              head("GET", "/youtube/v3/channels?part=id&forHandle=%40night.radio&key=k%2By", google) +
+                  "\r\n");
 
     // The handle is known now and the live video is asked first.
     m_server.clearRequests();
@@ -335,20 +357,29 @@ TEST_F(WebServiceTest, YouTubeChannelFindsTheLiveVideoAndStartsThereNextTime)
 TEST_F(WebServiceTest, YouTubeVideoAndFailures)
 {
     const StatsCredentials credentials{"", "", "key"};
-    auto target = [](const std::string& id) { return "/youtube/v3/videos?part=liveStreamingDetails&id=" + id + "&key=key"; };
+    auto target = [](const std::string& id) {
+        return "/youtube/v3/videos?part=liveStreamingDetails&id=" + id + "&key=key";
+    };
     m_server.on(kGoogleApisHost, target("liveOne"), {{200, videoAnswer("liveOne", kLive)}});
     ASSERT_TRUE(fetchYouTubeViewers("liveOne", credentials, m_result, m_error));
     EXPECT_EQ(m_result.listeners, 321);
     EXPECT_EQ(m_server.requests().size(), 1u);
 
-    m_server.on(kGoogleApisHost, "/youtube/v3/channels?part=id&forHandle=%40odd&key=key",
-                {{200, R"({"kind":"youtube#channelListResponse","items":[{"kind":"youtube#channel","id":"HCodd"}]})"}});
-    m_server.on(kGoogleApisHost, "/youtube/v3/channels?part=id&forHandle=%40nobody&key=key",
-                {{200, R"({"kind":"youtube#channelListResponse","etag":"e","pageInfo":{"totalResults":0,"resultsPerPage":5}})"}});
-    m_server.on(kYouTubeWebHost, "/feeds/videos.xml?channel_id=UCempty", {{200, feed("UCempty", {}), "text/xml"}});
+    m_server.on(
+        kGoogleApisHost, "/youtube/v3/channels?part=id&forHandle=%40odd&key=key",
+        {{200,
+          R"({"kind":"youtube#channelListResponse","items":[{"kind":"youtube#channel","id":"HCodd"}]})"}});
+    m_server.on(
+        kGoogleApisHost, "/youtube/v3/channels?part=id&forHandle=%40nobody&key=key",
+        {{200,
+          R"({"kind":"youtube#channelListResponse","etag":"e","pageInfo":{"totalResults":0,"resultsPerPage":5}})"}});
+    m_server.on(kYouTubeWebHost, "/feeds/videos.xml?channel_id=UCempty",
+                {{200, feed("UCempty", {}), "text/xml"}});
     m_server.on(kYouTubeWebHost, "/feeds/videos.xml?channel_id=UCgone", {{404, "", "text/html"}});
-    m_server.on(kGoogleApisHost, target("quota"),
-                {{403, R"({"error":{"code":403,"message":"The request cannot be completed because you have exceeded your quota."}})"}});
+    m_server.on(
+        kGoogleApisHost, target("quota"),
+        {{403,
+          R"({"error":{"code":403,"message":"The request cannot be completed because you have exceeded your quota."}})"}});
     struct Case {
         StatsCredentials credentials;
         std::string name, error;
@@ -399,7 +430,8 @@ TEST_F(WebServiceTest, WebRadioStationCount)
         ASSERT_EQ(m_server.requests().size(), c.requests);
         if (c.requests) {
             const std::string station = c.path.substr(c.path.find_first_not_of('/'));
-            EXPECT_EQ(m_server.requests()[0].raw, head("GET", "/station/" + station + "/listeners", kWebRadioApiHost) + "\r\n");
+            EXPECT_EQ(m_server.requests()[0].raw,
+                      head("GET", "/station/" + station + "/listeners", kWebRadioApiHost) + "\r\n");
         }
     }
     EXPECT_TRUE(isWebRadioHost("stream.laut.fm"));
@@ -409,8 +441,8 @@ TEST_F(WebServiceTest, WebRadioStationCount)
 
 TEST_F(WebServiceTest, AServiceOutOfReachGivesTheClientsError)
 {
-    const std::string route = std::string(kMixcloudGraphqlHost) + ":443:127.0.0.1:" +
-                              std::to_string(qwtest::freeLoopbackPort());
+    const std::string route =
+        std::string(kMixcloudGraphqlHost) + ":443:127.0.0.1:" + std::to_string(qwtest::freeLoopbackPort());
     ::setenv(kHttpsTestConnectToVariable, route.c_str(), 1);
     EXPECT_FALSE(fetchMixcloudListeners("someone", {}, m_result, m_error));
     EXPECT_EQ(m_error.render().rfind("sending failed (7: ", 0), 0u) << m_error.render();

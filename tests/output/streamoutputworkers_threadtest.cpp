@@ -26,8 +26,7 @@ struct Script {
     int workersEnded = 0;
     qwtest::ManualClock clock;
 
-    template <typename Pred>
-    bool waitFor(Pred pred)
+    template <typename Pred> bool waitFor(Pred pred)
     {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, 20s, pred);
@@ -36,7 +35,8 @@ struct Script {
 
 class ScriptedSink final : public IStreamSink {
 public:
-    ScriptedSink(std::shared_ptr<Script> script, bool titles) : m_script(std::move(script)), m_titles(titles) {}
+    ScriptedSink(std::shared_ptr<Script> script, bool titles) : m_script(std::move(script)), m_titles(titles)
+    {}
 
     bool connect(const SinkConfig&) override
     {
@@ -84,8 +84,9 @@ StreamOutput::Options scriptedOptions(const std::shared_ptr<Script>& script, boo
     StreamOutput::Options options;
     options.clock = [script] { return script->clock.now(); };
     options.makeSink = [script, titles](int) { return std::make_unique<ScriptedSink>(script, titles); };
-    options.fetchListeners = [script](int, const ServerAddress&, int, const std::string&, const std::string&, int64_t,
-                                      ListenerCount& result, Message& error, const StatsCredentials&) {
+    options.fetchListeners = [script](int, const ServerAddress&, int, const std::string&, const std::string&,
+                                      int64_t, ListenerCount& result, Message& error,
+                                      const StatsCredentials&) {
         std::lock_guard lock(script->mutex);
         script->pollClockMs.push_back(script->clock.nowMs());
         std::optional<ListenerCount> next;
@@ -94,8 +95,10 @@ StreamOutput::Options scriptedOptions(const std::shared_ptr<Script>& script, boo
             script->counts.pop_front();
         }
         script->changed.notify_all();
-        if (next) result = *next;
-        else error = Message(KX_MSG("no listener count"));
+        if (next)
+            result = *next;
+        else
+            error = Message(KX_MSG("no listener count"));
         return next.has_value();
     };
     options.workerEnded = [script] {
@@ -122,7 +125,8 @@ TEST(StreamOutputWorkers, ListenerCountIsPolledFiveSecondsAfterConnectThenEveryT
     script->counts = {ListenerCount{7, 12}, std::nullopt};
     qwtest::StatusRecorder recorder;
     auto output = std::make_unique<StreamOutput>(
-        "radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); }, scriptedOptions(script, false));
+        "radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
+        scriptedOptions(script, false));
     EXPECT_EQ(output->stats().listeners, -1);
     ASSERT_TRUE(output->start(outputConfig(), 4000ms, nullptr));
     ASSERT_TRUE(recorder.waitForStatus("radio", StreamStatus::Streaming));
@@ -166,8 +170,9 @@ TEST(StreamOutputWorkers, TitlesGoOutAtConnectAndOnEachChangeAndOnlyNewOutcomesA
     auto script = std::make_shared<Script>();
     script->titleErrors = {"", "refused", "refused", "refused", ""};
     qwtest::StatusRecorder recorder;
-    StreamOutput output("radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
-                        scriptedOptions(script, true));
+    StreamOutput output(
+        "radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
+        scriptedOptions(script, true));
     const StreamMetadata first{"Artist", "One", "", "", ""};
     ASSERT_TRUE(output.start(outputConfig(), 4000ms, &first));
     // The title given before the connection goes out as soon as it is made, with nothing queued.
@@ -185,8 +190,9 @@ TEST(StreamOutputWorkers, TitlesGoOutAtConnectAndOnEachChangeAndOnlyNewOutcomesA
     std::vector<std::string> titleReports;
     for (const auto& report : recorder.reports())
         if (report.text.find("Title") != std::string::npos) titleReports.push_back(report.text);
-    EXPECT_EQ(titleReports, (std::vector<std::string>{"Titles arrive at the server.", "Title not accepted: refused.",
-                                                      "Titles arrive at the server."}));
+    EXPECT_EQ(titleReports,
+              (std::vector<std::string>{"Titles arrive at the server.", "Title not accepted: refused.",
+                                        "Titles arrive at the server."}));
     std::lock_guard lock(script->mutex);
     EXPECT_EQ(script->titles, (std::vector<std::string>{"Artist - One", "Artist - Two", "Artist - Three",
                                                         "Artist - Four", "Artist - Five"}));
@@ -227,7 +233,8 @@ TEST(StreamOutputWorkers, Shoutcast2ImagesAreCheckedBySizeAndSignature)
         std::string error;
     } const cases[] = {
         {"limit.jpg", jpeg + std::string(523872 - 3, 'x'), false, ""},
-        {"over.jpg", jpeg + std::string(523873 - 3, 'x'), false, "cover too large for Shoutcast 2 (more than 511 KB): "},
+        {"over.jpg", jpeg + std::string(523873 - 3, 'x'), false,
+         "cover too large for Shoutcast 2 (more than 511 KB): "},
         {"empty.png", "", true, "Station logo is not a JPEG, PNG, GIF or BMP image: "},
         {"two.jpg", "\xFF\xD8", false, "cover is not a JPEG, PNG, GIF or BMP image: "},
         {"logo.png", "\x89PNG", true, ""},

@@ -18,17 +18,28 @@ constexpr size_t kMaxHeadBytes = 65536;
 const char* reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -131,9 +142,11 @@ void HttpsStandIn::serve(int fd, std::stop_token stop)
     if (!ssl || SSL_set_fd(ssl.get(), fd) != 1 || SSL_accept(ssl.get()) != 1) return;
 
     Request request;
-    if (const char* name = SSL_get_servername(ssl.get(), TLSEXT_NAMETYPE_host_name)) request.serverName = name;
+    if (const char* name = SSL_get_servername(ssl.get(), TLSEXT_NAMETYPE_host_name))
+        request.serverName = name;
     char byte = 0;
-    while (!request.raw.ends_with("\r\n\r\n") && request.raw.size() < kMaxHeadBytes && !stop.stop_requested()) {
+    while (!request.raw.ends_with("\r\n\r\n") && request.raw.size() < kMaxHeadBytes &&
+           !stop.stop_requested()) {
         if (SSL_read(ssl.get(), &byte, 1) != 1) return;
         request.raw += byte;
     }
@@ -164,7 +177,8 @@ void HttpsStandIn::serve(int fd, std::stop_token stop)
         }
     }
     if (reply.hangUp) return;
-    std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
+    std::string answer =
+        "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
     if (!reply.contentType.empty()) answer += "Content-Type: " + reply.contentType + "\r\n";
     answer += reply.extraHeaders;
     answer += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";

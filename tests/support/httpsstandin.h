@@ -31,8 +31,7 @@ public:
               std::string type = "application/json; charset=utf-8", std::string headers = {})
             : status(statusCode), body(std::move(text)), contentType(std::move(type)),
               extraHeaders(std::move(headers))
-        {
-        }
+        {}
         // Closes the connection without answering.
         static Reply hangingUp()
         {

@@ -90,9 +90,10 @@ TestCa::Certificate TestCa::forHosts(const std::vector<std::string>& dnsNames)
     std::string names;
     for (const std::string& host : dnsNames)
         names += (names.empty() ? "DNS:" : ",DNS:") + host;
-    writeFile(extensions, "subjectAltName=" + names +
-                              "\nbasicConstraints=critical,CA:FALSE\n"
-                              "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
+    writeFile(extensions,
+              "subjectAltName=" + names +
+                  "\nbasicConstraints=critical,CA:FALSE\n"
+                  "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
     if (!run({"openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
               "-keyout", key, "-out", csr, "-subj", "/CN=" + dnsNames.front()}) ||
         !run({"openssl", "x509", "-req", "-in", csr, "-CA", m_caFile, "-CAkey", m_caKey, "-set_serial", name,
