@@ -4,6 +4,8 @@
 #include "engine/debuglog.h"
 #include "engine/iencoder.h"
 #include "engine/processingchain.h"
+#include "metadata/listenerstats.h"
+#include "output/streamoutputworkers.h"
 
 #include <algorithm>
 #include <pthread.h>
@@ -14,6 +16,7 @@ namespace kestrelux {
 namespace {
 
 constexpr auto kWaitStep = std::chrono::milliseconds(50);  // how often a back-off wait reads the clock
+constexpr int64_t kTitleTimeoutMs = 3000;  // a title connection gives up sooner than the stream's
 constexpr auto kSendRetryPause =
     std::chrono::milliseconds(5);  // a send took nothing, the sink still connected
 
@@ -55,7 +58,10 @@ StreamOutput::StreamOutput(std::string name, StatusCallback onStatus, Options op
       m_clock(options.clock ? std::move(options.clock)
                             : Clock([] { return std::chrono::steady_clock::now(); })),
       m_seed(options.seed),
-      m_makeSink(options.makeSink ? std::move(options.makeSink) : SinkFactory(createStreamSink))
+      m_makeSink(options.makeSink ? std::move(options.makeSink) : SinkFactory(createStreamSink)),
+      m_fetchListeners(options.fetchListeners ? std::move(options.fetchListeners)
+                                              : ListenerFetcher(fetchListenerStats)),
+      m_workerEnded(std::move(options.workerEnded)), m_listenerWorker(std::make_shared<ListenerWorker>())
 {}
 
 StreamOutput::~StreamOutput()
@@ -120,6 +126,37 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
         if (!copy.sendCover) m_currentMetadata.cover.clear();
         m_hasMetadata = true;
     }
+
+    std::unique_ptr<IStreamSink> titleSink = m_makeSink(copy.serverType);
+    if (titleSink && titleSink->supportsTitles() && copy.sendTitles) {
+        SinkConfig titleConfig = copy.sink;
+        titleConfig.connectTimeoutMs = std::min<int64_t>(titleConfig.connectTimeoutMs, kTitleTimeoutMs);
+        titleConfig.sendTimeoutMs = std::min<int64_t>(titleConfig.sendTimeoutMs, kTitleTimeoutMs);
+        auto worker = std::make_shared<MetadataWorker>();
+        m_titleReporter = std::make_shared<TitleReporter>();
+        // Runs on the title thread under the reporter's mutex; stop clears it before this object goes.
+        m_titleReporter->callback = [this](const Message& message) {
+            if (m_onStatus) m_onStatus(m_status.load(), message);
+        };
+        {
+            std::lock_guard lock(m_metadataMutex);
+            m_metadataWorker = worker;
+        }
+        std::thread(MetadataWorker::run, worker, std::move(titleSink), std::move(titleConfig),
+                    m_titleReporter, m_inband, m_clock, m_workerEnded)
+            .detach();
+    }
+    ListenerWorker::Target target;
+    target.serverType = copy.serverType;
+    target.address = copy.sink.address;
+    target.streamId = copy.sink.streamId;
+    target.statsService = copy.statsService;
+    target.statsName = copy.statsName;
+    target.credentials = {copy.twitchClientId, copy.twitchClientSecret, copy.youtubeApiKey};
+    target.outputName = m_name;
+    std::thread(ListenerWorker::run, m_listenerWorker, std::move(target), m_fetchListeners, m_clock,
+                m_workerEnded)
+        .detach();
     m_sender = std::thread([this] { runSender(); });
     return true;
 }
@@ -232,6 +269,26 @@ void StreamOutput::stop()
 {
     if (m_closing.exchange(true) || !m_sender.joinable()) return;
     {
+        std::lock_guard lock(m_metadataMutex);
+        if (m_metadataWorker) {
+            {
+                std::lock_guard workerLock(m_metadataWorker->mutex);
+                m_metadataWorker->stop = true;
+            }
+            m_metadataWorker->wake.notify_all();
+            m_metadataWorker.reset();
+        }
+    }
+    if (m_titleReporter) {
+        std::lock_guard lock(m_titleReporter->mutex);
+        m_titleReporter->callback = nullptr;
+    }
+    {
+        std::lock_guard lock(m_listenerWorker->mutex);
+        m_listenerWorker->stop = true;
+    }
+    m_listenerWorker->wake.notify_all();
+    {
         std::lock_guard lock(m_outputMutex);
         if (m_active.load() && m_encoder) {
             m_encoded.clear();
@@ -271,6 +328,10 @@ StreamOutput::Stats StreamOutput::stats() const
     s.bitrateKbps = m_bitrateKbps.load();
     const int64_t since = m_connectedSinceMs.load();
     s.secondsConnected = since > 0 ? std::max<int64_t>(nowMs() - since, 0) / 1000 : 0;
+    s.listeners = m_listenerWorker->listeners.load();
+    s.peakListeners = m_listenerWorker->peakListeners.load();
+    std::lock_guard lock(m_listenerWorker->mutex);
+    s.listenerNote = m_listenerWorker->listenerNote;
     return s;
 }
 
@@ -279,8 +340,24 @@ void StreamOutput::setMetadata(const StreamMetadata& metadata)
     StreamMetadata copy = metadata;
     if (!m_config.sendCover) copy.cover.clear();
     std::lock_guard lock(m_metadataMutex);
-    m_currentMetadata = std::move(copy);
+    m_currentMetadata = copy;
     m_hasMetadata = true;
+    if (!m_metadataWorker) return;
+    // The listener should hear the new track when the server names it: wait for the queued audio.
+    uint64_t queuedBytes = 0;
+    {
+        std::lock_guard queueLock(m_queueMutex);
+        queuedBytes = m_queuedBytes;
+    }
+    const uint64_t byteRate = m_byteRate.load();
+    const auto delay = std::chrono::milliseconds(byteRate == 0 ? 0 : queuedBytes * 1000 / byteRate);
+    {
+        std::lock_guard workerLock(m_metadataWorker->mutex);
+        m_metadataWorker->pending = std::move(copy);
+        m_metadataWorker->dueTime = m_clock() + delay;
+        m_metadataWorker->hasPending = true;
+    }
+    m_metadataWorker->wake.notify_all();
 }
 
 void StreamOutput::setProcessing(const std::optional<ProcessingParams>& params)
@@ -303,9 +380,26 @@ std::shared_ptr<VideoFrame> StreamOutput::videoFrame() const
     return m_sink ? m_videoFrame : nullptr;
 }
 
-void StreamOutput::setConnected(bool /*connected*/)
+void StreamOutput::setConnected(bool connected)
 {
-    // The title and listener threads follow the connection from here once they exist.
+    {
+        std::lock_guard lock(m_listenerWorker->mutex);
+        m_listenerWorker->connected = connected;
+    }
+    m_listenerWorker->wake.notify_all();
+    std::lock_guard lock(m_metadataMutex);
+    if (!m_metadataWorker) return;
+    {
+        std::lock_guard workerLock(m_metadataWorker->mutex);
+        m_metadataWorker->connected = connected;
+        // Every new connection hears the last title at once.
+        if (connected && m_hasMetadata) {
+            m_metadataWorker->pending = m_currentMetadata;
+            m_metadataWorker->dueTime = m_clock();
+            m_metadataWorker->hasPending = true;
+        }
+    }
+    m_metadataWorker->wake.notify_all();
 }
 
 Message StreamOutput::connectingMessage() const

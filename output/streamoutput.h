@@ -6,6 +6,7 @@
 #include "engine/resampler.h"
 #include "engine/streammetadata.h"
 #include "engine/streamstatus.h"
+#include "metadata/listenercount.h"
 #include "output/istreamsink.h"
 #include "output/retryschedule.h"
 #include "output/sinkconfig.h"
@@ -39,13 +40,26 @@ public:
     using StatusCallback = std::function<void(StreamStatus status, const Message& message)>;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     using SinkFactory = std::function<std::unique_ptr<IStreamSink>(int serverType)>;
+    using ListenerFetcher =
+        std::function<bool(int serverType, const ServerAddress& address, int streamId,
+                           const std::string& statsService, const std::string& statsName, int64_t timeoutMs,
+                           ListenerCount& result, Message& error, const StatsCredentials& credentials)>;
+
+    struct MetadataWorker;
+    struct ListenerWorker;
+    struct TitleReporter;
 
     // What tests replace: the clock of back-off waits and connection times, the seed of the
     // jitter, and where the stream sink comes from.
     struct Options {
         Clock clock;                   // empty: the steady clock
         std::optional<uint32_t> seed;  // empty: a random seed
-        SinkFactory makeSink;          // empty: createStreamSink
+        SinkFactory makeSink;          // empty: createStreamSink (also for the title sink)
+        // The detached title and listener threads keep copies of clock and fetchListeners, which
+        // must therefore stay valid on their own (share their state through shared_ptr).
+        ListenerFetcher fetchListeners;  // empty: fetchListenerStats
+        // Called by each detached worker as its last act, after it let go of everything it shared.
+        std::function<void()> workerEnded;
     };
 
     struct Config {
@@ -112,11 +126,15 @@ public:
     const std::string& name() const { return m_name; }
     uint64_t queueLimitBytes() const { return m_queueLimitBytes.load(); }
 
-    // GUI thread.
+    // GUI thread. The title goes to the server once the audio queued before it has been sent.
     void setMetadata(const StreamMetadata& metadata);
     void setProcessing(const std::optional<ProcessingParams>& params);
     void setAgcEnabled(bool enabled) { m_agcEnabled.store(enabled); }
     std::shared_ptr<VideoFrame> videoFrame() const;
+
+    // A cover or station logo for Shoutcast 2: JPEG, PNG, GIF or BMP, at most 523872 bytes. Empty
+    // with error set when the file cannot be used; empty without error for an empty path.
+    static std::vector<uint8_t> loadShoutcast2Image(const std::string& path, Message& error, bool isLogo);
 
 private:
     enum class SendResult { Sent, Lost, Stalled };
@@ -147,6 +165,8 @@ private:
     const Clock m_clock;
     const std::optional<uint32_t> m_seed;
     const SinkFactory m_makeSink;
+    const ListenerFetcher m_fetchListeners;
+    const std::function<void()> m_workerEnded;
     std::atomic<StreamStatus> m_status{StreamStatus::Stopped};
     Config m_config;  // written by start before the sender runs, read-only afterwards
 
@@ -185,9 +205,13 @@ private:
     std::atomic<int64_t> m_connectedSinceMs{0};
     std::atomic<int32_t> m_bitrateKbps{0};
 
+    const std::shared_ptr<ListenerWorker> m_listenerWorker;
+    std::shared_ptr<TitleReporter> m_titleReporter;  // set by start, before any thread runs
+
     mutable std::mutex m_metadataMutex;
-    StreamMetadata m_currentMetadata;
-    bool m_hasMetadata = false;
+    StreamMetadata m_currentMetadata;                  // guarded by m_metadataMutex
+    bool m_hasMetadata = false;                        // guarded
+    std::shared_ptr<MetadataWorker> m_metadataWorker;  // guarded; empty when titles do not go to the server
 };
 
 }  // namespace kestrelux

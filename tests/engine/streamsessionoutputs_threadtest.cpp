@@ -176,7 +176,7 @@ TEST_F(SessionOutputs, FourMountsWithTheirOwnFormatsDecodeForTheWholeRun)
 
 TEST_F(SessionOutputs, ARestartedServerIsReconnectedWithGrowingWaitsWithoutRestartingTheSession)
 {
-    m_session.setOutputOptions({[this] { return m_clock.now(); }, 5u, {}});
+    m_session.setOutputOptions({[this] { return m_clock.now(); }, 5u, {}, {}, {}});
     startSession();
     ASSERT_TRUE(m_session.startStream("radio", mountConfig(m_icecast, "/live", kFormatMp3, 128, 44100, 2)));
     ASSERT_TRUE(m_recorder.waitForStatus("radio", StreamStatus::Streaming));
@@ -225,7 +225,7 @@ TEST_F(SessionOutputs, ARestartedServerIsReconnectedWithGrowingWaitsWithoutResta
 
 TEST_F(SessionOutputs, AWrongPasswordFailsAtOnceWithoutRetrying)
 {
-    m_session.setOutputOptions({[this] { return m_clock.now(); }, 5u, {}});
+    m_session.setOutputOptions({[this] { return m_clock.now(); }, 5u, {}, {}, {}});
     startSession();
     StreamOutput::Config config = mountConfig(m_icecast, "/live", kFormatOpus, 96, 48000, 2);
     config.sink.address.password = "not-the-password";

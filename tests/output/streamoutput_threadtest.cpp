@@ -105,6 +105,13 @@ private:
     std::jthread m_thread;
 };
 
+// The scripted servers count connections: a listener poll must not add one.
+bool noListenerPolls(int, const ServerAddress&, int, const std::string&, const std::string&, int64_t, ListenerCount&,
+                     Message&, const StatsCredentials&)
+{
+    return false;
+}
+
 StreamOutput::Config sourceConfig(uint16_t port, int format = kFormatMp3)
 {
     StreamOutput::Config config;
@@ -199,7 +206,7 @@ TEST(StreamOutputSender, FirstFailureIsRetriedOnceSilentlyThenBacksOffUntilTheAt
     qwtest::ManualClock clock;
     qwtest::StatusRecorder recorder([&] { return clock.nowMs(); });
     StreamOutput output("radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
-                        {[&] { return clock.now(); }, 7u, {}});
+                        {[&] { return clock.now(); }, 7u, {}, noListenerPolls, {}});
     StreamOutput::Config config = sourceConfig(server.port());
     config.retry.maxAttempts = 3;
     clock.run(50ms);
@@ -244,7 +251,7 @@ TEST(StreamOutputSender, ADroppedConnectionReconnectsFromTheFirstDelayWithFreshS
     qwtest::ManualClock clock;
     qwtest::StatusRecorder recorder;
     StreamOutput output("radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
-                        {[&] { return clock.now(); }, 11u, {}});
+                        {[&] { return clock.now(); }, 11u, {}, noListenerPolls, {}});
     StreamOutput::Config config = sourceConfig(server.port(), kFormatOpus);
     config.encoder.bitrateKbps = 96;
     clock.run(20ms);
@@ -326,7 +333,7 @@ TEST(StreamOutputSender, StopWithAStalledServerEndsAtTheFirstSendThatTakesNothin
     auto control = std::make_shared<GateSink::Control>();
     qwtest::StatusRecorder recorder;
     StreamOutput output("radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
-                        {{}, {}, [control](int) { return std::make_unique<GateSink>(control); }});
+                        {{}, {}, [control](int) { return std::make_unique<GateSink>(control); }, noListenerPolls, {}});
     ASSERT_TRUE(output.start(sourceConfig(1), 4000ms, nullptr));
     {
         Pump pump(output, 0us);

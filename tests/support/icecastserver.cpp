@@ -250,6 +250,12 @@ bool IcecastServer::mountIsLive(const std::string& mount) const
     return !findMount(fetch("/status-json.xsl"), mount).isEmpty();
 }
 
+int IcecastServer::mountListeners(const std::string& mount) const
+{
+    const QJsonObject source = findMount(fetch("/status-json.xsl"), mount);
+    return source.isEmpty() ? -1 : source.value("listeners").toInt(-1);
+}
+
 std::string IcecastServer::errorLog() const
 {
     return m_dir ? readFile(m_dir->path() + "/log/error.log") : std::string();

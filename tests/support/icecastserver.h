@@ -45,6 +45,8 @@ public:
     // The "title" of a mount in status-json.xsl, empty when the mount has none (or is not live).
     std::string mountTitle(const std::string& mount) const;
     bool mountIsLive(const std::string& mount) const;
+    // The listeners of a mount in status-json.xsl; -1 when the mount is not live.
+    int mountListeners(const std::string& mount) const;
     std::string errorLog() const;
 
 private:
