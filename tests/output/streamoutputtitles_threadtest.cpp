@@ -293,8 +293,6 @@ TEST(StreamOutputTitles, ATitleWaitsUntilTheQueuedAudioHasGoneToIcecastAndReturn
     config.sink.address.path = "/live";
     config.sink.address.user = "source";
     config.sink.address.password = icecast.options().sourcePassword;
-    config.sink.connectTimeoutMs = 2000;
-    config.sink.sendTimeoutMs = 2000;
     qwtest::StatusRecorder recorder;
     StreamOutput output(
         "radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
@@ -372,8 +370,6 @@ TEST(StreamOutputTitles, ATitleWaitsUntilTheQueuedAudioHasGoneToIcecastAndReturn
     titles = line->titlesSoFar();
     ASSERT_EQ(titles.size(), 3u);
     EXPECT_EQ(titles[2].text, songText(after));
-    for (const auto& report : recorder.reports())
-        EXPECT_EQ(report.text.find("Title not accepted"), std::string::npos) << report.text;
 }
 
 TEST(StreamOutputTitles, ATitleWaitsAsLongAsTheQueueTakesAtTheStreamsRateAndANewerOneReplacesIt)

@@ -158,7 +158,22 @@ bool IcecastServer::start(const Options& options, std::string& error)
         }
     }
 
-    // The kernel may hand out a port again once its probe socket is closed: keep the three apart.
+    // Between picking a port and icecast2 binding it another process may take it, and icecast2 2.4.4
+    // now and then dies of a segmentation fault while it starts: either way it ends at once, and
+    // it is tried again on new ports.
+    for (int attempt = 1;; ++attempt) {
+        if (!pickPorts(options, error) || !writeConfig(error)) return false;
+        if (launch(error)) {
+            error.clear();
+            return true;
+        }
+        if (attempt == 3) return false;
+    }
+}
+
+bool IcecastServer::pickPorts(const Options& options, std::string& error)
+{
+    // The ports are free when picked, but may be picked twice: keep the three apart.
     m_port = freeLoopbackPort();
     m_shoutcastPort = 0;
     for (int i = 0;
@@ -174,8 +189,14 @@ bool IcecastServer::start(const Options& options, std::string& error)
         error = "no free loopback ports";
         return false;
     }
-    writeFile(dir + "/icecast.xml", configText());
+    return true;
+}
 
+bool IcecastServer::writeConfig(std::string& error)
+{
+    namespace fs = std::filesystem;
+    const std::string dir = m_dir->path();
+    writeFile(dir + "/icecast.xml", configText());
     if (::geteuid() == 0) {
         // After dropping to its user, icecast2 still reads the web files and the key and writes logs.
         const passwd* user = ::getpwnam("icecast2");
@@ -191,8 +212,7 @@ bool IcecastServer::start(const Options& options, std::string& error)
                 return false;
             }
     }
-
-    return launch(error);
+    return true;
 }
 
 bool IcecastServer::restart(std::string& error)
@@ -202,7 +222,14 @@ bool IcecastServer::restart(std::string& error)
         error = "icecast2 was never started";
         return false;
     }
-    return launch(error);
+    // icecast2 2.4.4 now and then dies of a segmentation fault while it starts; a new try comes up.
+    for (int attempt = 1;; ++attempt) {
+        if (launch(error)) {
+            error.clear();
+            return true;
+        }
+        if (attempt == 3) return false;
+    }
 }
 
 bool IcecastServer::launch(std::string& error)
@@ -221,7 +248,11 @@ bool IcecastServer::launch(std::string& error)
         answering = fetch("/status-json.xsl").find("icestats") != std::string::npos;
     }
     if (!answering) {
-        error = "icecast2 did not come up: " + readFile(dir + "/console.log") + errorLog();
+        const bool ended = !m_process.running();
+        error = "icecast2 did not come up (" +
+                (ended ? "exit code " + std::to_string(m_process.wait(std::chrono::milliseconds(0)))
+                       : std::string("still running")) +
+                "): " + readFile(dir + "/console.log") + errorLog();
         stop();
         return false;
     }

@@ -51,6 +51,8 @@ public:
 
 private:
     std::string configText() const;
+    bool pickPorts(const Options& options, std::string& error);
+    bool writeConfig(std::string& error);
     bool launch(std::string& error);
 
     Options m_options;

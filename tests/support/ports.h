@@ -5,7 +5,8 @@
 
 namespace qwtest {
 
-// A TCP port on 127.0.0.1 that nothing listens on right now (the kernel picks it).
+// A TCP port on 127.0.0.1 that nothing is bound to right now, picked at random below the kernel's
+// own range for ports it hands out by itself.
 uint16_t freeLoopbackPort();
 
 // True once something accepts TCP connections on 127.0.0.1:port, false when the deadline passes.
