@@ -28,7 +28,8 @@ public:
     IcecastServer(const IcecastServer&) = delete;
     IcecastServer& operator=(const IcecastServer&) = delete;
 
-    // Starts icecast2 and waits until it answers HTTP. On failure error says why (with its log).
+    // Starts icecast2 and waits until it listens on all its ports and answers HTTP with its
+    // statistics set up. On failure error says why (with its log).
     bool start(const Options& options, std::string& error);
     void stop();
 
@@ -46,6 +47,9 @@ public:
     std::string errorLog() const;
 
 private:
+    enum class Launch { Up, Again, Failed };
+    // One start on newly picked ports; Again when another start may succeed.
+    Launch launch(std::string& error);
     std::string configText() const;
 
     Options m_options;
