@@ -1,7 +1,9 @@
 #include "output/istreamsink.h"
 
 #include "output/icecastsink.h"
+#include "output/rtmpsink.h"
 #include "output/shoutcastsink.h"
+#include "output/ultravoxsink.h"
 
 namespace kestrelux {
 
@@ -12,6 +14,10 @@ std::unique_ptr<IStreamSink> createStreamSink(int serverType)
         return std::make_unique<IcecastSink>();
     case kServerShoutcast1:
         return std::make_unique<ShoutcastSink>();
+    case kServerShoutcast2:
+        return std::make_unique<UltravoxSink>();
+    case kServerRtmp:
+        return std::make_unique<RtmpSink>();
     default:
         return nullptr;
     }

@@ -184,6 +184,9 @@ bool IcecastServer::start(const Options& options, std::string& error)
     }
 
     for (int attempt = 1;; ++attempt) {
+        if (!pickPorts(error)) return false;
+        writeFile(dir + "/icecast.xml", configText());
+        if (::geteuid() == 0 && !handToIcecastUser(dir + "/icecast.xml", error)) return false;
         const Launch outcome = launch(error);
         if (outcome == Launch::Up) return true;
         stop();
@@ -191,23 +194,50 @@ bool IcecastServer::start(const Options& options, std::string& error)
     }
 }
 
+bool IcecastServer::restart(std::string& error)
+{
+    stop();
+    if (!m_dir) {
+        error = "icecast2 was never started";
+        return false;
+    }
+    // Same ports: a port taken while it was stopped cannot be helped, a crash on its first client can.
+    for (int attempt = 1;; ++attempt) {
+        const Launch outcome = launch(error);
+        if (outcome == Launch::Up) return true;
+        stop();
+        if (outcome != Launch::Crashed || attempt == kStartAttempts) return false;
+    }
+}
+
+bool IcecastServer::pickPorts(std::string& error)
+{
+    // The kernel may hand out a port again once its probe socket is closed: keep the three apart.
+    m_port = freeLoopbackPort();
+    m_shoutcastPort = 0;
+    for (int i = 0;
+         i < 20 && (m_shoutcastPort == 0 || m_shoutcastPort == m_port || m_shoutcastPort + 1 == m_port); ++i)
+        m_shoutcastPort = freePortPair();
+    m_tlsPort = 0;
+    for (int i = 0; i < 20 && !m_options.tlsPemPath.empty() &&
+                    (m_tlsPort == 0 || m_tlsPort == m_port || m_tlsPort == m_shoutcastPort ||
+                     m_tlsPort == m_shoutcastPort + 1);
+         ++i)
+        m_tlsPort = freeLoopbackPort();
+    if (m_port == 0 || m_shoutcastPort == 0 || (!m_options.tlsPemPath.empty() && m_tlsPort == 0)) {
+        error = "no free loopback ports";
+        return false;
+    }
+    return true;
+}
+
 IcecastServer::Launch IcecastServer::launch(std::string& error)
 {
     const std::string dir = m_dir->path();
-    m_port = freeLoopbackPort();
-    m_shoutcastPort = freePortPair();
-    m_tlsPort = m_options.tlsPemPath.empty() ? 0 : freeLoopbackPort();
-    if (m_port == 0 || m_shoutcastPort == 0 || (!m_options.tlsPemPath.empty() && m_tlsPort == 0)) {
-        error = "no free loopback ports";
-        return Launch::Failed;
-    }
-    writeFile(dir + "/icecast.xml", configText());
-    if (::geteuid() == 0 && !handToIcecastUser(dir + "/icecast.xml", error)) return Launch::Failed;
-    // a fresh log for each attempt: readiness is read from it
+    // a fresh log for each start: readiness is read from it
     std::error_code ec;
     std::filesystem::remove(dir + "/console.log", ec);
     std::filesystem::remove(dir + "/log/error.log", ec);
-
     if (!m_process.start({"icecast2", "-c", dir + "/icecast.xml"}, {}, dir + "/console.log")) {
         error = "cannot start icecast2";
         return Launch::Failed;
@@ -241,7 +271,7 @@ IcecastServer::Launch IcecastServer::launch(std::string& error)
     const bool crashed = !taken && m_process.state().starts_with("killed");
     error = std::string(taken ? "icecast2 could not bind its ports" : "icecast2 did not come up") + " (" +
             m_process.state() + "): " + readFile(dir + "/console.log") + errorLog();
-    return taken || crashed ? Launch::Again : Launch::Failed;
+    return taken ? Launch::PortTaken : crashed ? Launch::Crashed : Launch::Failed;
 }
 
 void IcecastServer::stop()
@@ -264,6 +294,12 @@ std::string IcecastServer::mountTitle(const std::string& mount) const
 bool IcecastServer::mountIsLive(const std::string& mount) const
 {
     return !findMount(fetch("/status-json.xsl"), mount).isEmpty();
+}
+
+int IcecastServer::mountListeners(const std::string& mount) const
+{
+    const QJsonObject source = findMount(fetch("/status-json.xsl"), mount);
+    return source.isEmpty() ? -1 : source.value("listeners").toInt(-1);
 }
 
 std::string IcecastServer::errorLog() const

@@ -32,6 +32,9 @@ public:
     // statistics set up. On failure error says why (with its log).
     bool start(const Options& options, std::string& error);
     void stop();
+    // Starts it again after stop() on the same ports with the same configuration (and waits as
+    // start() does).
+    bool restart(std::string& error);
 
     uint16_t port() const { return m_port; }
     uint16_t tlsPort() const { return m_tlsPort; }  // 0 without TLS
@@ -44,11 +47,15 @@ public:
     // The "title" of a mount in status-json.xsl, empty when the mount has none (or is not live).
     std::string mountTitle(const std::string& mount) const;
     bool mountIsLive(const std::string& mount) const;
+    // The listeners of a mount in status-json.xsl; -1 when the mount is not live.
+    int mountListeners(const std::string& mount) const;
     std::string errorLog() const;
 
 private:
-    enum class Launch { Up, Again, Failed };
-    // One start on newly picked ports; Again when another start may succeed.
+    enum class Launch { Up, PortTaken, Crashed, Failed };
+    // Three distinct free ports (the Shoutcast pair counts as two).
+    bool pickPorts(std::string& error);
+    // One start with the written configuration, waiting until it is ready for clients.
     Launch launch(std::string& error);
     std::string configText() const;
 

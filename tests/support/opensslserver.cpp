@@ -25,8 +25,7 @@ bool OpensslServer::start(const TestCa::Certificate& certificate, const std::vec
         argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
         if (!m_process.start(argv, {}, m_dir.file("s_server.log"))) return false;
         // s_server ends when it cannot bind: another test's socket took the port in between.
-        waitUntil([&] { return !m_process.running() || listensOn(m_process.pid(), m_port); }, kStartDeadline);
-        if (m_process.running() && listensOn(m_process.pid(), m_port)) return true;
+        if (waitUntilListening(m_process, m_port, kStartDeadline)) return true;
         m_process.stop();
     }
     return false;

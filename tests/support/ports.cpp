@@ -1,5 +1,7 @@
 #include "tests/support/ports.h"
 
+#include "tests/support/peerprocess.h"
+
 #include <arpa/inet.h>
 #include <cstdio>
 #include <filesystem>
@@ -92,6 +94,13 @@ bool listensOn(pid_t pid, uint16_t port)
             return true;
     }
     return false;
+}
+
+bool waitUntilListening(PeerProcess& process, uint16_t port, std::chrono::milliseconds deadline)
+{
+    const auto ready = [&] { return process.running() && listensOn(process.pid(), port); };
+    waitUntil([&] { return !process.running() || ready(); }, deadline);
+    return ready();
 }
 
 }  // namespace qwtest

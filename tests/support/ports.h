@@ -17,4 +17,9 @@ bool waitForPort(uint16_t port, std::chrono::milliseconds deadline);
 // another program took in between would answer as well).
 bool listensOn(pid_t pid, uint16_t port);
 
+class PeerProcess;
+// True once process listens on port itself; false when it ended first (a server that could not
+// bind a port another test took in between) or when the deadline passed.
+bool waitUntilListening(PeerProcess& process, uint16_t port, std::chrono::milliseconds deadline);
+
 }  // namespace qwtest

@@ -78,6 +78,34 @@ const TestCa::Certificate& TestCa::expired()
     return make(Kind::Expired, m_expired);
 }
 
+TestCa::Certificate TestCa::forHosts(const std::vector<std::string>& dnsNames)
+{
+    Certificate made;
+    if (!m_error.empty() || dnsNames.empty()) return made;
+    const std::string name = std::to_string(m_serial++);
+    const std::string key = m_dir.file(name + ".key");
+    const std::string cert = m_dir.file(name + ".pem");
+    const std::string csr = m_dir.file(name + ".csr");
+    const std::string extensions = m_dir.file(name + ".ext");
+    std::string names;
+    for (const std::string& host : dnsNames)
+        names += (names.empty() ? "DNS:" : ",DNS:") + host;
+    writeFile(extensions,
+              "subjectAltName=" + names +
+                  "\nbasicConstraints=critical,CA:FALSE\n"
+                  "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
+    if (!run({"openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+              "-keyout", key, "-out", csr, "-subj", "/CN=" + dnsNames.front()}) ||
+        !run({"openssl", "x509", "-req", "-in", csr, "-CA", m_caFile, "-CAkey", m_caKey, "-set_serial", name,
+              "-days", "30", "-extfile", extensions, "-out", cert}))
+        return made;
+    made.certFile = cert;
+    made.keyFile = key;
+    made.bothFile = m_dir.file(name + "-both.pem");
+    writeFile(made.bothFile, readFile(cert) + readFile(key));
+    return made;
+}
+
 bool TestCa::run(const std::vector<std::string>& argv)
 {
     if (!m_error.empty()) return false;

@@ -38,6 +38,9 @@ public:
     const Certificate& wrongName();
     // Signed by the authority for "localhost" and 127.0.0.1, expired in January 2020.
     const Certificate& expired();
+    // Signed by the authority, valid now, for each of these DNS names (a server that stands in for
+    // several hosts). Empty files when openssl failed.
+    Certificate forHosts(const std::vector<std::string>& dnsNames);
 
 private:
     enum class Kind { Good, SelfSigned, WrongName, Expired };

@@ -1,0 +1,168 @@
+#include "engine/aacencoder.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
+}
+
+namespace kestrelux {
+namespace {
+
+constexpr size_t kAdtsHeaderBytes = 7;
+
+// ADTS sampling-frequency index; unlisted rates fall back to the 48 kHz entry.
+uint8_t frequencyIndex(uint32_t sampleRate)
+{
+    constexpr uint32_t rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                  22050, 16000, 12000, 11025, 8000,  7350};
+    for (uint8_t i = 0; i < std::size(rates); ++i) {
+        if (rates[i] == sampleRate) return i;
+    }
+    return 3;
+}
+
+}  // namespace
+
+void AacEncoder::CodecDeleter::operator()(AVCodecContext* context) const
+{
+    avcodec_free_context(&context);
+}
+
+void AacEncoder::FrameDeleter::operator()(AVFrame* frame) const
+{
+    av_frame_free(&frame);
+}
+
+void AacEncoder::PacketDeleter::operator()(AVPacket* packet) const
+{
+    av_packet_free(&packet);
+}
+
+AacEncoder::AacEncoder() = default;
+AacEncoder::~AacEncoder() = default;
+
+void AacEncoder::writeAdtsFrame(const uint8_t* frame, size_t size, uint32_t sampleRate, uint16_t channels,
+                                std::vector<uint8_t>& out)
+{
+    if (size == 0) return;
+    const size_t length = size + kAdtsHeaderBytes;  // 13 bits; AAC frames stay far below 8 KiB
+    out.push_back(0xFF);
+    out.push_back(0xF1);                                                            // MPEG-4, layer 0, no CRC
+    out.push_back(static_cast<uint8_t>(0x40 | (frequencyIndex(sampleRate) << 2)));  // AAC LC
+    out.push_back(static_cast<uint8_t>((channels == 1 ? 0x40 : 0x80) | ((length >> 11) & 0x03)));
+    out.push_back(static_cast<uint8_t>((length >> 3) & 0xFF));
+    out.push_back(static_cast<uint8_t>(((length & 0x07) << 5) | 0x1F));
+    out.push_back(0xFC);  // buffer fullness 0x7FF (variable), one raw data block
+    out.insert(out.end(), frame, frame + size);
+}
+
+bool AacEncoder::open(const EncoderConfig& config)
+{
+    if (m_codec || config.sampleRate == 0 || (config.channels != 1 && config.channels != 2)) return false;
+    const AVCodec* aac = avcodec_find_encoder_by_name("aac");
+    if (!aac) return false;
+    std::unique_ptr<AVCodecContext, CodecDeleter> codec(avcodec_alloc_context3(aac));
+    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    if (!codec || !frame || !packet) return false;
+    codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    codec->sample_rate = static_cast<int>(config.sampleRate);
+    av_channel_layout_default(&codec->ch_layout, config.channels);
+    codec->bit_rate = int64_t{config.bitrateKbps} * 1000;
+    codec->profile = FF_PROFILE_AAC_LOW;
+    codec->time_base = AVRational{1, codec->sample_rate};
+    if (avcodec_open2(codec.get(), aac, nullptr) < 0) return false;
+
+    frame->format = AV_SAMPLE_FMT_FLTP;
+    frame->sample_rate = codec->sample_rate;
+    frame->nb_samples = codec->frame_size;
+    if (av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout) < 0 ||
+        av_frame_get_buffer(frame.get(), 0) < 0)
+        return false;
+
+    m_config = config;
+    if (codec->bit_rate > 0) m_config.bitrateKbps = static_cast<uint32_t>(codec->bit_rate / 1000);
+    m_frameSize = static_cast<size_t>(codec->frame_size);
+    m_pending = 0;
+    m_nextPts = 0;
+    m_codec = std::move(codec);
+    m_frame = std::move(frame);
+    m_packet = std::move(packet);
+    return true;
+}
+
+bool AacEncoder::encode(const float* samples, size_t frames, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!m_codec) return false;
+    if (frames == 0 || !samples) return true;
+    const size_t channels = m_config.channels;
+    size_t done = 0;
+    while (done < frames) {
+        // The codec may still hold a reference to the last frame it was given.
+        if (m_pending == 0 && av_frame_make_writable(m_frame.get()) < 0) return false;
+        const size_t take = std::min(frames - done, m_frameSize - m_pending);
+        for (size_t c = 0; c < channels; ++c) {
+            auto* plane = reinterpret_cast<float*>(m_frame->extended_data[c]) + m_pending;
+            for (size_t i = 0; i < take; ++i)
+                plane[i] = std::clamp(samples[(done + i) * channels + c], -1.0f, 1.0f);
+        }
+        m_pending += take;
+        done += take;
+        if (m_pending == m_frameSize && !sendFrame(m_frameSize, out)) return false;
+    }
+    return drainOutput(out);
+}
+
+bool AacEncoder::sendFrame(size_t frames, std::vector<uint8_t>& out)
+{
+    AVFrame* frame = nullptr;
+    if (frames > 0) {
+        frame = m_frame.get();
+        frame->nb_samples = static_cast<int>(frames);
+        frame->pts = m_nextPts;
+        m_nextPts += static_cast<int64_t>(frames);
+    }
+    m_pending = 0;
+    for (;;) {
+        const int result = avcodec_send_frame(m_codec.get(), frame);
+        if (result != AVERROR(EAGAIN)) return result >= 0 || (!frame && result == AVERROR_EOF);
+        // Not accepted until its output is read: drain, then offer the same frame again.
+        if (!drainOutput(out)) return false;
+    }
+}
+
+bool AacEncoder::drainOutput(std::vector<uint8_t>& out)
+{
+    for (;;) {
+        const int result = avcodec_receive_packet(m_codec.get(), m_packet.get());
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+        if (result < 0) return false;
+        writeAdtsFrame(m_packet->data, static_cast<size_t>(m_packet->size), m_config.sampleRate,
+                       m_config.channels, out);
+        av_packet_unref(m_packet.get());
+    }
+}
+
+bool AacEncoder::flush(std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!m_codec) return false;
+    if (m_pending > 0 && !sendFrame(m_pending, out)) return false;
+    return sendFrame(0, out) && drainOutput(out);
+}
+
+void AacEncoder::close()
+{
+    m_packet.reset();
+    m_frame.reset();
+    m_codec.reset();
+    m_pending = 0;
+    m_nextPts = 0;
+    m_config = EncoderConfig{};
+}
+
+}  // namespace kestrelux

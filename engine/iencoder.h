@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/encoderconfig.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrelux {
+
+// Bytes that must overwrite the start of a finished file; empty bytes: nothing to patch.
+struct HeaderPatch {
+    uint64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// One compressed stream. Not thread-safe: the owner serialises all calls. Samples are interleaved
+// 32-bit floats in -1.0..+1.0. encode and flush replace the contents of out, they never append.
+class IEncoder {
+public:
+    virtual ~IEncoder() = default;
+
+    // False when already open, for 0 Hz, for a channel count other than 1 or 2, or when the library
+    // refuses the settings; a refusal changes nothing.
+    virtual bool open(const EncoderConfig& config) = 0;
+    // out gets every byte completed during this call (often none). Zero frames or a null pointer
+    // succeed and encode nothing.
+    virtual bool encode(const float* samples, size_t frames, std::vector<uint8_t>& out) = 0;
+    // Ends the stream and delivers the remaining bytes.
+    virtual bool flush(std::vector<uint8_t>& out) = 0;
+    // Drops what is buffered; the encoder can be opened again. Harmless when closed.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Valid after flush and before close.
+    virtual HeaderPatch headerPatch() const = 0;
+    virtual EncoderConfig config() const = 0;
+    virtual std::string displayName() const = 0;
+    virtual std::string fileExtension() const = 0;  // without dot
+    virtual std::string mimeType() const = 0;
+
+protected:
+    IEncoder() = default;
+    IEncoder(const IEncoder&) = default;
+    IEncoder& operator=(const IEncoder&) = default;
+    IEncoder(IEncoder&&) = default;
+    IEncoder& operator=(IEncoder&&) = default;
+};
+
+// A new, closed encoder for a format code (kFormatMp3 ... kFormatAac); null for any other code.
+std::unique_ptr<IEncoder> createEncoder(int formatCode);
+
+}  // namespace kestrelux

@@ -1,0 +1,173 @@
+#include "engine/opusoggencoder.h"
+
+#include <algorithm>
+#include <opus/opus.h>
+
+namespace kestrelux {
+namespace {
+
+constexpr size_t kMaxPacketBytes = 4000;
+constexpr int64_t kGranuleRate = 48000;  // Ogg Opus counts granules at 48 kHz whatever the input rate
+constexpr char kVendor[] = "Quillonwave";
+
+void appendLe16(std::vector<uint8_t>& out, uint32_t value)
+{
+    out.push_back(static_cast<uint8_t>(value & 0xFF));
+    out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+void appendLe32(std::vector<uint8_t>& out, uint32_t value)
+{
+    appendLe16(out, value & 0xFFFF);
+    appendLe16(out, value >> 16);
+}
+
+void appendText(std::vector<uint8_t>& out, std::string_view text)
+{
+    appendLe32(out, static_cast<uint32_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+bool isOpusRate(uint32_t rate)
+{
+    return rate == 8000 || rate == 12000 || rate == 16000 || rate == 24000 || rate == 48000;
+}
+
+}  // namespace
+
+void OpusOggEncoder::OpusDeleter::operator()(OpusEncoder* encoder) const
+{
+    opus_encoder_destroy(encoder);
+}
+
+OpusOggEncoder::OpusOggEncoder() = default;
+OpusOggEncoder::~OpusOggEncoder() = default;
+
+bool OpusOggEncoder::open(const EncoderConfig& config)
+{
+    if (m_opus || (config.channels != 1 && config.channels != 2) || !isOpusRate(config.sampleRate))
+        return false;
+    int error = OPUS_OK;
+    std::unique_ptr<OpusEncoder, OpusDeleter> opus(opus_encoder_create(
+        static_cast<opus_int32>(config.sampleRate), config.channels, OPUS_APPLICATION_AUDIO, &error));
+    if (!opus || error != OPUS_OK) return false;
+    opus_encoder_ctl(opus.get(), OPUS_SET_BITRATE(static_cast<opus_int32>(config.bitrateKbps * 1000)));
+    opus_encoder_ctl(opus.get(), OPUS_SET_VBR(config.variableBitrate == 1 ? 1 : 0));
+    opus_encoder_ctl(opus.get(), OPUS_SET_COMPLEXITY(std::clamp(10 - config.quality, 0, 10)));
+    opus_int32 lookahead = 0;
+    opus_encoder_ctl(opus.get(), OPUS_GET_LOOKAHEAD(&lookahead));
+    if (!m_ogg.open()) return false;
+
+    m_config = config;
+    m_opus = std::move(opus);
+    m_lookahead = lookahead;
+    m_preSkip = static_cast<uint16_t>(int64_t{lookahead} * kGranuleRate / config.sampleRate);
+    m_frameSize = config.sampleRate * 20 / 1000;
+    m_fifo.clear();
+    m_fifoStart = 0;
+    m_packet.resize(kMaxPacketBytes);
+    m_granule = 0;
+    m_inputFrames = 0;
+    m_headersWritten = false;
+    return true;
+}
+
+bool OpusOggEncoder::writeHeaders(std::vector<uint8_t>& out)
+{
+    std::vector<uint8_t> head = {'O', 'p', 'u', 's', 'H',
+                                 'e', 'a', 'd', 1,   static_cast<uint8_t>(m_config.channels)};
+    appendLe16(head, m_preSkip);
+    appendLe32(head, m_config.sampleRate);
+    appendLe16(head, 0);  // output gain
+    head.push_back(0);    // channel mapping family: mono or stereo
+    if (!m_ogg.submit(head.data(), head.size(), true, false, 0)) return false;
+
+    std::vector<uint8_t> tags = {'O', 'p', 'u', 's', 'T', 'a', 'g', 's'};
+    appendText(tags, kVendor);
+    const std::pair<std::string_view, const std::string&> comments[] = {{"TITLE", m_config.title},
+                                                                        {"ARTIST", m_config.artist},
+                                                                        {"ALBUM", m_config.album},
+                                                                        {"DATE", m_config.date}};
+    const auto count = std::count_if(std::begin(comments), std::end(comments),
+                                     [](const auto& comment) { return !comment.second.empty(); });
+    appendLe32(tags, static_cast<uint32_t>(count));
+    for (const auto& [name, value] : comments) {
+        if (!value.empty()) appendText(tags, std::string(name) + "=" + value);
+    }
+    if (!m_ogg.submit(tags.data(), tags.size(), false, false, 0)) return false;
+    m_ogg.flush(out);
+    m_headersWritten = true;
+    return true;
+}
+
+bool OpusOggEncoder::encodeFrame(bool endOfStream, std::vector<uint8_t>& out)
+{
+    const int bytes =
+        opus_encode_float(m_opus.get(), m_fifo.data() + m_fifoStart, static_cast<int>(m_frameSize),
+                          m_packet.data(), static_cast<opus_int32>(m_packet.size()));
+    if (bytes < 0) return false;
+    m_fifoStart += m_frameSize * m_config.channels;
+    const int64_t frameGranule = static_cast<int64_t>(m_frameSize) * kGranuleRate / m_config.sampleRate;
+    int64_t granule = m_granule + frameGranule;
+    if (endOfStream) {
+        // The last packets carry padding; a smaller end granule makes decoders trim it, so the decoded
+        // length equals what was handed in.
+        const int64_t exactEnd = m_inputFrames * kGranuleRate / m_config.sampleRate + m_preSkip;
+        granule = std::clamp(exactEnd, m_granule, granule);
+    }
+    m_granule = granule;
+    if (!m_ogg.submit(m_packet.data(), static_cast<size_t>(bytes), false, endOfStream, m_granule))
+        return false;
+    m_ogg.pageOut(out);
+    return true;
+}
+
+bool OpusOggEncoder::encode(const float* samples, size_t frames, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!m_opus) return false;
+    if (!m_headersWritten && !writeHeaders(out)) return false;
+    if (frames == 0 || !samples) return true;
+    if (m_fifoStart > 0) {
+        m_fifo.erase(m_fifo.begin(), m_fifo.begin() + static_cast<ptrdiff_t>(m_fifoStart));
+        m_fifoStart = 0;
+    }
+    m_fifo.insert(m_fifo.end(), samples, samples + frames * m_config.channels);
+    m_inputFrames += static_cast<int64_t>(frames);
+    const size_t frameSamples = m_frameSize * m_config.channels;
+    while (m_fifo.size() - m_fifoStart >= frameSamples) {
+        if (!encodeFrame(false, out)) return false;
+    }
+    return true;
+}
+
+bool OpusOggEncoder::flush(std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!m_opus) return false;
+    if (!m_headersWritten && !writeHeaders(out)) return false;
+    // The encoder holds back its look-ahead: pad with silence until the last real sample is out, at
+    // least one frame, so that the end-of-stream mark sits on a real packet.
+    const size_t pending = (m_fifo.size() - m_fifoStart) / m_config.channels;
+    const size_t needed = pending + static_cast<size_t>(m_lookahead);
+    const size_t frameCount = std::max<size_t>(1, (needed + m_frameSize - 1) / m_frameSize);
+    m_fifo.resize(m_fifoStart + frameCount * m_frameSize * m_config.channels, 0.0f);
+    for (size_t i = 0; i < frameCount; ++i) {
+        if (!encodeFrame(i + 1 == frameCount, out)) return false;
+    }
+    m_fifo.clear();
+    m_fifoStart = 0;
+    m_ogg.flush(out);
+    return true;
+}
+
+void OpusOggEncoder::close()
+{
+    m_ogg.close();
+    m_opus.reset();
+    m_fifo.clear();
+    m_fifoStart = 0;
+    m_headersWritten = false;
+}
+
+}  // namespace kestrelux

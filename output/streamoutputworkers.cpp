@@ -1,0 +1,185 @@
+#include "output/streamoutputworkers.h"
+
+#include "engine/debuglog.h"
+#include "output/inbandmetadata.h"
+
+#include <fstream>
+#include <optional>
+#include <pthread.h>
+
+namespace kestrelux {
+
+namespace {
+
+constexpr auto kClockStep = std::chrono::milliseconds(50);  // how often a wait reads the output's clock
+constexpr auto kFirstPollDelay = std::chrono::milliseconds(5000);
+constexpr auto kPollInterval = std::chrono::milliseconds(30000);
+constexpr int64_t kPollTimeoutMs = 5000;
+constexpr size_t kImageReadBytes = 16384;
+constexpr size_t kMaxImageBytes = 523872;  // Shoutcast 2 carries at most 511.6 KB per image
+
+// Waits on the condition for duration on the given clock, reading it every kClockStep so that a
+// test clock moves the wait on. Returns false as soon as leave() is true. The clock is read only
+// under the lock and after leave() said no, so once stop is set it is never called again: a test
+// clock may be gone by then.
+template <typename Leave>
+bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+             const StreamOutput::Clock& clock, std::chrono::milliseconds duration, Leave leave)
+{
+    if (leave()) return false;
+    const auto deadline = clock() + duration;
+    for (;;) {
+        if (leave()) return false;
+        const auto now = clock();
+        if (now >= deadline) return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        wake.wait_for(lock, std::clamp(left, std::chrono::milliseconds(1), kClockStep));
+    }
+}
+
+bool hasSignature(const std::vector<uint8_t>& bytes)
+{
+    auto startsWith = [&](std::initializer_list<uint8_t> prefix, size_t minimum) {
+        return bytes.size() >= minimum && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+    };
+    return startsWith({0xFF, 0xD8}, 3) || startsWith({0x89, 0x50}, 4) || startsWith({0x42, 0x4D}, 2) ||
+           startsWith({0x47, 0x49, 0x46}, 4);
+}
+
+}  // namespace
+
+std::vector<uint8_t> StreamOutput::loadShoutcast2Image(const std::string& path, Message& error, bool isLogo)
+{
+    error = Message();
+    if (path.empty()) return {};
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = isLogo ? Message(KX_MSG("Station logo not found: %1"), {path})
+                       : Message(KX_MSG("cover not found: %1"), {path});
+        return {};
+    }
+    std::vector<uint8_t> bytes;
+    char block[kImageReadBytes];
+    while (file) {
+        file.read(block, sizeof block);
+        bytes.insert(bytes.end(), block, block + file.gcount());
+        if (bytes.size() > kMaxImageBytes) {
+            error =
+                isLogo
+                    ? Message(KX_MSG("Station logo too large for Shoutcast 2 (more than 511 KB): %1"), {path})
+                    : Message(KX_MSG("cover too large for Shoutcast 2 (more than 511 KB): %1"), {path});
+            return {};
+        }
+    }
+    if (!hasSignature(bytes)) {
+        error = isLogo ? Message(KX_MSG("Station logo is not a JPEG, PNG, GIF or BMP image: %1"), {path})
+                       : Message(KX_MSG("cover is not a JPEG, PNG, GIF or BMP image: %1"), {path});
+        return {};
+    }
+    return bytes;
+}
+
+void StreamOutput::MetadataWorker::run(std::shared_ptr<MetadataWorker> worker,
+                                       std::unique_ptr<IStreamSink> titleSink, SinkConfig titleConfig,
+                                       std::shared_ptr<TitleReporter> reporter,
+                                       std::shared_ptr<InbandMetadata> inband, Clock clock,
+                                       std::function<void()> ended)
+{
+    pthread_setname_np(pthread_self(), "qw-titles");
+    std::optional<bool> lastOk;
+    std::string lastError;
+    std::unique_lock lock(worker->mutex);
+    for (;;) {
+        worker->wake.wait(lock, [&] { return worker->stop || (worker->hasPending && worker->connected); });
+        // A newer title may move the due time while this waits, so it is read again each step.
+        while (!worker->stop) {
+            const auto now = clock();
+            if (now >= worker->dueTime) break;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(worker->dueTime - now);
+            worker->wake.wait_for(lock, std::clamp(left, std::chrono::milliseconds(1), kClockStep));
+        }
+        if (worker->stop) break;
+        if (!worker->hasPending || !worker->connected) continue;  // sent again on the next connect
+        const StreamMetadata title = worker->pending;
+        worker->hasPending = false;
+        lock.unlock();
+
+        bool ok = true;
+        Message error;
+        if (inband) {
+            Message coverError;
+            std::vector<uint8_t> image = loadShoutcast2Image(title.cover, coverError, false);
+            {
+                std::lock_guard slot(inband->mutex);
+                inband->artist = title.artist;
+                inband->title = title.title;
+                inband->album = title.album;
+                inband->cover = title.cover;
+                inband->year = title.year;
+                inband->image = std::move(image);
+                inband->pending = true;
+                inband->hasTitle = true;
+            }
+            if (!coverError.isEmpty()) reporter->report(Message(KX_MSG("Shoutcast 2: %1."), {coverError}));
+        } else {
+            ok = titleSink->updateTitle(titleConfig, title, error);
+        }
+
+        // Only changes are worth a message: a new outcome, or a failure for another reason.
+        const std::string errorText = ok ? std::string() : error.render();
+        if (!lastOk || *lastOk != ok || (!ok && errorText != lastError)) {
+            if (ok)
+                reporter->report(inband ? Message(KX_MSG("Titles and covers go along with the stream."))
+                                        : Message(KX_MSG("Titles arrive at the server.")));
+            else
+                reporter->report(Message(KX_MSG("Title not accepted: %1."), {error}));
+        }
+        lastOk = ok;
+        lastError = errorText;
+        lock.lock();
+    }
+    lock.unlock();
+    titleSink.reset();
+    inband.reset();
+    reporter.reset();
+    worker.reset();
+    if (ended) ended();
+}
+
+void StreamOutput::ListenerWorker::run(std::shared_ptr<ListenerWorker> worker, Target target,
+                                       ListenerFetcher fetch, Clock clock, std::function<void()> ended)
+{
+    pthread_setname_np(pthread_self(), "qw-listeners");
+    bool previousFailed = false;
+    std::unique_lock lock(worker->mutex);
+    auto leave = [&] { return worker->stop || !worker->connected; };
+    for (;;) {
+        worker->wake.wait(lock, [&] { return worker->stop || worker->connected; });
+        if (worker->stop) break;
+        bool due = waitFor(lock, worker->wake, clock, kFirstPollDelay, leave);
+        while (due) {
+            lock.unlock();
+            ListenerCount result;
+            Message error;
+            const bool ok = fetch(target.serverType, target.address, target.streamId, target.statsService,
+                                  target.statsName, kPollTimeoutMs, result, error, target.credentials);
+            worker->listeners.store(ok ? result.listeners : -1);
+            worker->peakListeners.store(ok ? result.peak : -1);
+            if (!ok && !previousFailed)
+                DebugLog::write("STREAM", target.outputName + " listeners unknown: " + error.render());
+            previousFailed = !ok;
+            lock.lock();
+            worker->listenerNote = ok ? Message() : error;
+            due = waitFor(lock, worker->wake, clock, kPollInterval, leave);
+        }
+        worker->listeners.store(-1);
+        worker->peakListeners.store(-1);
+        worker->listenerNote = Message();
+        if (worker->stop) break;
+    }
+    lock.unlock();
+    worker.reset();
+    if (ended) ended();
+}
+
+}  // namespace kestrelux

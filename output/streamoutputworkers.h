@@ -1,0 +1,64 @@
+#pragma once
+
+#include "output/streamoutput.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace kestrelux {
+
+// State shared between a stream output and its detached title thread. The thread owns its own
+// reference, so the output may go while a title request is still under way.
+struct StreamOutput::MetadataWorker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    StreamMetadata pending;                           // guarded by mutex
+    std::chrono::steady_clock::time_point dueTime{};  // on the output's clock; guarded
+    bool hasPending = false;                          // guarded
+    bool connected = false;                           // guarded
+    bool stop = false;                                // guarded
+
+    // Title thread body: delivers each pending title once it is due and the stream is connected.
+    static void run(std::shared_ptr<MetadataWorker> worker, std::unique_ptr<IStreamSink> titleSink,
+                    SinkConfig titleConfig, std::shared_ptr<TitleReporter> reporter,
+                    std::shared_ptr<InbandMetadata> inband, Clock clock, std::function<void()> ended);
+};
+
+struct StreamOutput::ListenerWorker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool connected = false;  // guarded by mutex
+    bool stop = false;       // guarded
+    std::atomic<int32_t> listeners{-1};
+    std::atomic<int32_t> peakListeners{-1};
+    Message listenerNote;  // guarded
+
+    struct Target {
+        int serverType = kServerIcecast2;
+        ServerAddress address;
+        int streamId = 1;
+        std::string statsService;
+        std::string statsName;
+        StatsCredentials credentials;
+        std::string outputName;
+    };
+
+    // Listener thread body: polls 5 s after each connect and then every 30 s while connected.
+    static void run(std::shared_ptr<ListenerWorker> worker, Target target, ListenerFetcher fetch, Clock clock,
+                    std::function<void()> ended);
+};
+
+// Passes title results to the output while it lives; stop clears the callback under the mutex.
+struct StreamOutput::TitleReporter {
+    std::mutex mutex;
+    std::function<void(const Message&)> callback;  // guarded by mutex
+
+    void report(const Message& message)
+    {
+        std::lock_guard lock(mutex);
+        if (callback) callback(message);
+    }
+};
+
+}  // namespace kestrelux

@@ -1,0 +1,40 @@
+#include "config/rtmpservice.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrelux {
+namespace {
+
+TEST(RtmpService, ServiceForHost)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"mixcloud.com", "Mixcloud Live"},
+        {"rtmp.MIXCLOUD.com", "Mixcloud Live"},
+        {"a.rtmps.youtube.com", "YouTube Live"},
+        {"live.twitch.tv", "Twitch"},
+        {"notyoutube.com", "RTMP server"},  // the letters alone are no sub-domain
+        {"youtube.com.example.org", "RTMP server"},
+        {"127.0.0.1", "RTMP server"},
+        {"", "RTMP server"},
+    };
+    for (const auto& [host, name] : cases)
+        EXPECT_EQ(rtmpServiceForHost(host).name, name) << host;
+    EXPECT_TRUE(rtmpServiceForHost("").domain.empty());
+    EXPECT_EQ(&rtmpServiceForHost("x"), &rtmpServiceForHost("y"));
+}
+
+TEST(RtmpService, MixcloudHost)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"mixcloud.com", true},
+        {"Rtmp.Mixcloud.Com", true},
+        {"xmixcloud.com", false},
+        {"youtube.com", false},
+        {"", false},
+    };
+    for (const auto& [host, expected] : cases)
+        EXPECT_EQ(isMixcloudHost(host), expected) << host;
+}
+
+}  // namespace
+}  // namespace kestrelux

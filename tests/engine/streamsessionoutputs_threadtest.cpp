@@ -1,0 +1,259 @@
+#include "engine/streamsession.h"
+
+#include "tests/support/icecastserver.h"
+#include "tests/support/manualclock.h"
+#include "tests/support/peerprocess.h"
+#include "tests/support/statusrecorder.h"
+#include "tests/support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+using namespace kestrelux;
+using namespace std::chrono_literals;
+
+namespace {
+
+StreamOutput::Config mountConfig(const qwtest::IcecastServer& server, const std::string& mount, int format,
+                                 uint32_t kbps, uint32_t rate, uint16_t channels)
+{
+    StreamOutput::Config config;
+    config.format = format;
+    config.encoder.bitrateKbps = kbps;
+    config.sampleRate = rate;
+    config.channels = channels;
+    config.sink.address.host = "127.0.0.1";
+    config.sink.address.port = server.port();
+    config.sink.address.path = mount;
+    config.sink.address.user = "source";
+    config.sink.address.password = server.options().sourcePassword;
+    config.sink.connectTimeoutMs = 2000;
+    config.sink.sendTimeoutMs = 2000;
+    return config;
+}
+
+std::vector<qwtest::StatusRecorder::Report> reportsOf(const qwtest::StatusRecorder& recorder,
+                                                      const std::string& id)
+{
+    std::vector<qwtest::StatusRecorder::Report> out;
+    for (const auto& r : recorder.reports())
+        if (r.id == id) out.push_back(r);
+    return out;
+}
+
+int retrySeconds(const std::string& text)
+{
+    static const std::regex pattern("^Retrying in ([0-9]+) s \\(.+\\)$");
+    std::smatch match;
+    return std::regex_match(text, match, pattern) ? std::stoi(match[1]) : -1;
+}
+
+// A session fed by the demo input, an icecast2 server, and the status reports of both.
+class SessionOutputs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QW_REQUIRE_PROGRAM("icecast2");
+        QW_REQUIRE_PROGRAM("ffmpeg");
+        ::setenv("KESTRELUX_TEST_AUDIO", "demo", 1);
+        std::string error;
+        ASSERT_TRUE(m_icecast.start({}, error)) << error;
+    }
+
+    void startSession()
+    {
+        ASSERT_TRUE(
+            m_session.start(StreamSession::Config{}, [this](const std::string& id, StreamStatus s,
+                                                            const Message& m) { m_recorder.add(id, s, m); }));
+    }
+
+    // Stopping everything, however the servers behave, must leave the window responsive.
+    void stopWithin2s()
+    {
+        const auto started = std::chrono::steady_clock::now();
+        m_session.stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2000ms);
+    }
+
+    qwtest::IcecastServer m_icecast;
+    qwtest::ManualClock m_clock;
+    qwtest::StatusRecorder m_recorder{[this] { return m_clock.nowMs(); }};
+    StreamSession m_session;
+};
+
+}  // namespace
+
+TEST_F(SessionOutputs, FourMountsWithTheirOwnFormatsDecodeForTheWholeRun)
+{
+    startSession();
+    struct Mount {
+        std::string id;
+        int format;
+        uint32_t kbps;
+        uint32_t rate;
+        uint16_t channels;
+        bool ownProcessing;
+        std::string codec;  // as ffmpeg names it
+        std::string layout;
+    };
+    const Mount mounts[] = {
+        {"/mp3", kFormatMp3, 128, 44100, 2, false, "mp3", "stereo"},
+        {"/opus", kFormatOpus, 96, 48000, 1, false, "opus", "mono"},
+        {"/vorbis", kFormatVorbis, 128, 32000, 2, false, "vorbis", "stereo"},
+        {"/aac", kFormatAac, 128, 22050, 1, true, "aac", "mono"},
+    };
+    for (const Mount& m : mounts) {
+        StreamOutput::Config config = mountConfig(m_icecast, m.id, m.format, m.kbps, m.rate, m.channels);
+        if (m.ownProcessing) {
+            ProcessingParams params;
+            params.highPassEnabled = true;
+            params.limiterEnabled = true;
+            config.processing = params;
+        }
+        ASSERT_TRUE(m_session.startStream(m.id, config)) << m.id;
+    }
+    EXPECT_FALSE(m_session.startStream("/mp3", mountConfig(m_icecast, "/mp3", kFormatMp3, 128, 0, 0)))
+        << "an id that runs cannot start twice";
+    for (const Mount& m : mounts)
+        ASSERT_TRUE(m_recorder.waitForStatus(m.id, StreamStatus::Streaming)) << m.id;
+
+    qwtest::TempDir dir;
+    std::vector<std::unique_ptr<qwtest::PeerProcess>> listeners;
+    for (const Mount& m : mounts) {
+        listeners.push_back(std::make_unique<qwtest::PeerProcess>());
+        ASSERT_TRUE(listeners.back()->start({"ffmpeg", "-nostdin", "-hide_banner", "-i",
+                                             "http://127.0.0.1:" + std::to_string(m_icecast.port()) + m.id,
+                                             "-f", "null", "-"},
+                                            {}, dir.file(m.id.substr(1) + ".log")));
+    }
+    // three seconds of live audio, by the outputs' own connection time
+    ASSERT_TRUE(m_recorder.waitFor([&](const auto&) {
+        for (const auto& [id, stats] : m_session.outputStats())
+            if (stats.secondsConnected < 3) return false;
+        return true;
+    }));
+    EXPECT_TRUE(m_session.isStreaming());
+    for (const Mount& m : mounts)
+        EXPECT_TRUE(m_session.isStreamActive(m.id));
+    const StreamSession::Stats running = m_session.stats();
+    EXPECT_TRUE(running.anyOutput);
+    EXPECT_EQ(running.bytesDropped, 0u);
+    EXPECT_GE(running.longestConnectionSeconds, 3);
+    uint64_t sent = 0;
+    for (const auto& [id, stats] : m_session.outputStats())
+        sent += stats.bytesSent;
+    EXPECT_GE(running.bytesSent, sent / 2);
+    EXPECT_GT(running.bytesSent, 3u * (128 + 96 + 128 + 128) * 125 / 2);
+
+    stopWithin2s();
+    EXPECT_FALSE(m_session.isStreaming());
+    for (size_t i = 0; i < listeners.size(); ++i) {
+        const Mount& m = mounts[i];
+        // the listener ends when the source leaves; it must have decoded all the way
+        EXPECT_EQ(listeners[i]->wait(10s), 0) << m.id;
+        const std::string log = qwtest::readFile(dir.file(m.id.substr(1) + ".log"));
+        EXPECT_NE(log.find("Audio: " + m.codec), std::string::npos) << log;
+        EXPECT_NE(log.find(std::to_string(m.rate) + " Hz, " + m.layout), std::string::npos) << log;
+        std::smatch time;
+        const std::string last = log.substr(log.rfind("time="));
+        ASSERT_TRUE(std::regex_search(last, time, std::regex("time=00:00:([0-9]+\\.[0-9]+)"))) << log;
+        EXPECT_GE(std::stod(time[1]), 2.0) << m.id << ": " << last;
+        // icecast2 drops its listeners when the source leaves, which may cut the last frame short;
+        // before that end nothing may fail to decode
+        const size_t streamEnd = std::min(log.find("Stream ends prematurely"), log.size());
+        EXPECT_GE(log.find("rror while decoding"), streamEnd) << log;
+    }
+    for (const Mount& m : mounts) {
+        const auto reports = reportsOf(m_recorder, m.id);
+        ASSERT_EQ(reports.size(), 3u) << m.id;
+        EXPECT_EQ(reports[0].text, "Connecting to 127.0.0.1:" + std::to_string(m_icecast.port()) + m.id);
+        EXPECT_EQ(reports[1].text, "Connected to Icecast 2");
+        EXPECT_EQ(reports[2].status, StreamStatus::Stopped);
+    }
+}
+
+TEST_F(SessionOutputs, ARestartedServerIsReconnectedWithGrowingWaitsWithoutRestartingTheSession)
+{
+    m_session.setOutputOptions({[this] { return m_clock.now(); }, 5u, {}, {}, {}});
+    startSession();
+    ASSERT_TRUE(m_session.startStream("radio", mountConfig(m_icecast, "/live", kFormatMp3, 128, 44100, 2)));
+    ASSERT_TRUE(m_recorder.waitForStatus("radio", StreamStatus::Streaming));
+
+    m_icecast.stop();
+    ASSERT_TRUE(m_recorder.waitForStatus("radio", StreamStatus::Reconnecting));
+    // a second of waiting per 10 ms until three waits have passed, then the server comes back
+    m_clock.run(100ms);
+    ASSERT_TRUE(m_recorder.waitForStatus("radio", StreamStatus::Reconnecting, 4));
+    m_clock.pause();
+    std::string error;
+    ASSERT_TRUE(m_icecast.restart(error)) << error;
+    m_clock.run(100ms);
+    ASSERT_TRUE(m_recorder.waitForStatus("radio", StreamStatus::Streaming, 2));
+    m_clock.pause();
+    ASSERT_TRUE(m_recorder.waitFor([&](const auto&) { return m_icecast.mountIsLive("/live"); }));
+
+    const auto reports = reportsOf(m_recorder, "radio");
+    ASSERT_GE(reports.size(), 10u);
+    EXPECT_EQ(reports[0].status, StreamStatus::Connecting);
+    EXPECT_EQ(reports[1].status, StreamStatus::Streaming);
+    EXPECT_EQ(reports[2].status, StreamStatus::Reconnecting);  // the drop, with the sink's reason
+    EXPECT_EQ(retrySeconds(reports[2].text), -1) << reports[2].text;
+    std::vector<int> waits;
+    for (size_t i = 3; i + 1 < reports.size(); i += 2) {
+        EXPECT_EQ(reports[i].status, StreamStatus::Reconnecting);
+        waits.push_back(retrySeconds(reports[i].text));
+        EXPECT_GT(waits.back(), 0) << reports[i].text;
+        EXPECT_EQ(reports[i + 1].status, StreamStatus::Connecting);
+        EXPECT_EQ(reports[i + 1].text,
+                  "Connecting to 127.0.0.1:" + std::to_string(m_icecast.port()) + "/live");
+    }
+    EXPECT_EQ(reports.back().status, StreamStatus::Streaming);
+    ASSERT_GE(waits.size(), 3u);
+    const int bands[][2] = {{1, 2}, {2, 3}, {4, 5}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_GE(waits[i], bands[i][0]);
+        EXPECT_LE(waits[i], bands[i][1]);
+    }
+    for (size_t i = 1; i < waits.size(); ++i)
+        EXPECT_GT(waits[i], waits[i - 1]) << "the waits grow";
+    EXPECT_TRUE(m_session.isStreamActive("radio"));
+    EXPECT_EQ(m_session.stats().reconnects, static_cast<int>(waits.size()));
+    stopWithin2s();
+}
+
+TEST_F(SessionOutputs, AWrongPasswordFailsAtOnceWithoutRetrying)
+{
+    m_session.setOutputOptions({[this] { return m_clock.now(); }, 5u, {}, {}, {}});
+    startSession();
+    StreamOutput::Config config = mountConfig(m_icecast, "/live", kFormatOpus, 96, 48000, 2);
+    config.sink.address.password = "not-the-password";
+    ASSERT_TRUE(m_session.startStream("radio", config));
+    ASSERT_TRUE(m_recorder.waitForStatus("radio", StreamStatus::Failed));
+    // with the clock running a minute per 100 ms, any retry would show
+    m_clock.run(600ms);
+    EXPECT_FALSE(m_recorder.waitForStatus("radio", StreamStatus::Connecting, 2, 100ms));
+    m_clock.pause();
+
+    const auto reports = reportsOf(m_recorder, "radio");
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].status, StreamStatus::Connecting);
+    EXPECT_EQ(reports[1].status, StreamStatus::Failed);
+    EXPECT_EQ(reports[1].text, "The server rejected the credentials for /live.");
+    EXPECT_FALSE(m_session.isStreaming());
+    EXPECT_FALSE(m_session.isStreamActive("radio"));
+    EXPECT_EQ(m_session.stats().reconnects, 0);
+
+    // a failed output may be replaced under its id; the session-wide status follows the outputs
+    m_session.reportMessage(Message(KX_MSG("Recording saved: %1"), {"x"}));
+    EXPECT_EQ(m_recorder.reports().back().status, StreamStatus::Failed);
+    ASSERT_TRUE(m_session.startStream("radio", mountConfig(m_icecast, "/live", kFormatOpus, 96, 48000, 2)));
+    ASSERT_TRUE(m_recorder.waitForStatus("radio", StreamStatus::Streaming));
+    m_session.reportMessage(Message(KX_MSG("Recording saved: %1"), {"x"}));
+    EXPECT_EQ(m_recorder.reports().back().id, "");
+    EXPECT_EQ(m_recorder.reports().back().status, StreamStatus::Streaming);
+    stopWithin2s();
+    m_session.reportMessage(Message(KX_MSG("Recording saved: %1"), {"x"}));
+    EXPECT_EQ(m_recorder.reports().back().status, StreamStatus::Stopped);
+}

@@ -1,0 +1,148 @@
+#include "metadata/curlhttps.h"
+
+#include "tests/support/httpsstandin.h"
+#include "tests/support/peerprocess.h"
+#include "tests/support/ports.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using kestrelux::httpsRequest;
+using kestrelux::HttpsResponse;
+using kestrelux::Message;
+using qwtest::HttpsStandIn;
+
+namespace {
+
+const std::vector<std::string> kHosts = {"api.example.com", "other.example.com"};
+
+class HttpsClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QW_REQUIRE_PROGRAM("openssl");
+        for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            ::unsetenv(name);
+        ASSERT_TRUE(m_ca.ok()) << m_ca.error();
+        m_ca.trustCa();
+        ASSERT_TRUE(m_server.start(m_ca, kHosts));
+        m_server.routeClientHere();
+    }
+
+    qwtest::TestCa m_ca;
+    HttpsStandIn m_server;
+};
+
+TEST_F(HttpsClientTest, SendsExactlyTheRequestItWasGiven)
+{
+    struct Case {
+        const char* name;
+        std::string method, path, contentType, body, extraHeaders;
+        std::string expected;  // the raw request
+    };
+    const Case cases[] = {
+        {"post with a body", "POST", "/graphql", "application/json", "{\"a\":1}", "",
+         "POST /graphql HTTP/1.1\r\nHost: api.example.com\r\nUser-Agent: Quillonwave/0.15\r\n"
+         "Content-Type: application/json\r\nContent-Length: 7\r\n\r\n{\"a\":1}"},
+        {"post without a content type", "POST", "/token", "", "a=b", "",
+         "POST /token HTTP/1.1\r\nHost: api.example.com\r\nUser-Agent: Quillonwave/0.15\r\n"
+         "Content-Length: 3\r\n\r\na=b"},
+        {"get never names a content type", "GET", "/v?q=%40x", "application/json", "", "",
+         "GET /v?q=%40x HTTP/1.1\r\nHost: api.example.com\r\nUser-Agent: Quillonwave/0.15\r\n\r\n"},
+        {"extra headers", "GET", "/s", "", "", "Client-Id: abc\r\nAuthorization: Bearer t\r\n",
+         "GET /s HTTP/1.1\r\nHost: api.example.com\r\nUser-Agent: Quillonwave/0.15\r\nClient-Id: abc\r\n"
+         "Authorization: Bearer t\r\n\r\n"},
+        {"extra headers without a last line end", "GET", "/s", "", "", "Client-Id: abc",
+         "GET /s HTTP/1.1\r\nHost: api.example.com\r\nUser-Agent: Quillonwave/0.15\r\nClient-Id: "
+         "abc\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.clearRequests();
+        HttpsResponse response;
+        Message error;
+        ASSERT_TRUE(httpsRequest("api.example.com", c.method, c.path, c.contentType, c.body, response, error,
+                                 c.extraHeaders))
+            << error.render();
+        const auto requests = m_server.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].raw, c.expected);
+        EXPECT_EQ(requests[0].serverName, "api.example.com");
+    }
+}
+
+TEST_F(HttpsClientTest, AnyAnswerIsASuccessWithItsStatusAndBody)
+{
+    const std::string big(200000, 'x');
+    m_server.on("api.example.com", "/ok", {{200, "{\"n\":5}"}});
+    m_server.on("api.example.com", "/empty", {{204, ""}});
+    m_server.on("api.example.com", "/big", {{200, big, "text/plain"}});
+    m_server.on("api.example.com", "/err", {{500, "<h1>broken</h1>", "text/html"}});
+    m_server.on("api.example.com", "/moved",
+                {{302, "", "", "Location: https://other.example.com/there\r\n"}});
+    m_server.on("other.example.com", "/there", {{200, "arrived"}});
+    m_server.on("api.example.com", "/plain",
+                {{301, "gone", "text/plain", "Location: http://other.example.com/there\r\n"}});
+    struct Case {
+        std::string path;
+        int status;
+        std::string body;
+    } const cases[] = {
+        {"/ok", 200, "{\"n\":5}"},
+        {"/empty", 204, ""},
+        {"/big", 200, big},
+        {"/missing", 404, "{\"error\":\"Not Found\",\"status\":404,\"message\":\"no such page\"}"},
+        {"/err", 500, "<h1>broken</h1>"},
+        {"/moved", 200, "arrived"},
+        // a redirect that would leave https is not followed
+        {"/plain", 301, "gone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        HttpsResponse response;
+        Message error;
+        ASSERT_TRUE(httpsRequest("api.example.com", "GET", c.path, "", "", response, error))
+            << error.render();
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.body, c.body);
+        EXPECT_TRUE(error.isEmpty());
+    }
+    EXPECT_EQ(m_server.requests().size(), std::size(cases) + 1);  // the redirect's second request
+}
+
+TEST_F(HttpsClientTest, FailuresSayWhichStepFailedWithLibcurlsCode)
+{
+    m_server.on("api.example.com", "/hang-up", {HttpsStandIn::Reply::hangingUp()});
+    HttpsResponse response;
+    Message error;
+
+    // An answer that never comes after the request went out.
+    EXPECT_FALSE(httpsRequest("api.example.com", "POST", "/hang-up", "text/plain", "x", response, error));
+    EXPECT_EQ(error.render().rfind("no response (52: ", 0), 0u) << error.render();
+    EXPECT_EQ(response.status, 0);
+
+    // A host name that makes no address, and a path that is not one.
+    EXPECT_FALSE(httpsRequest("bad host", "GET", "/", "", "", response, error));
+    EXPECT_EQ(error.render().rfind("no connection to bad host (", 0), 0u) << error.render();
+    EXPECT_FALSE(httpsRequest("api.example.com", "GET", "no-slash", "", "", response, error));
+    EXPECT_EQ(error.render().rfind("could not build the request (", 0), 0u) << error.render();
+
+    // A certificate of an authority this computer does not trust.
+    qwtest::TestCa otherCa;
+    ASSERT_TRUE(otherCa.ok());
+    otherCa.trustCa();
+    EXPECT_FALSE(httpsRequest("api.example.com", "GET", "/ok", "", "", response, error));
+    EXPECT_EQ(error.render().rfind("sending failed (60: ", 0), 0u) << error.render();
+    m_ca.trustCa();
+
+    // Nobody listens where the host leads.
+    const std::string route = "api.example.com:443:127.0.0.1:" + std::to_string(qwtest::freeLoopbackPort());
+    ::setenv(kestrelux::kHttpsTestConnectToVariable, route.c_str(), 1);
+    EXPECT_FALSE(httpsRequest("api.example.com", "GET", "/ok", "", "", response, error));
+    EXPECT_EQ(error.render().rfind("sending failed (7: ", 0), 0u) << error.render();
+    EXPECT_EQ(response.status, 0);
+    EXPECT_TRUE(response.body.empty());
+}
+
+}  // namespace
