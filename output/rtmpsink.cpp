@@ -677,7 +677,13 @@ void RtmpSink::takeVideoFrames()
     if (m_audioOnly) return;
     for (EncodedVideoFrame& frame : frames) {
         const int64_t ms = (frame.timestamp - m_publishTime) / 1000000;
-        if (ms < 0) continue;
+        if (ms < 0) {
+            // Made for a frame slot that began before publishing, possibly in answer to the request
+            // made then: without another, the picture would wait for the producer's next regular
+            // keyframe.
+            if (frame.keyframe) m_video->keyframeRequested.store(true);
+            continue;
+        }
         if (m_waitForVideoKeyframe) {
             if (!frame.keyframe) {
                 ++m_droppedVideoFrames;

@@ -130,10 +130,17 @@ TEST_F(SessionOutputs, FourMountsWithTheirOwnFormatsDecodeForTheWholeRun)
                                              "-f", "null", "-"},
                                             {}, dir.file(m.id.substr(1) + ".log")));
     }
-    // three seconds of live audio, by the outputs' own connection time
+    // every listener is in (ffmpeg may take a while to start on a busy machine) ...
+    for (const Mount& m : mounts)
+        ASSERT_TRUE(m_recorder.waitFor([&](const auto&) { return m_icecast.mountListeners(m.id) >= 1; }))
+            << m.id;
+    int64_t connectedWhenListening = 0;
+    for (const auto& [id, stats] : m_session.outputStats())
+        connectedWhenListening = std::max(connectedWhenListening, stats.secondsConnected);
+    // ... then three more seconds of live audio, by the outputs' own connection time
     ASSERT_TRUE(m_recorder.waitFor([&](const auto&) {
         for (const auto& [id, stats] : m_session.outputStats())
-            if (stats.secondsConnected < 3) return false;
+            if (stats.secondsConnected < std::max<int64_t>(3, connectedWhenListening + 3)) return false;
         return true;
     }));
     EXPECT_TRUE(m_session.isStreaming());

@@ -15,6 +15,9 @@ namespace {
 
 using qwtest::IcecastServer;
 
+// For answers of a peer on a loaded machine: passing tests never wait for it, failing ones end by it.
+constexpr int64_t kPeerTimeoutMs = 20000;
+
 SinkConfig sourceConfig(const IcecastServer& server, const std::string& mount, bool tls = false)
 {
     SinkConfig config;
@@ -29,8 +32,8 @@ SinkConfig sourceConfig(const IcecastServer& server, const std::string& mount, b
     config.bitrateKbps = 128;
     config.sampleRateHz = 48000;
     config.channels = 2;
-    config.connectTimeoutMs = 5000;
-    config.sendTimeoutMs = 5000;
+    config.connectTimeoutMs = kPeerTimeoutMs;
+    config.sendTimeoutMs = kPeerTimeoutMs;
     return config;
 }
 
@@ -67,19 +70,16 @@ TEST_P(IcecastSinkPeer, ListenerHearsTheStreamAndTitlesReachTheServer)
     ASSERT_TRUE(sink.connect(config)) << sink.failureMessage().render() << m_server.errorLog();
     EXPECT_EQ(sink.state(), SinkState::Connected);
     std::string log;
-    EXPECT_TRUE(qwtest::listenerDecodes(
-        sink, audio, "http://127.0.0.1:" + std::to_string(m_server.port()) + "/live.mp3", "mp3", m_dir, log))
+    EXPECT_TRUE(qwtest::listenerDecodes(sink, audio, m_server, "/live.mp3", "mp3", m_dir, log))
         << log << m_server.errorLog();
     EXPECT_GT(sink.bytesSent(), 16000u);
 
-    SinkConfig titleConfig = config;
-    titleConfig.connectTimeoutMs = titleConfig.sendTimeoutMs = 3000;
     IcecastSink titleSink;
     StreamMetadata metadata;
     metadata.artist = "Bj\xC3\xB6rk";
     metadata.title = "Army of Me & You";
     Message error;
-    ASSERT_TRUE(titleSink.updateTitle(titleConfig, metadata, error)) << error.render();
+    ASSERT_TRUE(titleSink.updateTitle(config, metadata, error)) << error.render();
     EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(titleSink.state(), SinkState::Idle);
     // icecast takes a new title into its statistics with the next audio it reads
@@ -243,7 +243,7 @@ TEST(IcecastSinkScripted, JudgesTheLoginAnswer)
         config.address.host = "127.0.0.1";
         config.address.port = server.port();
         config.address.path = "/live";
-        config.connectTimeoutMs = 3000;
+        config.connectTimeoutMs = kPeerTimeoutMs;
         IcecastSink sink;
         const bool connected = sink.connect(config);
         EXPECT_EQ(connected, c.message.empty()) << c.what;

@@ -1,6 +1,6 @@
 #include "output/netconnection.h"
 
-#include "tests/support/ports.h"
+#include "tests/support/closedport.h"
 #include "tests/support/scriptedserver.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +63,9 @@ private:
 
 TEST(NetConnectionTest, ConnectFailuresHaveTheirKindAndText)
 {
-    const uint16_t closedPort = qwtest::freeLoopbackPort();
+    const qwtest::ClosedPort closed;
+    const uint16_t closedPort = closed.port();
+    ASSERT_NE(closedPort, 0);
     SilentServer silent;
     const std::string refusedText = "Connecting to 127.0.0.1:" + std::to_string(closedPort) +
                                     " failed: " + kestrelux::socketErrorText(ECONNREFUSED);
@@ -95,7 +97,9 @@ TEST(NetConnectionTest, AddressesAreTriedInOrderAndTheLastErrorDecides)
     qwtest::ScriptedServer open;
     ASSERT_TRUE(open.start([](int fd, std::stop_token) { qwtest::writeAll(fd, "hello"); }));
     SilentServer silent;
-    const uint16_t closed = qwtest::freeLoopbackPort();
+    const qwtest::ClosedPort closedPort;
+    const uint16_t closed = closedPort.port();
+    ASSERT_NE(closed, 0);
     const struct {
         const char* name;
         std::vector<NetEndpoint> endpoints;

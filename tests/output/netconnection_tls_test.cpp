@@ -147,6 +147,7 @@ TEST_F(NetConnectionTlsTest, ServersThatDoNotSpeakTls)
         qwtest::ScriptedServer::Handler script;
         SinkFailureKind kind;
         const char* message;
+        int64_t receiveTimeoutMs;  // short only where the time-out is the outcome
     } cases[] = {
         {"plain HTTP answer",
          [](int fd, std::stop_token) {
@@ -155,7 +156,8 @@ TEST_F(NetConnectionTlsTest, ServersThatDoNotSpeakTls)
                               "HTTP/1.0 400 Bad Request\r\nContent-Type: text/html\r\n\r\n<html></html>\r\n");
          },
          SinkFailureKind::WrongProtocol,
-         "The TLS handshake failed: the server does not speak TLS on this port (wrong version number)."},
+         "The TLS handshake failed: the server does not speak TLS on this port (wrong version number).",
+         kRoomyTimeoutMs},
         {"reads and closes",
          [](int fd, std::stop_token) {
              qwtest::readUntil(fd, "", 5);
@@ -164,16 +166,18 @@ TEST_F(NetConnectionTlsTest, ServersThatDoNotSpeakTls)
          },
          SinkFailureKind::WrongProtocol,
          "The server closed the connection during the TLS handshake. Does this server speak TLS on this "
-         "port?"},
+         "port?",
+         kRoomyTimeoutMs},
         {"resets",
          [](int fd, std::stop_token) {
              qwtest::readUntil(fd, "", 5);
              const linger abort{1, 0};
              ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
          },
-         SinkFailureKind::ConnectionLost, "Connection dropped during the TLS handshake."},
+         SinkFailureKind::ConnectionLost, "Connection dropped during the TLS handshake.", kRoomyTimeoutMs},
         {"never answers", [](int, std::stop_token stop) { qwtest::holdUntilStopped(stop); },
-         SinkFailureKind::ConnectionLost, "No answer from the server during the TLS handshake."},
+         SinkFailureKind::ConnectionLost, "No answer from the server during the TLS handshake.",
+         kShortTimeoutMs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,7 +186,7 @@ TEST_F(NetConnectionTlsTest, ServersThatDoNotSpeakTls)
         NetConnection connection;
         SinkFailureKind kind = SinkFailureKind::None;
         Message info;
-        EXPECT_FALSE(handshake(connection, server.port(), "localhost", kind, info, kShortTimeoutMs));
+        EXPECT_FALSE(handshake(connection, server.port(), "localhost", kind, info, c.receiveTimeoutMs));
         EXPECT_EQ(kind, c.kind);
         EXPECT_EQ(info.render(), c.message);
     }
@@ -195,11 +199,12 @@ TEST_F(NetConnectionTlsTest, ReceiveReportsTimeOutAndCloseNotify)
     NetConnection connection;
     SinkFailureKind kind;
     Message info;
-    ASSERT_TRUE(handshake(connection, server.port(), "localhost", kind, info, kShortTimeoutMs))
-        << info.render();
+    ASSERT_TRUE(handshake(connection, server.port(), "localhost", kind, info)) << info.render();
     char buffer[64];
+    ASSERT_TRUE(connection.setTimeouts(kRoomyTimeoutMs, kShortTimeoutMs));
     EXPECT_EQ(connection.receive(buffer, sizeof buffer), NetConnection::kTimedOut);
     // the session survives a time-out
+    ASSERT_TRUE(connection.setTimeouts(kRoomyTimeoutMs, kRoomyTimeoutMs));
     ASSERT_TRUE(kestrelux::sendAll(connection, "abc\n", 4));
     EXPECT_EQ(receiveLine(connection), "cba\n");
     // "CLOSE" makes s_server end the session with close_notify
@@ -251,10 +256,16 @@ TEST_F(NetConnectionTlsTest, AvailableDoesNotWaitOnSessionTickets)
                   std::chrono::milliseconds(kLongReceiveTimeoutMs / 4));
     }
     ASSERT_TRUE(kestrelux::sendAll(connection, "ping\n", 5));
+    // the echo's deadline only bounds a failure; each look must still return at once
+    const auto echoDeadline = std::chrono::steady_clock::now() + 60s;
     int64_t ready = 0;
-    while ((ready = connection.available()) == 0) {
-        ASSERT_LT(std::chrono::steady_clock::now() - start,
+    for (;;) {
+        const auto before = std::chrono::steady_clock::now();
+        ready = connection.available();
+        ASSERT_LT(std::chrono::steady_clock::now() - before,
                   std::chrono::milliseconds(kLongReceiveTimeoutMs / 4));
+        if (ready != 0) break;
+        ASSERT_LT(std::chrono::steady_clock::now(), echoDeadline) << "s_server never answered";
     }
     EXPECT_EQ(ready, 5);
     EXPECT_EQ(receiveLine(connection), "gnip\n");

@@ -7,6 +7,7 @@
 #include "tests/support/tempdir.h"
 
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace kestrelux {
@@ -181,6 +182,32 @@ TEST(RtmpVideo, H264AndAacInterleaveInTimestampOrder)
     for (size_t i = 3; i < tags.size() && tags[i].timestamp < 1000; ++i)
         switches += tags[i].type != tags[i - 1].type;
     EXPECT_GT(switches, 40);
+}
+
+TEST(RtmpVideo, AKeyframeMadeForASlotBeforePublishingIsAskedForAgain)
+{
+    REQUIRE_PEERS();
+    VideoPublish publish;
+    ASSERT_TRUE(publish.start("early-key")) << publish.sink().failureMessage().render();
+    std::atomic<bool>& requested = publish.sink().videoFrame()->keyframeRequested;
+    // The producer takes the request in the middle of a frame whose slot began before publishing.
+    ASSERT_TRUE(requested.exchange(false));
+    publish.setSequenceHeader();
+    publish.pushFrame(0, -5);
+    publish.advanceTo(10);
+    EXPECT_TRUE(requested.exchange(false)) << "the early keyframe cannot start the video: ask again";
+    EXPECT_EQ(publish.sink().videoFramesSent(), 0u);
+
+    // The next frame answers; the video starts with it, not with a regular keyframe seconds later.
+    for (size_t i = 0; i < 30; ++i) {
+        const int64_t t = 33 + static_cast<int64_t>(i) * 1000 / 30;
+        publish.pushFrame(i, t);
+        publish.advanceTo(t);
+    }
+    publish.advanceTo(1100);
+    EXPECT_FALSE(requested.load());
+    EXPECT_GT(publish.sink().videoFramesSent(), 10u);
+    EXPECT_EQ(publish.sink().droppedVideoFrames(), 0u);
 }
 
 TEST(RtmpVideo, NoKeyframeWithinFiveSecondsStartsWithAudioOnly)

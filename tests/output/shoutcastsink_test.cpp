@@ -1,8 +1,8 @@
 #include "output/httptext.h"
 #include "output/shoutcastsink.h"
 #include "tests/output/sinkpeer.h"
+#include "tests/support/closedport.h"
 #include "tests/support/icecastserver.h"
-#include "tests/support/ports.h"
 #include "tests/support/scriptedserver.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,9 @@ namespace {
 
 using qwtest::IcecastServer;
 
+// For answers of a peer on a loaded machine: passing tests never wait for it, failing ones end by it.
+constexpr int64_t kPeerTimeoutMs = 20000;
+
 SinkConfig shoutcastConfig(const std::string& host, uint16_t port, const std::string& password)
 {
     SinkConfig config;
@@ -23,8 +26,8 @@ SinkConfig shoutcastConfig(const std::string& host, uint16_t port, const std::st
     config.stationName = "Loopback FM";
     config.genre = "Test";
     config.bitrateKbps = 128;
-    config.connectTimeoutMs = 3000;
-    config.sendTimeoutMs = 3000;
+    config.connectTimeoutMs = kPeerTimeoutMs;
+    config.sendTimeoutMs = kPeerTimeoutMs;
     return config;
 }
 
@@ -47,8 +50,7 @@ TEST(ShoutcastSinkPeer, StreamsAndSendsTitlesThroughIcecastsCompatiblePort)
     ShoutcastSink sink;
     ASSERT_TRUE(sink.connect(config)) << sink.failureMessage().render() << server.errorLog();
     std::string log;
-    EXPECT_TRUE(qwtest::listenerDecodes(
-        sink, audio, "http://127.0.0.1:" + std::to_string(server.port()) + mount, "mp3", dir, log))
+    EXPECT_TRUE(qwtest::listenerDecodes(sink, audio, server, mount, "mp3", dir, log))
         << log << server.errorLog();
 
     ShoutcastSink titleSink;
@@ -146,7 +148,9 @@ TEST(ShoutcastSinkScripted, LoginAnswers)
 
 TEST(ShoutcastSinkScripted, UnreachableSourcePortNamesIt)
 {
-    const uint16_t closed = qwtest::freeLoopbackPort();
+    const qwtest::ClosedPort closedPort;
+    const uint16_t closed = closedPort.port();
+    ASSERT_NE(closed, 0);
     ShoutcastSink sink;
     EXPECT_FALSE(sink.connect(shoutcastConfig("127.0.0.1", static_cast<uint16_t>(closed - 1), "x")));
     EXPECT_EQ(sink.failureKind(), SinkFailureKind::ConnectionRefused);

@@ -4,6 +4,7 @@
 // (ffmpeg reading the mount) that must decode what the sink sent.
 
 #include "output/istreamsink.h"
+#include "tests/support/icecastserver.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/tempdir.h"
 
@@ -34,9 +35,10 @@ inline std::string encodedTone(const TempDir& dir, const std::string& format)
 
 // Feeds audio (from the start again at its end) through the sink in small pieces for as long as
 // until() is false, the sink takes audio and the deadline has not passed. True when until() held.
+// The deadline only bounds a failure (a loaded machine with sanitizers is the normal case).
 inline bool feedUntil(kestrelux::IStreamSink& sink, const std::string& audio,
                       const std::function<bool()>& until,
-                      std::chrono::milliseconds deadline = std::chrono::seconds(20))
+                      std::chrono::milliseconds deadline = std::chrono::seconds(60))
 {
     constexpr size_t kPieceBytes = 4096;  // 256 ms at 128 kbit/s
     constexpr auto kPiecePause = std::chrono::milliseconds(50);
@@ -56,11 +58,19 @@ inline bool feedUntil(kestrelux::IStreamSink& sink, const std::string& audio,
     return until();
 }
 
-// An ffmpeg listener on url that decodes one second of audio while the sink keeps feeding the
-// server. True when it decoded that second (log says what ffmpeg said otherwise).
-inline bool listenerDecodes(kestrelux::IStreamSink& sink, const std::string& audio, const std::string& url,
+// An ffmpeg listener on the server's mount that decodes one second of audio while the sink keeps
+// feeding the server. True when it decoded that second (log says what went wrong otherwise).
+inline bool listenerDecodes(kestrelux::IStreamSink& sink, const std::string& audio,
+                            const IcecastServer& server, const std::string& mount,
                             const std::string& inputFormat, const TempDir& dir, std::string& log)
 {
+    // A logged-in source is not yet a live mount: icecast2 sets the mount up after the login answer
+    // (after the stream headers on its Shoutcast port), and a listener that comes first gets a 404.
+    if (!feedUntil(sink, audio, [&] { return server.mountIsLive(mount); })) {
+        log = "the mount " + mount + " never went live";
+        return false;
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + mount;
     const std::string out = dir.file("heard.raw");
     PeerProcess listener;
     if (!listener.start({"ffmpeg", "-nostdin", "-v", "error", "-f", inputFormat, "-i", url, "-t", "1", "-ac",

@@ -271,11 +271,10 @@ struct GateOpener {
     ~GateOpener() { line->allow(kEverything); }
 };
 
-// Waits, in real time, until the condition holds.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s)
+// Waits, in real time, until the condition holds; the deadline only bounds a failure.
+bool eventually(const std::function<bool()>& condition)
 {
-    qwtest::StatusRecorder ticks;
-    return ticks.waitFor([&](const auto&) { return condition(); }, timeout);
+    return qwtest::waitUntil(condition, 30s);
 }
 
 TEST(StreamOutputTitles, ATitleWaitsUntilTheQueuedAudioHasGoneToIcecastAndReturnsAfterAReconnect)

@@ -21,6 +21,7 @@ struct Script {
     bool titleGateOpen = true;
     std::deque<std::string> titleErrors;  // one per updateTitle call; "" = accepted; empty = accepted
     std::vector<std::string> titles;      // as delivered
+    int titleCallsStarted = 0;            // updateTitle calls that reached the gate
     std::deque<std::optional<ListenerCount>> counts;
     std::vector<int64_t> pollClockMs;
     int workersEnded = 0;
@@ -48,6 +49,8 @@ public:
     bool updateTitle(const SinkConfig& config, const StreamMetadata& metadata, Message& error) override
     {
         std::unique_lock lock(m_script->mutex);
+        ++m_script->titleCallsStarted;
+        m_script->changed.notify_all();
         m_script->changed.wait(lock, [&] { return m_script->titleGateOpen; });
         EXPECT_LE(config.connectTimeoutMs, 3000);
         EXPECT_LE(config.sendTimeoutMs, 3000);
@@ -210,6 +213,9 @@ TEST(StreamOutputWorkers, AWorkerInsideARequestOutlivesItsOutputWithoutTouchingI
     const StreamMetadata title{"Artist", "Held", "", "", ""};
     ASSERT_TRUE(output->start(outputConfig(), 4000ms, &title));
     ASSERT_TRUE(recorder->waitForStatus("radio", StreamStatus::Streaming));
+    // Until the title thread is inside updateTitle it would end with the listener thread, and the
+    // count below could pass 1 unseen.
+    ASSERT_TRUE(script->waitFor([&] { return script->titleCallsStarted == 1; }));
     output.reset();  // the title thread waits inside updateTitle
     ASSERT_TRUE(script->waitFor([&] { return script->workersEnded == 1; }));  // the listener worker
     {

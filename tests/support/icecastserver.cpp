@@ -12,13 +12,17 @@
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qwtest {
 
 namespace {
 
 constexpr const char* kDataFolder = "/usr/share/icecast2";
-constexpr auto kStartDeadline = std::chrono::seconds(20);
+constexpr auto kStartDeadline = std::chrono::seconds(60);
+// Another start, on other ports, when a port was taken by another test's socket before icecast2
+// could bind it, or when icecast2 crashed on its first client (see launch()).
+constexpr int kStartAttempts = 5;
 
 bool portIsFree(uint16_t port)
 {
@@ -75,6 +79,20 @@ QJsonArray sourcesOf(const std::string& statusJson)
     QJsonArray one;
     if (source.isObject()) one.append(source);
     return one;
+}
+
+bool handToIcecastUser(const std::string& path, std::string& error)
+{
+    const passwd* user = ::getpwnam("icecast2");
+    if (!user) {
+        error = "there is no icecast2 user to run icecast2 as";
+        return false;
+    }
+    if (::chown(path.c_str(), user->pw_uid, user->pw_gid) != 0) {
+        error = "cannot hand " + path + " to icecast2";
+        return false;
+    }
+    return true;
 }
 
 QJsonObject findMount(const std::string& statusJson, const std::string& mount)
@@ -157,62 +175,23 @@ bool IcecastServer::start(const Options& options, std::string& error)
             return false;
         }
     }
-
-    // Between picking a port and icecast2 binding it another process may take it, and icecast2 2.4.4
-    // now and then dies of a segmentation fault while it starts: either way it ends at once, and
-    // it is tried again on new ports.
-    for (int attempt = 1;; ++attempt) {
-        if (!pickPorts(options, error) || !writeConfig(error)) return false;
-        if (launch(error)) {
-            error.clear();
-            return true;
-        }
-        if (attempt == 3) return false;
-    }
-}
-
-bool IcecastServer::pickPorts(const Options& options, std::string& error)
-{
-    // The ports are free when picked, but may be picked twice: keep the three apart.
-    m_port = freeLoopbackPort();
-    m_shoutcastPort = 0;
-    for (int i = 0;
-         i < 20 && (m_shoutcastPort == 0 || m_shoutcastPort == m_port || m_shoutcastPort + 1 == m_port); ++i)
-        m_shoutcastPort = freePortPair();
-    m_tlsPort = 0;
-    for (int i = 0; i < 20 && !options.tlsPemPath.empty() &&
-                    (m_tlsPort == 0 || m_tlsPort == m_port || m_tlsPort == m_shoutcastPort ||
-                     m_tlsPort == m_shoutcastPort + 1);
-         ++i)
-        m_tlsPort = freeLoopbackPort();
-    if (m_port == 0 || m_shoutcastPort == 0 || (!options.tlsPemPath.empty() && m_tlsPort == 0)) {
-        error = "no free loopback ports";
-        return false;
-    }
-    return true;
-}
-
-bool IcecastServer::writeConfig(std::string& error)
-{
-    namespace fs = std::filesystem;
-    const std::string dir = m_dir->path();
-    writeFile(dir + "/icecast.xml", configText());
     if (::geteuid() == 0) {
         // After dropping to its user, icecast2 still reads the web files and the key and writes logs.
-        const passwd* user = ::getpwnam("icecast2");
-        if (!user) {
-            error = "there is no icecast2 user to run icecast2 as";
-            return false;
-        }
         fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
         for (const auto& entry : fs::recursive_directory_iterator(dir))
-            if (::chown(entry.path().c_str(), user->pw_uid, user->pw_gid) != 0) {
-                error = "cannot hand " + entry.path().string() + " to icecast2";
-                return false;
-            }
+            if (!handToIcecastUser(entry.path().string(), error)) return false;
     }
-    return true;
+
+    for (int attempt = 1;; ++attempt) {
+        if (!pickPorts(error)) return false;
+        writeFile(dir + "/icecast.xml", configText());
+        if (::geteuid() == 0 && !handToIcecastUser(dir + "/icecast.xml", error)) return false;
+        const Launch outcome = launch(error);
+        if (outcome == Launch::Up) return true;
+        stop();
+        if (outcome == Launch::Failed || attempt == kStartAttempts) return false;
+    }
 }
 
 bool IcecastServer::restart(std::string& error)
@@ -222,41 +201,77 @@ bool IcecastServer::restart(std::string& error)
         error = "icecast2 was never started";
         return false;
     }
-    // icecast2 2.4.4 now and then dies of a segmentation fault while it starts; a new try comes up.
+    // Same ports: a port taken while it was stopped cannot be helped, a crash on its first client can.
     for (int attempt = 1;; ++attempt) {
-        if (launch(error)) {
-            error.clear();
-            return true;
-        }
-        if (attempt == 3) return false;
+        const Launch outcome = launch(error);
+        if (outcome == Launch::Up) return true;
+        stop();
+        if (outcome != Launch::Crashed || attempt == kStartAttempts) return false;
     }
 }
 
-bool IcecastServer::launch(std::string& error)
+bool IcecastServer::pickPorts(std::string& error)
 {
-    const std::string dir = m_dir->path();
-    if (!m_process.start({"icecast2", "-c", dir + "/icecast.xml"}, {}, dir + "/console.log")) {
-        error = "cannot start icecast2";
-        return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + kStartDeadline;
-    bool answering = false;
-    while (!answering && m_process.running() && std::chrono::steady_clock::now() < deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (!waitForPort(m_port, left)) break;
-        answering = fetch("/status-json.xsl").find("icestats") != std::string::npos;
-    }
-    if (!answering) {
-        const bool ended = !m_process.running();
-        error = "icecast2 did not come up (" +
-                (ended ? "exit code " + std::to_string(m_process.wait(std::chrono::milliseconds(0)))
-                       : std::string("still running")) +
-                "): " + readFile(dir + "/console.log") + errorLog();
-        stop();
+    // The kernel may hand out a port again once its probe socket is closed: keep the three apart.
+    m_port = freeLoopbackPort();
+    m_shoutcastPort = 0;
+    for (int i = 0;
+         i < 20 && (m_shoutcastPort == 0 || m_shoutcastPort == m_port || m_shoutcastPort + 1 == m_port); ++i)
+        m_shoutcastPort = freePortPair();
+    m_tlsPort = 0;
+    for (int i = 0; i < 20 && !m_options.tlsPemPath.empty() &&
+                    (m_tlsPort == 0 || m_tlsPort == m_port || m_tlsPort == m_shoutcastPort ||
+                     m_tlsPort == m_shoutcastPort + 1);
+         ++i)
+        m_tlsPort = freeLoopbackPort();
+    if (m_port == 0 || m_shoutcastPort == 0 || (!m_options.tlsPemPath.empty() && m_tlsPort == 0)) {
+        error = "no free loopback ports";
         return false;
     }
     return true;
+}
+
+IcecastServer::Launch IcecastServer::launch(std::string& error)
+{
+    const std::string dir = m_dir->path();
+    // a fresh log for each start: readiness is read from it
+    std::error_code ec;
+    std::filesystem::remove(dir + "/console.log", ec);
+    std::filesystem::remove(dir + "/log/error.log", ec);
+    if (!m_process.start({"icecast2", "-c", dir + "/icecast.xml"}, {}, dir + "/console.log")) {
+        error = "cannot start icecast2";
+        return Launch::Failed;
+    }
+    std::vector<uint16_t> ports = {m_port, m_shoutcastPort, static_cast<uint16_t>(m_shoutcastPort + 1)};
+    if (m_tlsPort != 0) ports.push_back(m_tlsPort);
+    const auto portTaken = [&] {
+        // icecast2 goes on without a listen socket it could not bind, and says so only here
+        return readFile(dir + "/console.log").find("Could not create listener socket") != std::string::npos;
+    };
+    const auto listening = [&] {
+        for (const uint16_t port : ports)
+            if (!listensOn(m_process.pid(), port)) return false;
+        return true;
+    };
+    bool answering = false;
+    waitUntil(
+        [&] {
+            if (!m_process.running() || portTaken()) return true;
+            // every port held by icecast2 itself, looked up without connecting
+            if (!listening()) return false;
+            // icecast2 2.4 crashes (strdup of a null value in its stats thread) when it accepts a
+            // client before that thread has set up the server's counters. An answer that shows
+            // them (server_start) proves that this fetch, and any before it, came after that.
+            answering = fetch("/status-json.xsl").find("\"server_start\"") != std::string::npos;
+            return answering;
+        },
+        kStartDeadline);
+    if (answering) return Launch::Up;
+    const bool taken = portTaken();
+    const bool crashed = !taken && m_process.state().starts_with("killed");
+    error = std::string(taken ? "icecast2 could not bind its ports" : "icecast2 did not come up") + " (" +
+            m_process.state() + "): " + readFile(dir + "/console.log") + errorLog();
+    return taken ? Launch::PortTaken : crashed ? Launch::Crashed : Launch::Failed;
 }
 
 void IcecastServer::stop()

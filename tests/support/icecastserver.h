@@ -28,10 +28,12 @@ public:
     IcecastServer(const IcecastServer&) = delete;
     IcecastServer& operator=(const IcecastServer&) = delete;
 
-    // Starts icecast2 and waits until it answers HTTP. On failure error says why (with its log).
+    // Starts icecast2 and waits until it listens on all its ports and answers HTTP with its
+    // statistics set up. On failure error says why (with its log).
     bool start(const Options& options, std::string& error);
     void stop();
-    // Starts it again after stop() on the same ports with the same configuration.
+    // Starts it again after stop() on the same ports with the same configuration (and waits as
+    // start() does).
     bool restart(std::string& error);
 
     uint16_t port() const { return m_port; }
@@ -50,10 +52,12 @@ public:
     std::string errorLog() const;
 
 private:
+    enum class Launch { Up, PortTaken, Crashed, Failed };
+    // Three distinct free ports (the Shoutcast pair counts as two).
+    bool pickPorts(std::string& error);
+    // One start with the written configuration, waiting until it is ready for clients.
+    Launch launch(std::string& error);
     std::string configText() const;
-    bool pickPorts(const Options& options, std::string& error);
-    bool writeConfig(std::string& error);
-    bool launch(std::string& error);
 
     Options m_options;
     std::unique_ptr<TempDir> m_dir;

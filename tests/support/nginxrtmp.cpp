@@ -64,15 +64,16 @@ bool NginxRtmp::available()
 bool NginxRtmp::start()
 {
     std::filesystem::create_directories(recordingDir());
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
         m_port = freeLoopbackPort();
         const std::string conf = m_dir.file("nginx.conf");
         writeFile(conf, configuration(m_dir.path(), m_port));
         if (!m_process.start({"nginx", "-p", m_dir.path() + "/", "-e", m_dir.file("error.log"), "-c", conf},
                              {}, m_dir.file("stdout.log")))
             return false;
-        if (waitForPort(m_port, std::chrono::seconds(10))) return true;
-        m_process.stop();  // the port may have been taken in between: try another
+        // a probe connection could reach another test's server that took the port in between
+        if (waitUntilListening(m_process, m_port, std::chrono::seconds(30))) return true;
+        m_process.stop();  // the port was taken in between: try another
     }
     return false;
 }

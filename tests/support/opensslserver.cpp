@@ -6,10 +6,17 @@
 
 namespace qwtest {
 
+namespace {
+
+constexpr int kStartAttempts = 5;
+constexpr auto kStartDeadline = std::chrono::seconds(30);
+
+}  // namespace
+
 bool OpensslServer::start(const TestCa::Certificate& certificate, const std::vector<std::string>& extraArgs)
 {
     if (certificate.certFile.empty()) return false;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         m_port = freeLoopbackPort();
         std::vector<std::string> argv = {
             "openssl", "s_server",           "-accept", "127.0.0.1:" + std::to_string(m_port),
@@ -17,8 +24,9 @@ bool OpensslServer::start(const TestCa::Certificate& certificate, const std::vec
             "-quiet"};
         argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
         if (!m_process.start(argv, {}, m_dir.file("s_server.log"))) return false;
-        if (waitForPort(m_port, std::chrono::seconds(10))) return true;
-        m_process.stop();  // the port may have been taken in between: try another
+        // s_server ends when it cannot bind: another test's socket took the port in between.
+        if (waitUntilListening(m_process, m_port, kStartDeadline)) return true;
+        m_process.stop();
     }
     return false;
 }

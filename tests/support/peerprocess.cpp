@@ -30,8 +30,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     std::vector<std::string> args = argv;
     if (!args.empty() && args[0].find('/') == std::string::npos) {
         const std::string full = findProgram(args[0]);
-        if (!full.empty())
-            args[0] = full;
+        if (!full.empty()) args[0] = full;
     }
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -40,8 +39,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
         bool overridden = false;
         for (const std::string& extra : extraEnv)
             overridden = overridden || extra.substr(0, extra.find('=')) == name;
-        if (!overridden)
-            env.push_back(entry);
+        if (!overridden) env.push_back(entry);
     }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> argp = pointers(args);
@@ -70,10 +68,20 @@ std::string findProgram(const std::string& name)
     std::string folder;
     while (std::getline(folders, folder, ':')) {
         const std::string candidate = folder + "/" + name;
-        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
+        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return {};
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        // the pause only spaces out the looks; the condition decides
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 bool peersRequired()
@@ -92,8 +100,7 @@ bool PeerProcess::start(const std::vector<std::string>& argv, const std::vector<
 {
     const std::string target = logPath.empty() ? "/dev/null" : logPath;
     const int outFd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (outFd < 0)
-        return false;
+    if (outFd < 0) return false;
     m_pid = spawn(argv, extraEnv, outFd);
     ::close(outFd);
     m_reaped = false;
@@ -102,8 +109,7 @@ bool PeerProcess::start(const std::vector<std::string>& argv, const std::vector<
 
 bool PeerProcess::running()
 {
-    if (m_pid <= 0 || m_reaped)
-        return false;
+    if (m_pid <= 0 || m_reaped) return false;
     if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
         m_reaped = true;
         return false;
@@ -115,19 +121,24 @@ int PeerProcess::wait(std::chrono::milliseconds deadline)
 {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (running()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return -1;
+        if (std::chrono::steady_clock::now() >= end) return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (m_pid <= 0)
-        return -1;
+    if (m_pid <= 0) return -1;
     return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+}
+
+std::string PeerProcess::state()
+{
+    if (m_pid <= 0) return "not started";
+    if (running()) return "running";
+    if (WIFEXITED(m_status)) return "exited with code " + std::to_string(WEXITSTATUS(m_status));
+    return "killed by signal " + std::to_string(WTERMSIG(m_status));
 }
 
 void PeerProcess::stop(std::chrono::milliseconds grace)
 {
-    if (!running())
-        return;
+    if (!running()) return;
     ::kill(-m_pid, SIGTERM);
     ::kill(m_pid, SIGTERM);
     if (wait(grace) == -1 && running()) {
@@ -138,13 +149,13 @@ void PeerProcess::stop(std::chrono::milliseconds grace)
     }
 }
 
-std::pair<int, std::string> runCommand(const std::vector<std::string>& argv, std::chrono::milliseconds deadline,
+std::pair<int, std::string> runCommand(const std::vector<std::string>& argv,
+                                       std::chrono::milliseconds deadline,
                                        const std::vector<std::string>& extraEnv)
 {
     char pattern[] = "/tmp/qwtest-out-XXXXXX";
     const int fd = ::mkstemp(pattern);
-    if (fd < 0)
-        return {-1, "mkstemp failed"};
+    if (fd < 0) return {-1, "mkstemp failed"};
     ::close(fd);
     PeerProcess process;
     if (!process.start(argv, extraEnv, pattern)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -27,6 +28,8 @@ public:
     int wait(std::chrono::milliseconds deadline);
     bool running();
     pid_t pid() const { return m_pid; }
+    // For failure messages: "running", "exited with code N" or "killed by signal N".
+    std::string state();
 
 private:
     pid_t m_pid = -1;
@@ -42,6 +45,10 @@ std::pair<int, std::string> runCommand(const std::vector<std::string>& argv,
                                        std::chrono::milliseconds deadline = std::chrono::seconds(60),
                                        const std::vector<std::string>& extraEnv = {});
 
+// Polls condition() until it holds (true) or the deadline passes (false). The deadline only bounds
+// a failure: pick it generously, a loaded machine is the normal case.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline);
+
 // True when the test command runs (CI is set): then a missing peer is a failure, not a skip.
 bool peersRequired();
 
@@ -51,8 +58,7 @@ bool peersRequired();
 #define QW_REQUIRE_PROGRAM(name)                                                                             \
     do {                                                                                                     \
         if (::qwtest::findProgram(name).empty()) {                                                           \
-            if (::qwtest::peersRequired())                                                                   \
-                FAIL() << name << " is not installed";                                                       \
+            if (::qwtest::peersRequired()) FAIL() << name << " is not installed";                            \
             GTEST_SKIP() << name << " is not installed";                                                     \
         }                                                                                                    \
     } while (0)

@@ -1,9 +1,15 @@
 #include "tests/support/ports.h"
 
+#include "tests/support/peerprocess.h"
+
 #include <arpa/inet.h>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
-#include <random>
+#include <set>
+#include <sstream>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -21,17 +27,27 @@ sockaddr_in loopback(uint16_t port)
     return address;
 }
 
-bool bindsNow(uint16_t port)
+// Inodes of the listening TCP sockets on port, from one of /proc/net/tcp and /proc/net/tcp6.
+void listeningInodes(const std::string& table, uint16_t port, std::set<std::string>& inodes)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    const sockaddr_in address = loopback(port);
-    const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return free;
+    constexpr const char* kListenState = "0A";
+    char portSuffix[8];
+    std::snprintf(portSuffix, sizeof portSuffix, ":%04X", port);
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // column names
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeouts, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeouts >>
+            inode;
+        if (state == kListenState && local.ends_with(portSuffix)) inodes.insert(inode);
+    }
 }
 
-uint16_t kernelPick()
+}  // namespace
+
+uint16_t freeLoopbackPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return 0;
@@ -43,30 +59,6 @@ uint16_t kernelPick()
         port = ntohs(address.sin_port);
     ::close(fd);
     return port;
-}
-
-}  // namespace
-
-uint16_t freeLoopbackPort()
-{
-    // Below the range the kernel hands out by itself (to outgoing connections and to sockets bound
-    // to port 0), so that a peer started on this port a moment later, or again after a restart on
-    // the same port, does not find it taken by one of those.
-    int kernelLow = 32768;
-    int kernelHigh = 60999;
-    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
-    range >> kernelLow >> kernelHigh;
-    constexpr int kLowest = 10000;
-    if (range && kernelLow - kLowest >= 1000) {
-        std::random_device seed;
-        std::mt19937 pick(seed());
-        std::uniform_int_distribution<int> ports(kLowest, kernelLow - 1);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const auto port = static_cast<uint16_t>(ports(pick));
-            if (bindsNow(port)) return port;
-        }
-    }
-    return kernelPick();
 }
 
 bool waitForPort(uint16_t port, std::chrono::milliseconds deadline)
@@ -83,6 +75,32 @@ bool waitForPort(uint16_t port, std::chrono::milliseconds deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+bool listensOn(pid_t pid, uint16_t port)
+{
+    std::set<std::string> inodes;
+    listeningInodes("/proc/net/tcp", port, inodes);
+    listeningInodes("/proc/net/tcp6", port, inodes);
+    if (inodes.empty()) return false;
+    // the process's descriptors come and go while we look: errors mean "not this one"
+    std::error_code ec;
+    std::filesystem::directory_iterator fd("/proc/" + std::to_string(pid) + "/fd", ec);
+    for (; !ec && fd != std::filesystem::directory_iterator(); fd.increment(ec)) {
+        std::error_code linkError;
+        const std::string target = std::filesystem::read_symlink(fd->path(), linkError).string();
+        if (!linkError && target.starts_with("socket:[") && target.ends_with("]") &&
+            inodes.contains(target.substr(8, target.size() - 9)))
+            return true;
+    }
+    return false;
+}
+
+bool waitUntilListening(PeerProcess& process, uint16_t port, std::chrono::milliseconds deadline)
+{
+    const auto ready = [&] { return process.running() && listensOn(process.pid(), port); };
+    waitUntil([&] { return !process.running() || ready(); }, deadline);
+    return ready();
 }
 
 }  // namespace qwtest

@@ -9,7 +9,7 @@ namespace qwtest {
 bool StunnelProxy::start(const TestCa::Certificate& certificate, uint16_t targetPort)
 {
     if (certificate.certFile.empty()) return false;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
         m_port = freeLoopbackPort();
         const std::string conf = m_dir.file("stunnel.conf");
         writeFile(conf, "foreground = yes\n"
@@ -31,7 +31,8 @@ bool StunnelProxy::start(const TestCa::Certificate& certificate, uint16_t target
                             "key = " +
                             certificate.keyFile + "\n");
         if (!m_process.start({"stunnel4", conf}, {}, m_dir.file("stdout.log"))) return false;
-        if (waitForPort(m_port, std::chrono::seconds(10))) return true;
+        // a probe connection could reach another test's server that took the port in between
+        if (waitUntilListening(m_process, m_port, std::chrono::seconds(30))) return true;
         m_process.stop();
     }
     return false;
