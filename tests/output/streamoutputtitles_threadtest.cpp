@@ -302,8 +302,9 @@ TEST(StreamOutputTitles, ATitleWaitsUntilTheQueuedAudioHasGoneToIcecastAndReturn
     const StreamMetadata after{"Quillon", "After", "", "", ""};
     ASSERT_TRUE(output.start(config, 4000ms, &before));
     ASSERT_TRUE(recorder.waitForStatus("radio", StreamStatus::Streaming));
-    // A second of audio goes through; icecast2 lists the mount once audio flows, with the title
-    // that went out at the connection.
+    // The title given before the connection goes out with it, before any audio.
+    ASSERT_TRUE(line->waitFor([&] { return line->titles.size() == 1; }));
+    // A second of audio goes through; icecast2 lists the mount once audio flows, with that title.
     const std::vector<float> block = toneBlock();
     constexpr int kOpening = 42;
     constexpr int kQueued = 167;  // four seconds
