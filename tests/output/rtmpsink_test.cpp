@@ -26,15 +26,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr int64_t kMs = 1000000;  // ns
 
-#define REQUIRE_NGINX_RTMP()                                                                                 \
-    do {                                                                                                     \
-        QW_REQUIRE_PROGRAM("nginx");                                                                         \
-        if (!qwtest::NginxRtmp::available()) {                                                               \
-            if (qwtest::peersRequired()) FAIL() << "the nginx RTMP module is not installed";                 \
-            GTEST_SKIP() << "the nginx RTMP module is not installed";                                        \
-        }                                                                                                    \
-    } while (0)
-
 SinkConfig rtmpConfig(const std::string& url, const std::string& key)
 {
     SinkConfig config;
@@ -132,7 +123,7 @@ struct AudioCase {
 
 TEST(RtmpSink, PublishesAacToNginx)
 {
-    REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_NGINX_RTMP();
     QW_REQUIRE_PROGRAM("ffmpeg");
     const AudioCase cases[] = {{44100, 2, "sample_rate=44100\nchannels=2"},
                                {48000, 1, "sample_rate=48000\nchannels=1"}};
@@ -208,7 +199,7 @@ TEST(RtmpSink, PublishesAacToFfmpegServer)
 
 TEST(RtmpSink, SecondPublisherOnTheSameKeyIsRefused)
 {
-    REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_NGINX_RTMP();
     qwtest::NginxRtmp nginx;
     ASSERT_TRUE(nginx.start()) << nginx.log();
     RtmpSink first, second;
@@ -223,7 +214,7 @@ TEST(RtmpSink, SecondPublisherOnTheSameKeyIsRefused)
 
 TEST(RtmpSink, WrongApplicationName)
 {
-    REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_NGINX_RTMP();
     qwtest::NginxRtmp nginx;
     ASSERT_TRUE(nginx.start()) << nginx.log();
     RtmpSink sink;
@@ -235,7 +226,7 @@ TEST(RtmpSink, WrongApplicationName)
 
 TEST(RtmpSink, RtmpsThroughStunnel)
 {
-    REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_NGINX_RTMP();
     QW_REQUIRE_PROGRAM("stunnel4");
     QW_REQUIRE_PROGRAM("ffmpeg");
     qwtest::TestCa ca;
@@ -273,7 +264,7 @@ TEST(RtmpSink, RtmpsThroughStunnel)
 
 TEST(RtmpSink, AdtsWithCrcIsRefused)
 {
-    REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_NGINX_RTMP();
     QW_REQUIRE_PROGRAM("ffmpeg");
     qwtest::TempDir dir;
     Bytes aac = qwtest::makeAdtsAac(dir.path(), 0.2, 44100, 2);
@@ -292,7 +283,7 @@ TEST(RtmpSink, AdtsWithCrcIsRefused)
 
 TEST(RtmpSink, NonAdtsInputAndMissingBoundaries)
 {
-    REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_NGINX_RTMP();
     qwtest::NginxRtmp nginx;
     ASSERT_TRUE(nginx.start()) << nginx.log();
     struct Case {

@@ -17,16 +17,6 @@ using Bytes = std::vector<uint8_t>;
 constexpr int64_t kMs = 1000000;  // ns
 constexpr int kRate = 44100;
 
-#define REQUIRE_PEERS()                                                                                      \
-    do {                                                                                                     \
-        QW_REQUIRE_PROGRAM("nginx");                                                                         \
-        QW_REQUIRE_PROGRAM("ffmpeg");                                                                        \
-        if (!qwtest::NginxRtmp::available()) {                                                               \
-            if (qwtest::peersRequired()) FAIL() << "the nginx RTMP module is not installed";                 \
-            GTEST_SKIP() << "the nginx RTMP module is not installed";                                        \
-        }                                                                                                    \
-    } while (0)
-
 // A publisher with a clock of its own: the test moves time, pushes H.264 frames into the mailbox
 // as the video streamer would, and hands over AAC frames when their time has come.
 class VideoPublish {
@@ -139,7 +129,8 @@ bool isVideoKeyframe(const qwtest::FlvTag& tag)
 
 TEST(RtmpVideo, H264AndAacInterleaveInTimestampOrder)
 {
-    REQUIRE_PEERS();
+    QW_REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_PROGRAM("ffmpeg");
     VideoPublish publish;
     ASSERT_TRUE(publish.start("video-key")) << publish.sink().failureMessage().render();
     EXPECT_TRUE(publish.sink().videoFrame()->keyframeRequested.load())
@@ -186,7 +177,8 @@ TEST(RtmpVideo, H264AndAacInterleaveInTimestampOrder)
 
 TEST(RtmpVideo, AKeyframeMadeForASlotBeforePublishingIsAskedForAgain)
 {
-    REQUIRE_PEERS();
+    QW_REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_PROGRAM("ffmpeg");
     VideoPublish publish;
     ASSERT_TRUE(publish.start("early-key")) << publish.sink().failureMessage().render();
     std::atomic<bool>& requested = publish.sink().videoFrame()->keyframeRequested;
@@ -212,7 +204,8 @@ TEST(RtmpVideo, AKeyframeMadeForASlotBeforePublishingIsAskedForAgain)
 
 TEST(RtmpVideo, NoKeyframeWithinFiveSecondsStartsWithAudioOnly)
 {
-    REQUIRE_PEERS();
+    QW_REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_PROGRAM("ffmpeg");
     VideoPublish publish;
     ASSERT_TRUE(publish.start("late-key")) << publish.sink().failureMessage().render();
     publish.setSequenceHeader();
@@ -241,7 +234,8 @@ TEST(RtmpVideo, NoKeyframeWithinFiveSecondsStartsWithAudioOnly)
 
 TEST(RtmpVideo, LateVideoSkipsToTheNextKeyframe)
 {
-    REQUIRE_PEERS();
+    QW_REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_PROGRAM("ffmpeg");
     VideoPublish publish;
     ASSERT_TRUE(publish.start("lag-key")) << publish.sink().failureMessage().render();
     publish.setSequenceHeader();
