@@ -59,16 +59,7 @@ const std::string kPng("\x89PNG\r\n\x1a\n", 8);
 
 void placeTitle(UltravoxSink& sink, const StreamMetadata& metadata, std::vector<uint8_t> cover = {})
 {
-    const auto slot = sink.inbandMetadata();
-    std::lock_guard lock(slot->mutex);
-    slot->artist = metadata.artist;
-    slot->title = metadata.title;
-    slot->album = metadata.album;
-    slot->cover = metadata.cover;
-    slot->year = metadata.year;
-    slot->image = std::move(cover);
-    slot->pending = true;
-    slot->hasTitle = true;
+    sink.inbandMetadata()->place(metadata, std::move(cover));
 }
 
 std::string xmlFor(const std::string& elements)
