@@ -3,6 +3,7 @@
 #include "engine/iencoder.h"
 #include "output/httptext.h"
 #include "output/streamoutput.h"
+#include "tests/output/fakesink.h"
 #include "tests/support/icecastserver.h"
 #include "tests/support/manualclock.h"
 #include "tests/support/peerprocess.h"
@@ -221,29 +222,11 @@ private:
 };
 
 // A server that takes everything and accepts every title.
-class AcceptingSink final : public IStreamSink {
+class AcceptingSink final : public qwtest::FakeSink {
 public:
-    bool connect(const SinkConfig&) override
-    {
-        m_state = SinkState::Connected;
-        return true;
-    }
-    void disconnect() override { m_state = SinkState::Idle; }
-    size_t send(const char*, size_t length) override { return length; }
     bool updateTitle(const SinkConfig&, const StreamMetadata&, Message&) override { return true; }
     bool supportsTitles() const override { return true; }
-    std::shared_ptr<InbandMetadata> inbandMetadata() const override { return {}; }
-    std::shared_ptr<VideoFrame> videoFrame() const override { return {}; }
-    std::chrono::milliseconds pollInterval() const override { return 0ms; }
-    void tick() override {}
-    SinkState state() const override { return m_state.load(); }
-    SinkFailureKind failureKind() const override { return SinkFailureKind::None; }
-    Message failureMessage() const override { return {}; }
-    uint64_t bytesSent() const override { return 0; }
     const char* typeName() const override { return "Accepting"; }
-
-private:
-    std::atomic<SinkState> m_state{SinkState::Idle};
 };
 
 bool noListenerCount(int, const ServerAddress&, int, const std::string&, const std::string&, int64_t,
