@@ -3,6 +3,7 @@
 #include "output/rtmpsink.h"
 #include "output/serveraddress.h"
 #include "tests/support/ffmpegrtmpserver.h"
+#include "tests/support/audiocheck.h"
 #include "tests/support/flvfile.h"
 #include "tests/support/nginxrtmp.h"
 #include "tests/support/peerprocess.h"
@@ -77,13 +78,6 @@ std::string probe(const std::string& path, const std::string& entries)
 }
 
 // Decodes the whole file; empty when it decoded without a complaint.
-std::string decodeErrors(const std::string& path)
-{
-    const auto [code, output] =
-        qwtest::runCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
-    return code == 0 ? output : "exit " + std::to_string(code) + ": " + output;
-}
-
 double durationSeconds(const std::string& path)
 {
     const std::string text = probe(path, "format=duration");
@@ -153,7 +147,7 @@ TEST(RtmpSink, PublishesAacToNginx)
         const std::string streams = probe(recording, "stream=codec_name,sample_rate,channels");
         EXPECT_NE(streams.find("codec_name=aac"), std::string::npos) << streams;
         EXPECT_NE(streams.find(c.probed), std::string::npos) << streams;
-        EXPECT_EQ(decodeErrors(recording), "");
+        EXPECT_EQ(qwtest::decodeErrors(recording), "");
         EXPECT_NEAR(durationSeconds(recording), 2.0, 0.1);
 
         const auto tags = qwtest::readFlvTags(recording);
@@ -193,7 +187,7 @@ TEST(RtmpSink, PublishesAacToFfmpegServer)
 
     const std::string streams = probe(server.output(), "stream=codec_name,sample_rate,channels");
     EXPECT_NE(streams.find("codec_name=aac\nsample_rate=44100\nchannels=2"), std::string::npos) << streams;
-    EXPECT_EQ(decodeErrors(server.output()), "");
+    EXPECT_EQ(qwtest::decodeErrors(server.output()), "");
     EXPECT_NEAR(durationSeconds(server.output()), 2.0, 0.1);
 }
 
@@ -259,7 +253,7 @@ TEST(RtmpSink, RtmpsThroughStunnel)
     ASSERT_TRUE(nginx.stopGracefully());
     const std::string recording = nginx.recording("tls-key");
     EXPECT_NE(probe(recording, "stream=codec_name").find("codec_name=aac"), std::string::npos);
-    EXPECT_EQ(decodeErrors(recording), "");
+    EXPECT_EQ(qwtest::decodeErrors(recording), "");
 }
 
 TEST(RtmpSink, AdtsWithCrcIsRefused)

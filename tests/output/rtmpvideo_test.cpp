@@ -1,6 +1,7 @@
 #include "output/rtmpsink.h"
 #include "output/serveraddress.h"
 #include "output/videoframe.h"
+#include "tests/support/audiocheck.h"
 #include "tests/support/flvfile.h"
 #include "tests/support/nginxrtmp.h"
 #include "tests/support/peerprocess.h"
@@ -106,13 +107,6 @@ std::string streamsOf(const std::string& path)
         .second;
 }
 
-std::string decodeErrors(const std::string& path)
-{
-    const auto [code, output] =
-        qwtest::runCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
-    return code == 0 ? output : "exit " + std::to_string(code) + ": " + output;
-}
-
 void expectRisingTimestamps(const std::vector<qwtest::FlvTag>& tags)
 {
     uint32_t last = 0;
@@ -151,7 +145,7 @@ TEST(RtmpVideo, H264AndAacInterleaveInTimestampOrder)
     const std::string streams = streamsOf(publish.recording());
     EXPECT_NE(streams.find("codec_name=h264"), std::string::npos) << streams;
     EXPECT_NE(streams.find("codec_name=aac"), std::string::npos) << streams;
-    EXPECT_EQ(decodeErrors(publish.recording()), "");
+    EXPECT_EQ(qwtest::decodeErrors(publish.recording()), "");
 
     ASSERT_GT(tags.size(), 100u);
     expectRisingTimestamps(tags);
@@ -225,7 +219,7 @@ TEST(RtmpVideo, NoKeyframeWithinFiveSecondsStartsWithAudioOnly)
 
     const auto tags = publish.finish();
     EXPECT_EQ(streamsOf(publish.recording()), "codec_name=aac\n");
-    EXPECT_EQ(decodeErrors(publish.recording()), "");
+    EXPECT_EQ(qwtest::decodeErrors(publish.recording()), "");
     ASSERT_GT(tags.size(), 2u);
     EXPECT_EQ(tags[1].timestamp, 0u) << "the first audio frame starts the time line";
     for (const auto& tag : tags)
@@ -271,7 +265,7 @@ TEST(RtmpVideo, LateVideoSkipsToTheNextKeyframe)
 
     const auto tags = publish.finish();
     expectRisingTimestamps(tags);
-    EXPECT_EQ(decodeErrors(publish.recording()), "");
+    EXPECT_EQ(qwtest::decodeErrors(publish.recording()), "");
     // The video track jumps from about 1 s to 1.9 s, and goes on with a keyframe.
     std::vector<const qwtest::FlvTag*> pictures;
     for (const auto& tag : tags)
