@@ -4,6 +4,7 @@
 #include "output/httptext.h"
 #include "output/streamoutput.h"
 #include "tests/output/fakesink.h"
+#include "tests/output/titlexml.h"
 #include "tests/support/icecastserver.h"
 #include "tests/support/manualclock.h"
 #include "tests/support/peerprocess.h"
@@ -410,12 +411,6 @@ TEST(StreamOutputTitles, ATitleWaitsAsLongAsTheQueueTakesAtTheStreamsRateAndANew
     }
 }
 
-std::string xmlFor(const std::string& elements)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<metadata>\n" + elements +
-           "<TENC>Quillonwave</TENC>\n</metadata>\n";
-}
-
 std::string imageOf(const std::string& signature, size_t bytes)
 {
     std::string out = signature;
@@ -493,7 +488,7 @@ TEST_F(StreamOutputShoutcast2, LogoTitleAndCoverArriveWholeInsideTheStream)
     EXPECT_EQ(connection.items[0].data, logo);
     EXPECT_EQ(connection.items[1].type, 0x3902);
     EXPECT_EQ(connection.items[1].data,
-              xmlFor("<TIT2>&lt;Live&gt;</TIT2>\n<TPE1>Tom &amp; Jerry</TPE1>\n<TALB>Best Of</TALB>\n"));
+              qwtest::xmlFor("<TIT2>&lt;Live&gt;</TIT2>\n<TPE1>Tom &amp; Jerry</TPE1>\n<TALB>Best Of</TALB>\n"));
     EXPECT_EQ(connection.items[2].type, 0x4101);  // PNG cover
     EXPECT_EQ(connection.items[2].parts, 4);
     EXPECT_EQ(connection.items[2].data, cover);
@@ -505,7 +500,7 @@ TEST_F(StreamOutputShoutcast2, LogoTitleAndCoverArriveWholeInsideTheStream)
     EXPECT_EQ(connection.errors, std::vector<std::string>{});
     ASSERT_EQ(connection.items.size(), 5u);
     EXPECT_EQ(connection.items[3].type, 0x3902);
-    EXPECT_EQ(connection.items[3].data, xmlFor("<TIT2>Song</TIT2>\n<TPE1>Second</TPE1>\n"));
+    EXPECT_EQ(connection.items[3].data, qwtest::xmlFor("<TIT2>Song</TIT2>\n<TPE1>Second</TPE1>\n"));
     EXPECT_EQ(connection.items[4].type, 0x4100);
     EXPECT_EQ(connection.items[4].data, "");
     EXPECT_EQ(m_server.connections().size(), 1u);
