@@ -131,8 +131,8 @@ std::string IcecastSink::titleRefusal(const std::string& body)
 {
     if (body.find("<iceresponse>") == std::string::npos) return {};
     const std::string message = unescapeXml(elementText(body, "message").value_or(std::string()));
-    const bool refused = elementText(body, "return") == "0" ||
-                         toLower(message).find("will not accept") != std::string::npos;
+    const bool refused =
+        elementText(body, "return") == "0" || toLower(message).find("will not accept") != std::string::npos;
     if (!refused) return {};
     return message.empty() ? std::string("iceresponse without a message") : message;
 }

@@ -487,8 +487,9 @@ TEST_F(StreamOutputShoutcast2, LogoTitleAndCoverArriveWholeInsideTheStream)
     EXPECT_EQ(connection.items[0].parts, 3);
     EXPECT_EQ(connection.items[0].data, logo);
     EXPECT_EQ(connection.items[1].type, 0x3902);
-    EXPECT_EQ(connection.items[1].data,
-              qwtest::xmlFor("<TIT2>&lt;Live&gt;</TIT2>\n<TPE1>Tom &amp; Jerry</TPE1>\n<TALB>Best Of</TALB>\n"));
+    EXPECT_EQ(
+        connection.items[1].data,
+        qwtest::xmlFor("<TIT2>&lt;Live&gt;</TIT2>\n<TPE1>Tom &amp; Jerry</TPE1>\n<TALB>Best Of</TALB>\n"));
     EXPECT_EQ(connection.items[2].type, 0x4101);  // PNG cover
     EXPECT_EQ(connection.items[2].parts, 4);
     EXPECT_EQ(connection.items[2].data, cover);

@@ -430,9 +430,10 @@ TEST_F(UltravoxSinkMetadata, TitleCoverAndLogoArriveWholeAheadOfTheAudio)
     EXPECT_EQ(connection.items[0].data, textOf(logo));
     EXPECT_EQ(connection.items[1].type, 0x3902);
     EXPECT_EQ(connection.items[1].id, 2);
-    EXPECT_EQ(connection.items[1].data,
-              qwtest::xmlFor("<TIT2>Don&apos;t &quot;Stop&quot;</TIT2>\n<TPE1>Tom &amp; Jerry &lt;live&gt;</TPE1>\n"
-                     "<TALB>Best Of</TALB>\n"));
+    EXPECT_EQ(
+        connection.items[1].data,
+        qwtest::xmlFor("<TIT2>Don&apos;t &quot;Stop&quot;</TIT2>\n<TPE1>Tom &amp; Jerry &lt;live&gt;</TPE1>\n"
+                       "<TALB>Best Of</TALB>\n"));
     EXPECT_EQ(connection.items[2].type, 0x4101);  // PNG cover
     EXPECT_EQ(connection.items[2].id, 3);
     EXPECT_EQ(connection.items[2].parts, 6);

@@ -67,7 +67,8 @@ bool decodeAudio(const std::string& path, const std::string& workFolder, std::ve
 
 std::string decodeErrors(const std::string& path)
 {
-    const auto [code, output] = runCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
+    const auto [code, output] =
+        runCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
     return code == 0 ? output : "exit " + std::to_string(code) + ": " + output;
 }
 
