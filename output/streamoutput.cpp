@@ -92,6 +92,15 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
     copy.sink.bitrateKbps = copy.encoder.bitrateKbps;
     copy.sink.sampleRateHz = copy.encoder.sampleRate;
     copy.sink.channels = copy.encoder.channels;
+    if (copy.serverType == kServerShoutcast2 && !copy.stationLogoPath.empty()) {
+        // A logo that cannot be used is worth a word, not a failed stream.
+        Message logoError;
+        copy.sink.stationLogo = loadShoutcast2Image(copy.stationLogoPath, logoError, true);
+        if (!logoError.isEmpty()) {
+            writeDebug(m_name + " " + logoError.render());
+            if (m_onStatus) m_onStatus(m_status.load(), logoError);
+        }
+    }
 
     if (copy.inputSampleRate == 0) copy.inputSampleRate = copy.encoder.sampleRate;
     if (copy.inputChannels == 0) copy.inputChannels = copy.encoder.channels;
@@ -118,7 +127,9 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
         m_config = copy;
     }
     m_bitrateKbps.store(static_cast<int32_t>(copy.encoder.bitrateKbps));
-    m_byteRate.store(uint64_t{std::max(copy.encoder.bitrateKbps, kQueueFloorKbps)} * 125);
+    // The stream's own rate, not the queue limit's floor: below 64 kbit/s the floor would name the
+    // next track on the server while the listener still hears the last one.
+    m_byteRate.store(uint64_t{copy.encoder.bitrateKbps} * 125);
     m_queueLimitBytes.store(queueLimitFor(copy.encoder.bitrateKbps, bufferTime));
     if (initial) {
         std::lock_guard lock(m_metadataMutex);

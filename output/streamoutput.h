@@ -195,7 +195,7 @@ private:
     std::deque<std::vector<uint8_t>> m_queue;  // guarded by m_queueMutex
     uint64_t m_queuedBytes = 0;                // guarded by m_queueMutex
     std::atomic<uint64_t> m_queueLimitBytes{kQueueFloorBytes};
-    std::atomic<uint64_t> m_byteRate{0};  // bytes per second
+    std::atomic<uint64_t> m_byteRate{0};  // of the encoded stream: how fast the queue empties
 
     std::atomic<uint64_t> m_bytesSent{0};
     std::atomic<uint64_t> m_bytesDropped{0};

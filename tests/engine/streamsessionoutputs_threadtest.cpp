@@ -3,12 +3,14 @@
 #include "tests/support/icecastserver.h"
 #include "tests/support/manualclock.h"
 #include "tests/support/peerprocess.h"
+#include "tests/support/shoutcast2server.h"
 #include "tests/support/statusrecorder.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <regex>
 
 using namespace kestrelux;
@@ -263,4 +265,101 @@ TEST_F(SessionOutputs, AWrongPasswordFailsAtOnceWithoutRetrying)
     stopWithin2s();
     m_session.reportMessage(Message(KX_MSG("Recording saved: %1"), {"x"}));
     EXPECT_EQ(m_recorder.reports().back().status, StreamStatus::Stopped);
+}
+
+TEST_F(SessionOutputs, AShoutcast2OutputBesideIcecastCarriesTheTitlesForTheWholeRun)
+{
+    qwtest::Shoutcast2Server shoutcast2;
+    std::string error;
+    ASSERT_TRUE(shoutcast2.start({}, error)) << error;
+    // The test server has no status pages to poll for listeners.
+    StreamOutput::Options options;
+    options.fetchListeners = [](int, const ServerAddress&, int, const std::string&, const std::string&,
+                                int64_t, ListenerCount&, Message&, const StatsCredentials&) { return false; };
+    m_session.setOutputOptions(options);
+    startSession();
+    const StreamMetadata first{"Quillon", "Night Drive", "", "", ""};
+    m_session.setMetadata(first);
+
+    StreamOutput::Config sc2 = mountConfig(m_icecast, "", kFormatMp3, 128, 44100, 2);
+    sc2.serverType = kServerShoutcast2;
+    sc2.sink.address.port = shoutcast2.port();
+    sc2.sink.address.user.clear();
+    sc2.sink.address.password = "source-secret";
+    sc2.sink.streamId = 1;
+    sc2.sink.stationName = "Night Shift";
+    ASSERT_TRUE(m_session.startStream("sc2", sc2));
+    ASSERT_TRUE(m_session.startStream("ice", mountConfig(m_icecast, "/live", kFormatMp3, 128, 44100, 2)));
+    ASSERT_TRUE(m_recorder.waitForStatus("sc2", StreamStatus::Streaming));
+    ASSERT_TRUE(m_recorder.waitForStatus("ice", StreamStatus::Streaming));
+
+    auto connectedSeconds = [&] {
+        int64_t least = std::numeric_limits<int64_t>::max();
+        for (const auto& [id, stats] : m_session.outputStats())
+            least = std::min(least, stats.secondsConnected);
+        return least;
+    };
+    auto titlesAtShoutcast2 = [&] {
+        std::vector<std::string> titles;
+        for (const auto& connection : shoutcast2.connections())
+            for (const auto& item : connection.items)
+                if (item.type == 0x3902) titles.push_back(item.data);
+        return titles;
+    };
+    // At every second of the connections the test server has more audio than a second before and
+    // icecast2's mount is live; halfway the title changes, and both servers name the new one.
+    const StreamMetadata second{"Quillon", "Early Light", "", "", ""};
+    std::vector<size_t> audio;
+    for (int64_t s = 1; s <= 4; ++s) {
+        ASSERT_TRUE(m_recorder.waitFor([&](const auto&) { return connectedSeconds() >= s; })) << s;
+        const auto connections = shoutcast2.connections();
+        ASSERT_EQ(connections.size(), 1u) << [&] {
+            std::string all;
+            for (const auto& r : m_recorder.reports())
+                all += r.id + " " + r.text + "\n";
+            for (const auto& c : connections)
+                for (const auto& e : c.errors)
+                    all += "server: " + e + "\n";
+            return all;
+        }();
+        audio.push_back(connections[0].audio.size());
+        EXPECT_TRUE(m_icecast.mountIsLive("/live")) << "second " << s;
+        if (s == 2) {
+            EXPECT_TRUE(m_recorder.waitFor([&](const auto&) {
+                return m_icecast.mountTitle("/live") == "Quillon - Night Drive";
+            })) << m_icecast.mountTitle("/live");
+            m_session.setMetadata(second);
+        }
+    }
+    for (size_t i = 1; i < audio.size(); ++i)
+        EXPECT_GT(audio[i], audio[i - 1]) << "second " << i + 1;
+    ASSERT_TRUE(m_recorder.waitFor([&](const auto&) {
+        return titlesAtShoutcast2().size() >= 2 && m_icecast.mountTitle("/live") == "Quillon - Early Light";
+    })) << m_icecast.mountTitle("/live");
+    const auto titles = titlesAtShoutcast2();
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_NE(titles[0].find("<TIT2>Night Drive</TIT2>"), std::string::npos) << titles[0];
+    EXPECT_NE(titles[1].find("<TIT2>Early Light</TIT2>"), std::string::npos) << titles[1];
+    EXPECT_TRUE(m_session.isStreamActive("sc2"));
+    EXPECT_TRUE(m_session.isStreamActive("ice"));
+
+    stopWithin2s();
+    EXPECT_TRUE(shoutcast2.waitFor([](const auto& all) { return !all.empty() && all[0].ended; }))
+        << "the stream ends with its end message";
+    const auto connections = shoutcast2.connections();
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0].errors, std::vector<std::string>{});
+    for (const std::string id : {"sc2", "ice"}) {
+        // one connection each, never lost
+        const auto reports = reportsOf(m_recorder, id);
+        EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                                [](const auto& r) { return r.text.rfind("Connected to ", 0) == 0; }),
+                  1)
+            << id;
+        for (const auto& r : reports) {
+            EXPECT_NE(r.status, StreamStatus::Reconnecting) << id << ": " << r.text;
+            EXPECT_NE(r.status, StreamStatus::Failed) << id << ": " << r.text;
+        }
+        EXPECT_EQ(reports.back().status, StreamStatus::Stopped) << id;
+    }
 }
