@@ -25,6 +25,22 @@ public:
     // Current gain reduction in dB (0 or positive).
     float envelopeDb() const { return m_envelopeDb; }
 
+    // process() in three steps, so that the three-band compressor can run its bands side by side and
+    // apply their gains in one pass. Step 1: the reduction the static curve wants for each frame's peak.
+    void wantedReductions(const float* peaks, float* reductionsDb, size_t frames) const;
+    // Step 2, frame by frame: moves the envelope toward the wanted reduction and returns it.
+    float follow(float reductionDb)
+    {
+        const float attacked =
+            (1.0f - m_attackCoefficient) * reductionDb + m_attackCoefficient * m_envelopeDb;
+        const float released =
+            (1.0f - m_releaseCoefficient) * reductionDb + m_releaseCoefficient * m_envelopeDb;
+        m_envelopeDb = reductionDb > m_envelopeDb ? attacked : released;
+        return m_envelopeDb;
+    }
+    // Step 3: the linear gain (makeup included) for each envelope value; may work in place.
+    void gains(const float* envelopesDb, float* gains, size_t frames) const;
+
 private:
     void computeCoefficients();
 
@@ -34,7 +50,6 @@ private:
     float m_attackCoefficient = 0.0f;
     float m_releaseCoefficient = 0.0f;
     float m_envelopeDb = 0.0f;
-    float m_kneeStartAmplitude = 0.0f;  // below this peak the curve is flat: no reduction wanted
 };
 
 }  // namespace kestrelux

@@ -36,17 +36,31 @@ public:
     double highCrossoverHz() const { return m_highCrossoverHz; }
 
 private:
-    // Per channel, in pairs: low-pass lo, high-pass lo, low-pass hi, high-pass hi, and the low band's
-    // all-pass at hi (low-pass hi + high-pass hi).
-    using SectionSet = std::array<Biquad, 12>;
+    // The filters run on two channels at once, one in each lane (the second lane idles for an odd last
+    // channel). Filter arithmetic stays in double, each section's output rounded to float as before.
+    using Lanes = double __attribute__((vector_size(16)));
+    struct LaneCoefficients {
+        Lanes b0, b1, b2, a1, a2;
+    };
+    struct LaneState {
+        Lanes z1, z2;
+    };
+    // In pairs: low-pass lo, high-pass lo, low-pass hi, high-pass hi, and the low band's all-pass at hi
+    // (low-pass hi + high-pass hi).
+    static constexpr size_t kSections = 12;
+    using PairStates = std::array<LaneState, kSections>;
 
     void designCrossovers();
     void configureBands();
+    // Splits frames [0, frames) of samples into the three band buffers.
+    void splitBands(const float* samples, size_t frames);
 
     MultibandSettings m_settings;
     double m_sampleRate = 48000.0;
     int m_channels = 2;
-    std::vector<SectionSet> m_sections;
+    std::array<Biquad, kSections> m_designs;  // the same for every channel
+    std::array<LaneCoefficients, kSections> m_coefficients{};
+    std::vector<PairStates> m_states;  // one per pair of channels
     Compressor m_low;
     Compressor m_mid;
     Compressor m_high;

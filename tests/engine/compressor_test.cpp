@@ -1,4 +1,5 @@
 #include "engine/compressor.h"
+#include "plainstages.h"
 #include "testsignals.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,41 @@ TEST(Compressor, ConfigureKeepsEnvelopeResetClearsIt)
     EXPECT_EQ(compressor.envelopeDb(), before);
     compressor.reset();
     EXPECT_EQ(compressor.envelopeDb(), 0.0f);
+}
+
+TEST(Compressor, MatchesPlainComputationOnMusic)
+{
+    struct Case {
+        int channels;
+        CompressorSettings settings;
+    };
+    const Case cases[] = {
+        {2, {-18, 3, 6, 10, 200, 0}}, {2, {-30, 8, 12, 1, 50, 6}},  {2, {-10, 2, 0, 0.1f, 0.1f, -3}},
+        {1, {-24, 4, 6, 5, 100, 2}},  {3, {-20, 3, 6, 10, 200, 1}},
+    };
+    for (const Case& c : cases) {
+        const auto channels = static_cast<size_t>(c.channels);
+        std::vector<float> s = qwtest::plain::programme(1.6, c.channels);
+        std::vector<float> expected = s;
+        const CompressorSettings& k = c.settings;
+        qwtest::plain::Compressor plain{
+            k.thresholdDb, k.ratio, k.kneeDb, std::max(0.1f, k.attackMs), std::max(0.1f, k.releaseMs),
+            k.makeupDb};
+        plain.process(expected.data(), expected.size() / channels, channels);
+
+        Compressor compressor;
+        compressor.prepare(kRate, c.channels);
+        compressor.configure(k);
+        float* at = s.data();
+        for (const size_t n : qwtest::plain::unevenBlocks(s.size() / channels)) {
+            compressor.process(at, n);
+            at += n * channels;
+        }
+        for (size_t i = 0; i < s.size(); ++i)
+            ASSERT_NEAR(s[i], expected[i], 1e-6 * std::max(1.0f, std::fabs(expected[i])))
+                << "sample " << i << ", threshold " << k.thresholdDb << ", channels " << c.channels;
+        EXPECT_NEAR(compressor.envelopeDb(), plain.envelopeDb, 1e-5);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "engine/leveler.h"
+#include "plainstages.h"
 #include "testsignals.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,42 @@ TEST(Leveler, ConfigureClampsGainPrepareAndResetClearIt)
     run(leveler, s);
     leveler.prepare(44100, 0);
     EXPECT_EQ(leveler.currentGainDb(), 0.0f);
+}
+
+TEST(Leveler, MatchesPlainComputationOnMusic)
+{
+    struct Case {
+        int channels;
+        LevelerSettings settings;
+    };
+    const Case cases[] = {
+        {2, {}},  // slow: barely moves within the signal
+        {2, {-12, 15, 20, -40, 0.05f, 0.02f, 50}},
+        {1, {-24, 6, 6, -30, 0.1f, 0.05f, 100}},
+        {3, {-18, 10, 10, -50, 0.2f, 0.1f, 180}},
+    };
+    for (const Case& c : cases) {
+        const auto channels = static_cast<size_t>(c.channels);
+        const LevelerSettings& k = c.settings;
+        std::vector<float> s = qwtest::plain::programme(1.6, c.channels);
+        std::vector<float> expected = s;
+        qwtest::plain::Leveler plain{k.targetDb,    k.maxGainDb,   k.maxCutDb, k.gateDb,
+                                     k.riseSeconds, k.fallSeconds, k.windowMs};
+        plain.process(expected.data(), expected.size() / channels, channels);
+
+        Leveler leveler;
+        leveler.prepare(kRate, c.channels);
+        leveler.configure(k);
+        float* at = s.data();
+        for (const size_t n : qwtest::plain::unevenBlocks(s.size() / channels)) {
+            leveler.process(at, n);
+            at += n * channels;
+        }
+        for (size_t i = 0; i < s.size(); ++i)
+            ASSERT_NEAR(s[i], expected[i], 1e-6 * std::max(1.0f, std::fabs(expected[i])))
+                << "sample " << i << ", target " << k.targetDb << ", channels " << c.channels;
+        EXPECT_NEAR(leveler.currentGainDb(), plain.gainDb, 1e-5);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "engine/multibandcompressor.h"
+#include "plainstages.h"
 #include "testsignals.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,45 @@ TEST(MultibandCompressor, CrossoversStayWithinWhatTheRateAllows)
         multiband.configure({c.lowMidHz, c.midHighHz, -24, -24, -26, 3, 3});
         EXPECT_NEAR(multiband.lowCrossoverHz(), c.expectedLow, 1e-9) << c.rate << " " << c.lowMidHz;
         EXPECT_NEAR(multiband.highCrossoverHz(), c.expectedHigh, 1e-9) << c.rate << " " << c.midHighHz;
+    }
+}
+
+TEST(MultibandCompressor, MatchesPlainComputationOnMusic)
+{
+    struct Case {
+        int channels;
+        MultibandSettings settings;
+    };
+    const Case cases[] = {
+        {2, {200, 3000, -24, -24, -26, 3, 3}},
+        {2, {120, 5000, -30, -12, -40, 6, -2}},
+        {1, {300, 2000, -20, -20, -20, 2, 0}},
+        {3, {200, 3000, -24, -24, -26, 3, 3}},
+    };
+    for (const Case& c : cases) {
+        const auto channels = static_cast<size_t>(c.channels);
+        const MultibandSettings& k = c.settings;
+        std::vector<float> s = qwtest::plain::programme(1.6, c.channels);
+        std::vector<float> expected = s;
+        qwtest::plain::Multiband plain(k.lowMidHz, k.midHighHz, k.thresholdLowDb, k.thresholdMidDb,
+                                       k.thresholdHighDb, k.ratio, k.makeupDb, channels);
+        plain.process(expected.data(), expected.size() / channels);
+
+        MultibandCompressor multiband;
+        multiband.prepare(kRate, c.channels);
+        multiband.configure(k);
+        float* at = s.data();
+        for (const size_t n : qwtest::plain::unevenBlocks(s.size() / channels)) {
+            multiband.process(at, n);
+            at += n * channels;
+        }
+        for (size_t i = 0; i < s.size(); ++i)
+            ASSERT_NEAR(s[i], expected[i], 1e-6 * std::max(1.0f, std::fabs(expected[i])))
+                << "sample " << i << ", crossovers " << k.lowMidHz << "/" << k.midHighHz << ", channels "
+                << c.channels;
+        const float plainReduction =
+            std::max({0.0f, plain.low.envelopeDb, plain.mid.envelopeDb, plain.high.envelopeDb});
+        EXPECT_NEAR(multiband.reduction(), plainReduction, 1e-5);
     }
 }
 
