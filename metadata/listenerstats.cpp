@@ -71,13 +71,9 @@ int fetchStatusPage(const std::string& host, uint16_t port, const std::string& p
     const std::string request =
         "GET " + path + " HTTP/1.0\r\nHost: " + host + ":" + std::to_string(port) +
         "\r\nUser-Agent: Mozilla/5.0 (compatible; Quillonwave)\r\nConnection: close\r\n\r\n";
-    for (size_t sent = 0; sent < request.size();) {
-        const int64_t written = connection.send(request.data() + sent, request.size() - sent);
-        if (written < 1) {
-            error = Message(KX_MSG("could not send the request"));
-            return 0;
-        }
-        sent += static_cast<size_t>(written);
+    if (!sendAll(connection, request.data(), request.size())) {
+        error = Message(KX_MSG("could not send the request"));
+        return 0;
     }
     std::string head;
     if (!connection.readHeader(head, kMaxAnswerHeadBytes)) {

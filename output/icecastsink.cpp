@@ -1,6 +1,7 @@
 #include "output/icecastsink.h"
 
 #include "output/httptext.h"
+#include "output/serveraddress.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,13 +16,6 @@ constexpr const char* kUserAgent = "Quillonwave/0.1.0";
 std::string basicAuthorization(const ServerAddress& address)
 {
     return "Authorization: Basic " + base64Encode(address.user + ":" + address.password) + "\r\n";
-}
-
-std::string asciiLower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 // The text between <tag> and </tag>, or nothing when the element is missing.
@@ -59,7 +53,7 @@ std::string unescapeXml(const std::string& text)
 // Content-Length of an answer head, if it has one.
 std::optional<size_t> contentLength(const std::string& head)
 {
-    const std::string lower = asciiLower(head);
+    const std::string lower = toLower(head);
     const size_t at = lower.find("\ncontent-length:");
     if (at == std::string::npos) return std::nullopt;
     size_t i = at + 16;
@@ -88,17 +82,6 @@ std::string readBody(NetConnection& connection, const std::string& head)
         body.append(buffer, static_cast<size_t>(got));
     }
     return body;
-}
-
-bool sendWhole(NetConnection& connection, const std::string& text, int64_t& lastResult)
-{
-    size_t offset = 0;
-    while (offset < text.size()) {
-        lastResult = connection.send(text.data() + offset, text.size() - offset);
-        if (lastResult <= 0) return false;
-        offset += static_cast<size_t>(lastResult);
-    }
-    return true;
 }
 
 }  // namespace
@@ -148,8 +131,8 @@ std::string IcecastSink::titleRefusal(const std::string& body)
 {
     if (body.find("<iceresponse>") == std::string::npos) return {};
     const std::string message = unescapeXml(elementText(body, "message").value_or(std::string()));
-    const bool refused = elementText(body, "return") == "0" ||
-                         asciiLower(message).find("will not accept") != std::string::npos;
+    const bool refused =
+        elementText(body, "return") == "0" || toLower(message).find("will not accept") != std::string::npos;
     if (!refused) return {};
     return message.empty() ? std::string("iceresponse without a message") : message;
 }
@@ -175,8 +158,9 @@ bool IcecastSink::connect(const SinkConfig& config)
         }
     }
 
+    const std::string request = buildSourceRequest(m_config);
     int64_t lastResult = 0;
-    if (!sendWhole(m_connection, buildSourceRequest(m_config), lastResult)) {
+    if (!sendAll(m_connection, request.data(), request.size(), lastResult)) {
         if (lastResult < 0)
             fail(SinkFailureKind::ConnectionLost, Message(KX_MSG("Connection dropped during login.")));
         else
@@ -240,8 +224,8 @@ bool IcecastSink::updateTitle(const SinkConfig& config, const StreamMetadata& me
         error = Message(KX_MSG("no encrypted connection for the title update (%1)"), {reason});
         return false;
     }
-    int64_t lastResult = 0;
-    if (!sendWhole(connection, buildTitleRequest(config, metadata), lastResult)) {
+    const std::string request = buildTitleRequest(config, metadata);
+    if (!sendAll(connection, request.data(), request.size())) {
         error = Message(KX_MSG("the connection dropped while sending the title"));
         return false;
     }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/streammetadata.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrelux {
@@ -19,6 +22,20 @@ struct InbandMetadata {
     std::string cover;
     std::string year;
     std::vector<uint8_t> image;  // the cover image file's bytes; empty when there is none
+
+    // Title thread: takes the title and its cover's bytes and marks them to be sent.
+    void place(const StreamMetadata& metadata, std::vector<uint8_t> coverImage)
+    {
+        std::lock_guard lock(mutex);
+        artist = metadata.artist;
+        title = metadata.title;
+        album = metadata.album;
+        cover = metadata.cover;
+        year = metadata.year;
+        image = std::move(coverImage);
+        pending = true;
+        hasTitle = true;
+    }
 };
 
 }  // namespace kestrelux

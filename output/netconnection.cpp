@@ -557,12 +557,18 @@ void NetConnection::close()
 
 bool sendAll(NetConnection& connection, const void* data, size_t length)
 {
+    int64_t lastResult = 0;
+    return sendAll(connection, data, length, lastResult);
+}
+
+bool sendAll(NetConnection& connection, const void* data, size_t length, int64_t& lastResult)
+{
     const char* bytes = static_cast<const char*>(data);
     while (length > 0) {
-        const int64_t written = connection.send(bytes, length);
-        if (written <= 0) return false;
-        bytes += written;
-        length -= static_cast<size_t>(written);
+        lastResult = connection.send(bytes, length);
+        if (lastResult <= 0) return false;
+        bytes += lastResult;
+        length -= static_cast<size_t>(lastResult);
     }
     return true;
 }

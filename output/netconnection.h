@@ -94,6 +94,9 @@ private:
 
 // Calls send until every byte is written; false as soon as a call fails or writes nothing.
 bool sendAll(NetConnection& connection, const void* data, size_t length);
+// The same; lastResult is what the last send returned, so that a caller can tell a broken connection
+// (negative) from a send time-out with nothing written (0).
+bool sendAll(NetConnection& connection, const void* data, size_t length, int64_t& lastResult);
 
 // The system's text for an errno value; "System error N" when it has none.
 std::string socketErrorText(int code);

@@ -205,13 +205,7 @@ void RtmpSink::tick()
 
 bool RtmpSink::sendRaw(const uint8_t* data, size_t length)
 {
-    size_t done = 0;
-    while (done < length) {
-        const int64_t sent = m_connection.send(data + done, length - done);
-        if (sent < 1) return false;
-        done += static_cast<size_t>(sent);
-    }
-    return true;
+    return sendAll(m_connection, data, length);
 }
 
 bool RtmpSink::readExact(uint8_t* buffer, size_t length)

@@ -1,9 +1,7 @@
 #include "output/shoutcastsink.h"
 
 #include "output/httptext.h"
-
-#include <algorithm>
-#include <cctype>
+#include "output/serveraddress.h"
 
 namespace kestrelux {
 
@@ -39,13 +37,7 @@ bool readLine(NetConnection& connection, std::string& line)
 
 bool sendText(NetConnection& connection, const std::string& text)
 {
-    size_t offset = 0;
-    while (offset < text.size()) {
-        const int64_t sent = connection.send(text.data() + offset, text.size() - offset);
-        if (sent <= 0) return false;
-        offset += static_cast<size_t>(sent);
-    }
-    return true;
+    return sendAll(connection, text.data(), text.size());
 }
 
 }  // namespace
@@ -87,10 +79,7 @@ SinkFailureKind ShoutcastSink::judgeLoginAnswer(const std::string& line, Message
 {
     message = Message();
     if (line.size() >= 2 && line.compare(0, 2, "OK") == 0) return SinkFailureKind::None;
-    std::string lower = line;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower.find("invalid") != std::string::npos) {
+    if (toLower(line).find("invalid") != std::string::npos) {
         message = Message(KX_MSG("The Shoutcast server rejected the password."));
         return SinkFailureKind::CredentialsRejected;
     }

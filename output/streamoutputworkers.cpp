@@ -108,18 +108,7 @@ void StreamOutput::MetadataWorker::run(std::shared_ptr<MetadataWorker> worker,
         Message error;
         if (inband) {
             Message coverError;
-            std::vector<uint8_t> image = loadShoutcast2Image(title.cover, coverError, false);
-            {
-                std::lock_guard slot(inband->mutex);
-                inband->artist = title.artist;
-                inband->title = title.title;
-                inband->album = title.album;
-                inband->cover = title.cover;
-                inband->year = title.year;
-                inband->image = std::move(image);
-                inband->pending = true;
-                inband->hasTitle = true;
-            }
+            inband->place(title, loadShoutcast2Image(title.cover, coverError, false));
             if (!coverError.isEmpty()) reporter->report(Message(KX_MSG("Shoutcast 2: %1."), {coverError}));
         } else {
             ok = titleSink->updateTitle(titleConfig, title, error);

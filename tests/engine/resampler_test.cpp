@@ -1,4 +1,5 @@
 #include "engine/resampler.h"
+#include "tests/engine/testsignals.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -16,16 +17,6 @@ std::vector<float> signal(size_t frames, uint16_t channels)
         for (uint16_t c = 0; c < channels; ++c)
             out[f * channels + c] =
                 static_cast<float>(0.6 * std::sin(0.013 * f * (c + 1)) + 0.3 * std::sin(1.7 * f + c));
-    return out;
-}
-
-std::vector<float> sine(double hz, double rate, double amplitude, size_t frames, uint16_t channels)
-{
-    std::vector<float> out(frames * channels);
-    for (size_t f = 0; f < frames; ++f)
-        for (uint16_t c = 0; c < channels; ++c)
-            out[f * channels + c] =
-                static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * f / rate));
     return out;
 }
 
@@ -208,7 +199,7 @@ TEST(Resampler, ToneKeepsFrequencyAndLevelAndOutOfBandIsRejected)
     for (const Case& c : cases) {
         Resampler r;
         ASSERT_TRUE(r.configure(c.in, 2, c.out, 2));
-        const std::vector<float> in = sine(c.inHz, c.in, kAmplitude, c.in, 2);  // one second
+        const std::vector<float> in = qwtest::signals::sine(c.inHz, kAmplitude, c.in, 2, c.in);  // one second
         std::vector<float> out;
         const size_t frames = r.process(in.data(), c.in, out);
         // The steady part: away from the start and from the end of the input.

@@ -143,13 +143,9 @@ std::map<std::string, Track> probe(const std::string& recording)
 // and the picture gets a new title half-way.
 TEST(SessionVideo, AacAndTheNowPlayingPictureReachTheServerAndFollowTheTitle)
 {
-    QW_REQUIRE_PROGRAM("nginx");
+    QW_REQUIRE_NGINX_RTMP();
     QW_REQUIRE_PROGRAM("ffmpeg");
     QW_REQUIRE_PROGRAM("ffprobe");
-    if (!qwtest::NginxRtmp::available()) {
-        if (qwtest::peersRequired()) FAIL() << "the nginx RTMP module is not installed";
-        GTEST_SKIP() << "the nginx RTMP module is not installed";
-    }
     ::setenv("KESTRELUX_TEST_AUDIO", "demo", 1);
     qwtest::NginxRtmp nginx;
     ASSERT_TRUE(nginx.start()) << nginx.log();

@@ -98,8 +98,6 @@ protected:
     void SetUp() override
     {
         QW_REQUIRE_PROGRAM("openssl");
-        for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            ::unsetenv(name);
         ASSERT_TRUE(m_ca.ok()) << m_ca.error();
         m_ca.trustCa();
         ASSERT_TRUE(m_server.start(m_ca, {kMixcloudGraphqlHost, kTwitchApiHost, kTwitchOAuthHost,

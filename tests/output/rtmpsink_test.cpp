@@ -2,6 +2,7 @@
 #include "output/istreamsink.h"
 #include "output/rtmpsink.h"
 #include "output/serveraddress.h"
+#include "tests/support/audiocheck.h"
 #include "tests/support/ffmpegrtmpserver.h"
 #include "tests/support/flvfile.h"
 #include "tests/support/nginxrtmp.h"
@@ -25,15 +26,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr int64_t kMs = 1000000;  // ns
-
-#define REQUIRE_NGINX_RTMP()                                                                                 \
-    do {                                                                                                     \
-        QW_REQUIRE_PROGRAM("nginx");                                                                         \
-        if (!qwtest::NginxRtmp::available()) {                                                               \
-            if (qwtest::peersRequired()) FAIL() << "the nginx RTMP module is not installed";                 \
-            GTEST_SKIP() << "the nginx RTMP module is not installed";                                        \
-        }                                                                                                    \
-    } while (0)
 
 SinkConfig rtmpConfig(const std::string& url, const std::string& key)
 {
@@ -86,13 +78,6 @@ std::string probe(const std::string& path, const std::string& entries)
 }
 
 // Decodes the whole file; empty when it decoded without a complaint.
-std::string decodeErrors(const std::string& path)
-{
-    const auto [code, output] =
-        qwtest::runCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
-    return code == 0 ? output : "exit " + std::to_string(code) + ": " + output;
-}
-
 double durationSeconds(const std::string& path)
 {
     const std::string text = probe(path, "format=duration");
@@ -132,7 +117,7 @@ struct AudioCase {
 
 TEST(RtmpSink, PublishesAacToNginx)
 {
-    REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_NGINX_RTMP();
     QW_REQUIRE_PROGRAM("ffmpeg");
     const AudioCase cases[] = {{44100, 2, "sample_rate=44100\nchannels=2"},
                                {48000, 1, "sample_rate=48000\nchannels=1"}};
@@ -162,7 +147,7 @@ TEST(RtmpSink, PublishesAacToNginx)
         const std::string streams = probe(recording, "stream=codec_name,sample_rate,channels");
         EXPECT_NE(streams.find("codec_name=aac"), std::string::npos) << streams;
         EXPECT_NE(streams.find(c.probed), std::string::npos) << streams;
-        EXPECT_EQ(decodeErrors(recording), "");
+        EXPECT_EQ(qwtest::decodeErrors(recording), "");
         EXPECT_NEAR(durationSeconds(recording), 2.0, 0.1);
 
         const auto tags = qwtest::readFlvTags(recording);
@@ -202,13 +187,13 @@ TEST(RtmpSink, PublishesAacToFfmpegServer)
 
     const std::string streams = probe(server.output(), "stream=codec_name,sample_rate,channels");
     EXPECT_NE(streams.find("codec_name=aac\nsample_rate=44100\nchannels=2"), std::string::npos) << streams;
-    EXPECT_EQ(decodeErrors(server.output()), "");
+    EXPECT_EQ(qwtest::decodeErrors(server.output()), "");
     EXPECT_NEAR(durationSeconds(server.output()), 2.0, 0.1);
 }
 
 TEST(RtmpSink, SecondPublisherOnTheSameKeyIsRefused)
 {
-    REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_NGINX_RTMP();
     qwtest::NginxRtmp nginx;
     ASSERT_TRUE(nginx.start()) << nginx.log();
     RtmpSink first, second;
@@ -223,7 +208,7 @@ TEST(RtmpSink, SecondPublisherOnTheSameKeyIsRefused)
 
 TEST(RtmpSink, WrongApplicationName)
 {
-    REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_NGINX_RTMP();
     qwtest::NginxRtmp nginx;
     ASSERT_TRUE(nginx.start()) << nginx.log();
     RtmpSink sink;
@@ -235,7 +220,7 @@ TEST(RtmpSink, WrongApplicationName)
 
 TEST(RtmpSink, RtmpsThroughStunnel)
 {
-    REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_NGINX_RTMP();
     QW_REQUIRE_PROGRAM("stunnel4");
     QW_REQUIRE_PROGRAM("ffmpeg");
     qwtest::TestCa ca;
@@ -268,12 +253,12 @@ TEST(RtmpSink, RtmpsThroughStunnel)
     ASSERT_TRUE(nginx.stopGracefully());
     const std::string recording = nginx.recording("tls-key");
     EXPECT_NE(probe(recording, "stream=codec_name").find("codec_name=aac"), std::string::npos);
-    EXPECT_EQ(decodeErrors(recording), "");
+    EXPECT_EQ(qwtest::decodeErrors(recording), "");
 }
 
 TEST(RtmpSink, AdtsWithCrcIsRefused)
 {
-    REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_NGINX_RTMP();
     QW_REQUIRE_PROGRAM("ffmpeg");
     qwtest::TempDir dir;
     Bytes aac = qwtest::makeAdtsAac(dir.path(), 0.2, 44100, 2);
@@ -292,7 +277,7 @@ TEST(RtmpSink, AdtsWithCrcIsRefused)
 
 TEST(RtmpSink, NonAdtsInputAndMissingBoundaries)
 {
-    REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_NGINX_RTMP();
     qwtest::NginxRtmp nginx;
     ASSERT_TRUE(nginx.start()) << nginx.log();
     struct Case {

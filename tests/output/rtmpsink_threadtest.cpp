@@ -24,9 +24,8 @@ int64_t steadyNow()
 // The video streamer's thread fills the mailbox while the sender thread sends audio and pumps.
 TEST(RtmpSinkThreads, VideoMailboxFilledFromAnotherThread)
 {
-    QW_REQUIRE_PROGRAM("nginx");
+    QW_REQUIRE_NGINX_RTMP();
     QW_REQUIRE_PROGRAM("ffmpeg");
-    if (!qwtest::NginxRtmp::available()) GTEST_SKIP() << "the nginx RTMP module is not installed";
     qwtest::TempDir dir;
     const std::vector<uint8_t> aac = qwtest::makeAdtsAac(dir.path(), 1.0, 44100, 2);
     const qwtest::H264Clip clip = qwtest::makeH264Clip(dir.path(), 1.0, 10);

@@ -1,6 +1,7 @@
 #include "output/rtmpsink.h"
 #include "output/serveraddress.h"
 #include "output/videoframe.h"
+#include "tests/support/audiocheck.h"
 #include "tests/support/flvfile.h"
 #include "tests/support/nginxrtmp.h"
 #include "tests/support/peerprocess.h"
@@ -16,16 +17,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr int64_t kMs = 1000000;  // ns
 constexpr int kRate = 44100;
-
-#define REQUIRE_PEERS()                                                                                      \
-    do {                                                                                                     \
-        QW_REQUIRE_PROGRAM("nginx");                                                                         \
-        QW_REQUIRE_PROGRAM("ffmpeg");                                                                        \
-        if (!qwtest::NginxRtmp::available()) {                                                               \
-            if (qwtest::peersRequired()) FAIL() << "the nginx RTMP module is not installed";                 \
-            GTEST_SKIP() << "the nginx RTMP module is not installed";                                        \
-        }                                                                                                    \
-    } while (0)
 
 // A publisher with a clock of its own: the test moves time, pushes H.264 frames into the mailbox
 // as the video streamer would, and hands over AAC frames when their time has come.
@@ -116,13 +107,6 @@ std::string streamsOf(const std::string& path)
         .second;
 }
 
-std::string decodeErrors(const std::string& path)
-{
-    const auto [code, output] =
-        qwtest::runCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
-    return code == 0 ? output : "exit " + std::to_string(code) + ": " + output;
-}
-
 void expectRisingTimestamps(const std::vector<qwtest::FlvTag>& tags)
 {
     uint32_t last = 0;
@@ -139,7 +123,8 @@ bool isVideoKeyframe(const qwtest::FlvTag& tag)
 
 TEST(RtmpVideo, H264AndAacInterleaveInTimestampOrder)
 {
-    REQUIRE_PEERS();
+    QW_REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_PROGRAM("ffmpeg");
     VideoPublish publish;
     ASSERT_TRUE(publish.start("video-key")) << publish.sink().failureMessage().render();
     EXPECT_TRUE(publish.sink().videoFrame()->keyframeRequested.load())
@@ -160,7 +145,7 @@ TEST(RtmpVideo, H264AndAacInterleaveInTimestampOrder)
     const std::string streams = streamsOf(publish.recording());
     EXPECT_NE(streams.find("codec_name=h264"), std::string::npos) << streams;
     EXPECT_NE(streams.find("codec_name=aac"), std::string::npos) << streams;
-    EXPECT_EQ(decodeErrors(publish.recording()), "");
+    EXPECT_EQ(qwtest::decodeErrors(publish.recording()), "");
 
     ASSERT_GT(tags.size(), 100u);
     expectRisingTimestamps(tags);
@@ -186,7 +171,8 @@ TEST(RtmpVideo, H264AndAacInterleaveInTimestampOrder)
 
 TEST(RtmpVideo, AKeyframeMadeForASlotBeforePublishingIsAskedForAgain)
 {
-    REQUIRE_PEERS();
+    QW_REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_PROGRAM("ffmpeg");
     VideoPublish publish;
     ASSERT_TRUE(publish.start("early-key")) << publish.sink().failureMessage().render();
     std::atomic<bool>& requested = publish.sink().videoFrame()->keyframeRequested;
@@ -212,7 +198,8 @@ TEST(RtmpVideo, AKeyframeMadeForASlotBeforePublishingIsAskedForAgain)
 
 TEST(RtmpVideo, NoKeyframeWithinFiveSecondsStartsWithAudioOnly)
 {
-    REQUIRE_PEERS();
+    QW_REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_PROGRAM("ffmpeg");
     VideoPublish publish;
     ASSERT_TRUE(publish.start("late-key")) << publish.sink().failureMessage().render();
     publish.setSequenceHeader();
@@ -232,7 +219,7 @@ TEST(RtmpVideo, NoKeyframeWithinFiveSecondsStartsWithAudioOnly)
 
     const auto tags = publish.finish();
     EXPECT_EQ(streamsOf(publish.recording()), "codec_name=aac\n");
-    EXPECT_EQ(decodeErrors(publish.recording()), "");
+    EXPECT_EQ(qwtest::decodeErrors(publish.recording()), "");
     ASSERT_GT(tags.size(), 2u);
     EXPECT_EQ(tags[1].timestamp, 0u) << "the first audio frame starts the time line";
     for (const auto& tag : tags)
@@ -241,7 +228,8 @@ TEST(RtmpVideo, NoKeyframeWithinFiveSecondsStartsWithAudioOnly)
 
 TEST(RtmpVideo, LateVideoSkipsToTheNextKeyframe)
 {
-    REQUIRE_PEERS();
+    QW_REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_PROGRAM("ffmpeg");
     VideoPublish publish;
     ASSERT_TRUE(publish.start("lag-key")) << publish.sink().failureMessage().render();
     publish.setSequenceHeader();
@@ -277,7 +265,7 @@ TEST(RtmpVideo, LateVideoSkipsToTheNextKeyframe)
 
     const auto tags = publish.finish();
     expectRisingTimestamps(tags);
-    EXPECT_EQ(decodeErrors(publish.recording()), "");
+    EXPECT_EQ(qwtest::decodeErrors(publish.recording()), "");
     // The video track jumps from about 1 s to 1.9 s, and goes on with a keyframe.
     std::vector<const qwtest::FlvTag*> pictures;
     for (const auto& tag : tags)

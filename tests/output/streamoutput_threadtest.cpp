@@ -1,5 +1,5 @@
 #include "output/streamoutput.h"
-
+#include "tests/output/fakesink.h"
 #include "tests/support/manualclock.h"
 #include "tests/support/scriptedserver.h"
 #include "tests/support/statusrecorder.h"
@@ -155,7 +155,7 @@ int retrySeconds(const std::string& text, std::string* reason = nullptr)
 
 // A sink that connects when the test lets it and, once told to, takes nothing more while still
 // connected: a server that stopped reading, seen through sends that time out.
-class GateSink final : public IStreamSink {
+class GateSink final : public qwtest::FakeSink {
 public:
     struct Control {
         std::mutex mutex;
@@ -174,7 +174,6 @@ public:
         m_state = SinkState::Connected;
         return true;
     }
-    void disconnect() override { m_state = SinkState::Idle; }
     size_t send(const char*, size_t length) override
     {
         m_control->sendCalls.fetch_add(1);
@@ -182,19 +181,10 @@ public:
     }
     bool updateTitle(const SinkConfig&, const StreamMetadata&, Message&) override { return false; }
     bool supportsTitles() const override { return false; }
-    std::shared_ptr<InbandMetadata> inbandMetadata() const override { return {}; }
-    std::shared_ptr<VideoFrame> videoFrame() const override { return {}; }
-    std::chrono::milliseconds pollInterval() const override { return 0ms; }
-    void tick() override {}
-    SinkState state() const override { return m_state.load(); }
-    SinkFailureKind failureKind() const override { return SinkFailureKind::None; }
-    Message failureMessage() const override { return {}; }
-    uint64_t bytesSent() const override { return 0; }
     const char* typeName() const override { return "Gate"; }
 
 private:
     std::shared_ptr<Control> m_control;
-    std::atomic<SinkState> m_state{SinkState::Idle};
 };
 
 }  // namespace

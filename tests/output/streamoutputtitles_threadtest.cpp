@@ -3,6 +3,8 @@
 #include "engine/iencoder.h"
 #include "output/httptext.h"
 #include "output/streamoutput.h"
+#include "tests/output/fakesink.h"
+#include "tests/output/titlexml.h"
 #include "tests/support/icecastserver.h"
 #include "tests/support/manualclock.h"
 #include "tests/support/peerprocess.h"
@@ -221,29 +223,11 @@ private:
 };
 
 // A server that takes everything and accepts every title.
-class AcceptingSink final : public IStreamSink {
+class AcceptingSink final : public qwtest::FakeSink {
 public:
-    bool connect(const SinkConfig&) override
-    {
-        m_state = SinkState::Connected;
-        return true;
-    }
-    void disconnect() override { m_state = SinkState::Idle; }
-    size_t send(const char*, size_t length) override { return length; }
     bool updateTitle(const SinkConfig&, const StreamMetadata&, Message&) override { return true; }
     bool supportsTitles() const override { return true; }
-    std::shared_ptr<InbandMetadata> inbandMetadata() const override { return {}; }
-    std::shared_ptr<VideoFrame> videoFrame() const override { return {}; }
-    std::chrono::milliseconds pollInterval() const override { return 0ms; }
-    void tick() override {}
-    SinkState state() const override { return m_state.load(); }
-    SinkFailureKind failureKind() const override { return SinkFailureKind::None; }
-    Message failureMessage() const override { return {}; }
-    uint64_t bytesSent() const override { return 0; }
     const char* typeName() const override { return "Accepting"; }
-
-private:
-    std::atomic<SinkState> m_state{SinkState::Idle};
 };
 
 bool noListenerCount(int, const ServerAddress&, int, const std::string&, const std::string&, int64_t,
@@ -427,12 +411,6 @@ TEST(StreamOutputTitles, ATitleWaitsAsLongAsTheQueueTakesAtTheStreamsRateAndANew
     }
 }
 
-std::string xmlFor(const std::string& elements)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<metadata>\n" + elements +
-           "<TENC>Quillonwave</TENC>\n</metadata>\n";
-}
-
 std::string imageOf(const std::string& signature, size_t bytes)
 {
     std::string out = signature;
@@ -509,8 +487,9 @@ TEST_F(StreamOutputShoutcast2, LogoTitleAndCoverArriveWholeInsideTheStream)
     EXPECT_EQ(connection.items[0].parts, 3);
     EXPECT_EQ(connection.items[0].data, logo);
     EXPECT_EQ(connection.items[1].type, 0x3902);
-    EXPECT_EQ(connection.items[1].data,
-              xmlFor("<TIT2>&lt;Live&gt;</TIT2>\n<TPE1>Tom &amp; Jerry</TPE1>\n<TALB>Best Of</TALB>\n"));
+    EXPECT_EQ(
+        connection.items[1].data,
+        qwtest::xmlFor("<TIT2>&lt;Live&gt;</TIT2>\n<TPE1>Tom &amp; Jerry</TPE1>\n<TALB>Best Of</TALB>\n"));
     EXPECT_EQ(connection.items[2].type, 0x4101);  // PNG cover
     EXPECT_EQ(connection.items[2].parts, 4);
     EXPECT_EQ(connection.items[2].data, cover);
@@ -522,7 +501,7 @@ TEST_F(StreamOutputShoutcast2, LogoTitleAndCoverArriveWholeInsideTheStream)
     EXPECT_EQ(connection.errors, std::vector<std::string>{});
     ASSERT_EQ(connection.items.size(), 5u);
     EXPECT_EQ(connection.items[3].type, 0x3902);
-    EXPECT_EQ(connection.items[3].data, xmlFor("<TIT2>Song</TIT2>\n<TPE1>Second</TPE1>\n"));
+    EXPECT_EQ(connection.items[3].data, qwtest::xmlFor("<TIT2>Song</TIT2>\n<TPE1>Second</TPE1>\n"));
     EXPECT_EQ(connection.items[4].type, 0x4100);
     EXPECT_EQ(connection.items[4].data, "");
     EXPECT_EQ(m_server.connections().size(), 1u);

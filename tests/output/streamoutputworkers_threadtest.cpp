@@ -1,5 +1,5 @@
 #include "output/streamoutput.h"
-
+#include "tests/output/fakesink.h"
 #include "tests/support/manualclock.h"
 #include "tests/support/statusrecorder.h"
 #include "tests/support/tempdir.h"
@@ -34,18 +34,11 @@ struct Script {
     }
 };
 
-class ScriptedSink final : public IStreamSink {
+class ScriptedSink final : public qwtest::FakeSink {
 public:
     ScriptedSink(std::shared_ptr<Script> script, bool titles) : m_script(std::move(script)), m_titles(titles)
     {}
 
-    bool connect(const SinkConfig&) override
-    {
-        m_state = SinkState::Connected;
-        return true;
-    }
-    void disconnect() override { m_state = SinkState::Idle; }
-    size_t send(const char*, size_t length) override { return length; }
     bool updateTitle(const SinkConfig& config, const StreamMetadata& metadata, Message& error) override
     {
         std::unique_lock lock(m_script->mutex);
@@ -66,20 +59,11 @@ public:
         return false;
     }
     bool supportsTitles() const override { return m_titles; }
-    std::shared_ptr<InbandMetadata> inbandMetadata() const override { return {}; }
-    std::shared_ptr<VideoFrame> videoFrame() const override { return {}; }
-    std::chrono::milliseconds pollInterval() const override { return 0ms; }
-    void tick() override {}
-    SinkState state() const override { return m_state.load(); }
-    SinkFailureKind failureKind() const override { return SinkFailureKind::None; }
-    Message failureMessage() const override { return {}; }
-    uint64_t bytesSent() const override { return 0; }
     const char* typeName() const override { return "Scripted"; }
 
 private:
     std::shared_ptr<Script> m_script;
     bool m_titles;
-    std::atomic<SinkState> m_state{SinkState::Idle};
 };
 
 StreamOutput::Options scriptedOptions(const std::shared_ptr<Script>& script, bool titles)

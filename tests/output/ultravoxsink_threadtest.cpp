@@ -1,6 +1,7 @@
 // The Shoutcast 2 sink against the Shoutcast 2 test server (its own thread) and a real icecast2.
 #include "engine/debuglog.h"
 #include "output/ultravoxsink.h"
+#include "tests/output/titlexml.h"
 #include "tests/support/icecastserver.h"
 #include "tests/support/shoutcast2server.h"
 #include "tests/support/tempdir.h"
@@ -59,22 +60,7 @@ const std::string kPng("\x89PNG\r\n\x1a\n", 8);
 
 void placeTitle(UltravoxSink& sink, const StreamMetadata& metadata, std::vector<uint8_t> cover = {})
 {
-    const auto slot = sink.inbandMetadata();
-    std::lock_guard lock(slot->mutex);
-    slot->artist = metadata.artist;
-    slot->title = metadata.title;
-    slot->album = metadata.album;
-    slot->cover = metadata.cover;
-    slot->year = metadata.year;
-    slot->image = std::move(cover);
-    slot->pending = true;
-    slot->hasTitle = true;
-}
-
-std::string xmlFor(const std::string& elements)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<metadata>\n" + elements +
-           "<TENC>Quillonwave</TENC>\n</metadata>\n";
+    sink.inbandMetadata()->place(metadata, std::move(cover));
 }
 
 TEST(UltravoxSinkLogin, AnswersOfTheServer)
@@ -444,9 +430,10 @@ TEST_F(UltravoxSinkMetadata, TitleCoverAndLogoArriveWholeAheadOfTheAudio)
     EXPECT_EQ(connection.items[0].data, textOf(logo));
     EXPECT_EQ(connection.items[1].type, 0x3902);
     EXPECT_EQ(connection.items[1].id, 2);
-    EXPECT_EQ(connection.items[1].data,
-              xmlFor("<TIT2>Don&apos;t &quot;Stop&quot;</TIT2>\n<TPE1>Tom &amp; Jerry &lt;live&gt;</TPE1>\n"
-                     "<TALB>Best Of</TALB>\n"));
+    EXPECT_EQ(
+        connection.items[1].data,
+        qwtest::xmlFor("<TIT2>Don&apos;t &quot;Stop&quot;</TIT2>\n<TPE1>Tom &amp; Jerry &lt;live&gt;</TPE1>\n"
+                       "<TALB>Best Of</TALB>\n"));
     EXPECT_EQ(connection.items[2].type, 0x4101);  // PNG cover
     EXPECT_EQ(connection.items[2].id, 3);
     EXPECT_EQ(connection.items[2].parts, 6);
@@ -470,7 +457,7 @@ TEST_F(UltravoxSinkMetadata, CoversOfUnknownTypeAndLatestTitleOnly)
     const auto items = seen().items;
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].type, 0x3902);
-    EXPECT_EQ(items[0].data, xmlFor("<TPE1>Second Artist</TPE1>\n"));
+    EXPECT_EQ(items[0].data, qwtest::xmlFor("<TPE1>Second Artist</TPE1>\n"));
     EXPECT_EQ(items[1].type, 0x4100);
     EXPECT_EQ(items[1].parts, 1);
     EXPECT_EQ(items[1].data, "");
@@ -488,7 +475,7 @@ TEST_F(UltravoxSinkMetadata, LastTitleIsSentAgainAfterAReconnect)
     const auto again = seen(1);
     ASSERT_EQ(again.items.size(), 2u);
     EXPECT_EQ(again.items[0].type, 0x3902);
-    EXPECT_EQ(again.items[0].data, xmlFor("<TIT2>Song</TIT2>\n<TPE1>Artist</TPE1>\n"));
+    EXPECT_EQ(again.items[0].data, qwtest::xmlFor("<TIT2>Song</TIT2>\n<TPE1>Artist</TPE1>\n"));
     EXPECT_EQ(again.items[1].type, 0x4103);
     // ids go on across the reconnect
     EXPECT_EQ(again.items[0].id, 3);
@@ -539,7 +526,7 @@ TEST_F(UltravoxSinkMetadata, TitlesPlacedWhileStreaming)
     EXPECT_EQ(connection.items.size() % 2, 0u) << "every title is followed by its cover";
     const auto& title = connection.items[connection.items.size() - 2];
     EXPECT_EQ(title.data,
-              xmlFor("<TIT2>Song " + std::to_string(kTitles - 1) + "</TIT2>\n<TPE1>Artist</TPE1>\n"));
+              qwtest::xmlFor("<TIT2>Song " + std::to_string(kTitles - 1) + "</TIT2>\n<TPE1>Artist</TPE1>\n"));
     EXPECT_EQ(connection.items.back().type, 0x4100);
     EXPECT_EQ(connection.audio.size(), kTitles * 10u + 4);
 }

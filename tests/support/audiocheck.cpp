@@ -65,6 +65,13 @@ bool decodeAudio(const std::string& path, const std::string& workFolder, std::ve
     return true;
 }
 
+std::string decodeErrors(const std::string& path)
+{
+    const auto [code, output] =
+        runCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
+    return code == 0 ? output : "exit " + std::to_string(code) + ": " + output;
+}
+
 double toneFrequency(const std::vector<float>& samples, size_t channels, size_t channel, uint32_t sampleRate,
                      size_t firstFrame, size_t endFrame)
 {

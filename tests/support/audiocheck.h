@@ -22,6 +22,10 @@ std::map<std::string, std::string> probeAudio(const std::string& path);
 bool decodeAudio(const std::string& path, const std::string& workFolder, std::vector<float>& samples,
                  std::string& log);
 
+// What ffmpeg reports while decoding a whole file: empty when it decodes cleanly, else its messages
+// (after "exit N: " when ffmpeg failed).
+std::string decodeErrors(const std::string& path);
+
 // Frequency of a steady tone in one channel, from its zero crossings between the given frames.
 double toneFrequency(const std::vector<float>& samples, size_t channels, size_t channel, uint32_t sampleRate,
                      size_t firstFrame, size_t endFrame);

@@ -115,6 +115,8 @@ void HttpsStandIn::routeClientHere() const
     for (const std::string& host : m_hosts)
         routes += (routes.empty() ? "" : ",") + host + ":443:127.0.0.1:" + std::to_string(port());
     ::setenv(kestrelux::kHttpsTestConnectToVariable, routes.c_str(), 1);
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        ::unsetenv(name);
 }
 
 void HttpsStandIn::on(const std::string& host, const std::string& target, std::vector<Reply> replies)

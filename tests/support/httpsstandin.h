@@ -57,7 +57,8 @@ public:
     void stop();
     uint16_t port() const { return m_server.port(); }
 
-    // Points the HTTPS client of this process at the stand-in for every host given to start.
+    // Points the HTTPS client of this process at the stand-in for every host given to start, and
+    // past any proxy the environment names.
     void routeClientHere() const;
 
     // Replies to host + target in this order; the last one repeats. Unknown targets get 404.

@@ -40,3 +40,14 @@ private:
 };
 
 }  // namespace qwtest
+
+// Skips the test on a developer's machine without nginx or its RTMP module, fails it where peers
+// are required.
+#define QW_REQUIRE_NGINX_RTMP()                                                                              \
+    do {                                                                                                     \
+        QW_REQUIRE_PROGRAM("nginx");                                                                         \
+        if (!::qwtest::NginxRtmp::available()) {                                                             \
+            if (::qwtest::peersRequired()) FAIL() << "the nginx RTMP module is not installed";               \
+            GTEST_SKIP() << "the nginx RTMP module is not installed";                                        \
+        }                                                                                                    \
+    } while (0)

@@ -1,5 +1,7 @@
 #include "tests/support/shoutcast2server.h"
 
+#include "tests/support/scriptedserver.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -67,17 +69,6 @@ int hexValue(char c)
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;  // the cipher text is lower-case hex
-}
-
-bool writeAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 void closeWithReset(int fd)
