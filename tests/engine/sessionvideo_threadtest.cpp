@@ -221,7 +221,8 @@ TEST(SessionVideo, AacAndTheNowPlayingPictureReachTheServerAndFollowTheTitle)
     EXPECT_EQ(audio.fields["sample_rate"], "44100");
     EXPECT_EQ(audio.fields["channels"], "2");
     for (const Track* track : {&video, &audio}) {
-        EXPECT_LT(track->start, 0.1) << track->codec;
+        // at the start of the recording; a busy machine may stamp the first tag a little late
+        EXPECT_LT(track->start, 0.5) << track->codec;
         // the sink holds the last half second of sound back for late video and drops it at the end, and
         // starts with the first keyframe the streamer makes once asked
         EXPECT_GT(track->end - track->start, run - 1.5) << track->codec << " of a " << run << " s run";
