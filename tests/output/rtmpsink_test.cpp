@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
+#include <mutex>
 #include <optional>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -508,6 +509,68 @@ TEST(RtmpSink, AnswersPingsWhileWaitingForThePublishAnswer)
     EXPECT_EQ(sink.pingsAnswered(), 2u);
     sink.disconnect();
     server.stop();
+}
+
+TEST(RtmpSink, AcknowledgesWhatItReceivedOnceATenthOfTheWindowHasArrived)
+{
+    struct Case {
+        const char* name;
+        std::optional<uint32_t> window;  // none: the default window of 2,500,000 bytes
+        bool acknowledged;
+    };
+    const Case cases[] = {{"window of 1000 bytes", 1000u, true}, {"default window", std::nullopt, false}};
+    // the type-0 header of an Acknowledgement on chunk stream 2
+    const std::string ackHeader("\x02\0\0\0\0\0\x04\x03\0\0\0\0", 12);
+    for (const Case& c : cases) {
+        std::string early;
+        if (c.window) {
+            Bytes size;
+            rtmp::appendU32(size, *c.window);
+            early = serverMessage(5, size);
+            early[0] = 0x02;
+        }
+        early += loginOk() + createOk();
+        // after the publish answer: 300 bytes the client must count, then a ping whose answer shows
+        // that the client has read everything before it
+        std::string filler = serverMessage(18, Bytes(300, 0x55), 1);
+        std::string ping = serverMessage(4, Bytes{0x00, 0x06, 0, 0, 0, 1});
+        ping[0] = 0x02;
+        const std::string publishAnswers =
+            serverMessage(20, status("onStatus", 0, "NetStream.Publish.Start"), 1) + filler + ping;
+        auto fromClient = std::make_shared<std::string>();
+        auto mutex = std::make_shared<std::mutex>();
+        qwtest::ScriptedServer server;
+        ASSERT_TRUE(server.start([=](int fd, std::stop_token) {
+            if (!serverHandshake(fd)) return;
+            std::string chunkSize = serverMessage(1, Bytes{0x01, 0x00, 0x00, 0x00});
+            chunkSize[0] = 0x02;
+            qwtest::writeAll(fd, chunkSize + early);
+            std::string seen = qwtest::readUntil(fd, std::string("\x02\x00\x04live", 7));
+            qwtest::writeAll(fd, publishAnswers);
+            seen += qwtest::readUntil(fd, {});  // everything until the client goes
+            std::lock_guard lock(*mutex);
+            *fromClient = seen;
+        }));
+        RtmpSink sink;
+        ASSERT_TRUE(
+            sink.connect(rtmpConfig("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/app", "k")))
+            << c.name << ": " << sink.failureMessage().render();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (sink.pingsAnswered() < 1 && std::chrono::steady_clock::now() < deadline) {
+            sink.tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(sink.pingsAnswered(), 1u) << c.name;
+        sink.disconnect();
+        server.stop();
+        std::lock_guard lock(*mutex);
+        const size_t at = fromClient->find(ackHeader);
+        EXPECT_EQ(at != std::string::npos, c.acknowledged) << c.name;
+        if (at != std::string::npos && at + ackHeader.size() + 4 <= fromClient->size()) {
+            const auto* value = reinterpret_cast<const uint8_t*>(fromClient->data() + at + ackHeader.size());
+            EXPECT_GT(rtmp::readU32(value), 300u) << c.name << ": the count covers what the server sent";
+        }
+    }
 }
 
 }  // namespace
