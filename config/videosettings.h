@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace kestrelux {
+
+// The video picture of an RTMP server (config.json "video", also per server).
+struct VideoSettings {
+    // In a server's own record: the server sends video, also when it uses the default video.
+    bool enabled = true;
+    std::string background = "nowplaying";  // "nowplaying" (the card) or "image"
+    std::string imagePath;
+    std::string logoPath;
+    std::string title;   // empty = the station name
+    std::string slogan;  // empty = the station slogan
+    bool equalizer = true;
+    int videoBitrateKbps = 2500;
+
+    bool operator==(const VideoSettings&) const = default;
+};
+
+}  // namespace kestrelux
