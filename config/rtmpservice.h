@@ -7,9 +7,9 @@ namespace kestrelux {
 
 // One row of the read-only table of RTMP services, alive for the whole run.
 struct RtmpService {
-    std::string domain;      // lower case; empty in the last, generic row
-    std::string name;        // display name, also the RTMP sink's type name
-    std::string defaultUrl;  // the service's ingest address; empty in the generic row
+    std::string domain;       // lower case; empty in the last, generic row
+    std::string name;         // display name, also the RTMP sink's type name
+    std::string defaultUrl;   // the service's ingest address; empty in the generic row
     bool needsVideo = false;  // the service refuses audio-only streams
     int audioKbps = 160;      // AAC bitrate proposed for a new server of the service
     int maxVideoKbps = 51000;

@@ -43,7 +43,7 @@ TEST(RtmpService, ServiceForUrl)
         {"rtmps://a.rtmps.YouTube.com:443/live2", "YouTube Live"},
         {"rtmp://live-fra.twitch.tv/app", "Twitch"},
         {"rtmp://twitch.tv?key=1", "Twitch"},
-        {"http://live.twitch.tv", "Twitch"},  // the scheme is not checked
+        {"http://live.twitch.tv", "Twitch"},    // the scheme is not checked
         {"live.twitch.tv/app", "RTMP server"},  // without "://" there is no host
         {"rtmp://notyoutube.com/live2", "RTMP server"},
         {"rtmp://127.0.0.1:1935/live", "RTMP server"},
