@@ -180,6 +180,13 @@ bool httpsRequest(const std::string& host, const std::string& method, const std:
                   const std::string& contentType, const std::string& body, HttpsResponse& response,
                   Message& error, const std::string& extraHeaders)
 {
+    return httpsRequest(host, method, path, contentType, body, response, error, extraHeaders, {});
+}
+
+bool httpsRequest(const std::string& host, const std::string& method, const std::string& path,
+                  const std::string& contentType, const std::string& body, HttpsResponse& response,
+                  Message& error, const std::string& extraHeaders, const HttpsRedirectRule& followRedirect)
+{
     response = HttpsResponse();
     error = Message();
     initialiseOnce();
@@ -240,6 +247,7 @@ bool httpsRequest(const std::string& host, const std::string& method, const std:
         const bool redirect = outcome.status == 301 || outcome.status == 302 || outcome.status == 303 ||
                               outcome.status == 307 || outcome.status == 308;
         if (!redirect || redirects >= kMaxRedirects || !isHttpsUrl(outcome.location) ||
+            (followRedirect && !followRedirect(outcome.location)) ||
             curl_url_set(url.get(), CURLUPART_URL, outcome.location.c_str(), 0) != CURLUE_OK)
             return true;
         // As browsers do: 303 always, 301 and 302 after a POST, go on with a GET without a body.

@@ -3,6 +3,7 @@
 #include "engine/message.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kestrelux {
@@ -26,5 +27,14 @@ inline constexpr const char* kHttpsTestConnectToVariable = "QUILLONWAVE_TEST_CON
 bool httpsRequest(const std::string& host, const std::string& method, const std::string& path,
                   const std::string& contentType, const std::string& body, HttpsResponse& response,
                   Message& error, const std::string& extraHeaders = {});
+
+// Decides whether a redirect to this absolute https address is followed; a refused one ends the
+// request with the redirect's own answer.
+using HttpsRedirectRule = std::function<bool(const std::string& url)>;
+
+// The same request, following only the redirects that the rule allows.
+bool httpsRequest(const std::string& host, const std::string& method, const std::string& path,
+                  const std::string& contentType, const std::string& body, HttpsResponse& response,
+                  Message& error, const std::string& extraHeaders, const HttpsRedirectRule& followRedirect);
 
 }  // namespace kestrelux
