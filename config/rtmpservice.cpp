@@ -4,6 +4,8 @@ namespace kestrelux {
 namespace {
 
 constexpr size_t kMixcloudRow = 0;
+constexpr size_t kYouTubeRow = 1;
+constexpr size_t kTwitchRow = 2;
 
 std::string toLowerAscii(std::string text)
 {
@@ -28,7 +30,7 @@ const std::vector<RtmpService>& rtmpServices()
     // Ingest addresses as the services publish them for encoders.
     static const std::vector<RtmpService> table{
         {"mixcloud.com", "Mixcloud Live", "rtmp://rtmp.mixcloud.com/broadcast", false, 320, 6000},
-        {"youtube.com", "YouTube Live", "rtmps://a.rtmps.youtube.com:443/live2", true, 160, 51000},
+        {"youtube.com", "YouTube Live", "rtmps://a.rtmps.youtube.com/live2", true, 160, 51000},
         {"twitch.tv", "Twitch", "rtmp://live.twitch.tv/app", false, 160, 6000},
         {"", "RTMP server", "", false, 160, 51000},
     };
@@ -57,6 +59,14 @@ const RtmpService& rtmpServiceForUrl(const std::string& url)
 bool isMixcloudHost(const std::string& host)
 {
     return hostMatchesDomain(host, rtmpServices()[kMixcloudRow].domain);
+}
+
+std::string defaultRtmpUrl(const std::string& service, const std::string& url)
+{
+    if (service == "mixcloud") return rtmpServices()[kMixcloudRow].defaultUrl;
+    if (service == "youtube") return url.empty() ? rtmpServices()[kYouTubeRow].defaultUrl : url;
+    if (service == "twitch") return url.empty() ? rtmpServices()[kTwitchRow].defaultUrl : url;
+    return {};
 }
 
 }  // namespace kestrelux

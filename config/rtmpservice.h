@@ -31,4 +31,9 @@ const RtmpService& rtmpServiceForUrl(const std::string& url);
 // Whether the host is Mixcloud's domain or one of its sub-domains.
 bool isMixcloudHost(const std::string& host);
 
+// The ingest address for a service word of older configuration files: "mixcloud" always gives
+// Mixcloud's, "youtube" and "twitch" the given address or else the service's; any other word gives
+// an empty text.
+std::string defaultRtmpUrl(const std::string& service, const std::string& url);
+
 }  // namespace kestrelux
