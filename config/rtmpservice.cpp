@@ -6,14 +6,16 @@ namespace kestrelux {
 namespace {
 
 constexpr size_t kMixcloudRow = 0;
+constexpr size_t kYouTubeRow = 1;
+constexpr size_t kTwitchRow = 2;
 
 const std::array<RtmpService, 4>& services()
 {
     static const std::array<RtmpService, 4> table{{
-        {"mixcloud.com", "Mixcloud Live"},
-        {"youtube.com", "YouTube Live"},
-        {"twitch.tv", "Twitch"},
-        {"", "RTMP server"},
+        {"mixcloud.com", "Mixcloud Live", "rtmp://rtmp.mixcloud.com/broadcast"},
+        {"youtube.com", "YouTube Live", "rtmps://a.rtmps.youtube.com/live2"},
+        {"twitch.tv", "Twitch", "rtmp://live.twitch.tv/app"},
+        {"", "RTMP server", ""},
     }};
     return table;
 }
@@ -46,6 +48,14 @@ const RtmpService& rtmpServiceForHost(const std::string& host)
 bool isMixcloudHost(const std::string& host)
 {
     return hostMatchesDomain(host, services()[kMixcloudRow].domain);
+}
+
+std::string defaultRtmpUrl(const std::string& service, const std::string& url)
+{
+    if (service == "mixcloud") return services()[kMixcloudRow].defaultUrl;
+    if (service == "youtube") return url.empty() ? services()[kYouTubeRow].defaultUrl : url;
+    if (service == "twitch") return url.empty() ? services()[kTwitchRow].defaultUrl : url;
+    return {};
 }
 
 }  // namespace kestrelux

@@ -6,8 +6,9 @@ namespace kestrelux {
 
 // One row of the read-only table of RTMP services, alive for the whole run.
 struct RtmpService {
-    std::string domain;  // lower case; empty in the last, generic row
-    std::string name;    // display name, also the RTMP sink's type name
+    std::string domain;      // lower case; empty in the last, generic row
+    std::string name;        // display name, also the RTMP sink's type name
+    std::string defaultUrl;  // the service's ingest address; empty in the generic row
 };
 
 // The first row whose domain is the host (any letter case) or a dot-separated suffix of it; the
@@ -16,5 +17,10 @@ const RtmpService& rtmpServiceForHost(const std::string& host);
 
 // Whether the host is Mixcloud's domain or one of its sub-domains.
 bool isMixcloudHost(const std::string& host);
+
+// The ingest address for a service word of older configuration files: "mixcloud" always gives
+// Mixcloud's, "youtube" and "twitch" the given address or else the service's; any other word gives
+// an empty text.
+std::string defaultRtmpUrl(const std::string& service, const std::string& url);
 
 }  // namespace kestrelux

@@ -36,5 +36,32 @@ TEST(RtmpService, MixcloudHost)
         EXPECT_EQ(isMixcloudHost(host), expected) << host;
 }
 
+TEST(RtmpService, DefaultUrlForLegacyServiceWords)
+{
+    const std::string given = "rtmp://example.org/app";
+    struct Case {
+        const char* service;
+        std::string url;
+        std::string expected;
+    };
+    const std::string mixcloud = defaultRtmpUrl("mixcloud", "");
+    const std::string youtube = defaultRtmpUrl("youtube", "");
+    const std::string twitch = defaultRtmpUrl("twitch", "");
+    EXPECT_TRUE(mixcloud.starts_with("rtmp://") && isMixcloudHost(mixcloud.substr(7, mixcloud.find('/', 7) - 7)));
+    EXPECT_TRUE(youtube.starts_with("rtmps://")) << youtube;
+    EXPECT_TRUE(twitch.starts_with("rtmp://")) << twitch;
+    const Case cases[] = {
+        {"mixcloud", given, mixcloud},  // the given address does not count
+        {"youtube", given, given},
+        {"twitch", given, given},
+        {"icecast2", given, ""},
+        {"rtmp", "", ""},
+        {"Twitch", "", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(defaultRtmpUrl(c.service, c.url), c.expected) << c.service;
+}
+
 }  // namespace
 }  // namespace kestrelux
