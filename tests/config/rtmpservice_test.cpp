@@ -71,34 +71,35 @@ TEST(RtmpService, TableRows)
     EXPECT_EQ(rows.back().name, "RTMP server");
     EXPECT_TRUE(rows.back().defaultUrl.empty());
     EXPECT_EQ(rows.back().maxVideoKbps, 51000);
+}
 
-    TEST(RtmpService, DefaultUrlForLegacyServiceWords)
-    {
-        const std::string given = "rtmp://example.org/app";
-        struct Case {
-            const char* service;
-            std::string url;
-            std::string expected;
-        };
-        const std::string mixcloud = defaultRtmpUrl("mixcloud", "");
-        const std::string youtube = defaultRtmpUrl("youtube", "");
-        const std::string twitch = defaultRtmpUrl("twitch", "");
-        EXPECT_TRUE(mixcloud.starts_with("rtmp://") &&
-                    isMixcloudHost(mixcloud.substr(7, mixcloud.find('/', 7) - 7)));
-        EXPECT_TRUE(youtube.starts_with("rtmps://")) << youtube;
-        EXPECT_TRUE(twitch.starts_with("rtmp://")) << twitch;
-        const Case cases[] = {
-            {"mixcloud", given, mixcloud},  // the given address does not count
-            {"youtube", given, given},
-            {"twitch", given, given},
-            {"icecast2", given, ""},
-            {"rtmp", "", ""},
-            {"Twitch", "", ""},
-            {"", "", ""},
-        };
-        for (const Case& c : cases)
-            EXPECT_EQ(defaultRtmpUrl(c.service, c.url), c.expected) << c.service;
-    }
+TEST(RtmpService, DefaultUrlForLegacyServiceWords)
+{
+    const std::string given = "rtmp://example.org/app";
+    struct Case {
+        const char* service;
+        std::string url;
+        std::string expected;
+    };
+    const std::string mixcloud = defaultRtmpUrl("mixcloud", "");
+    const std::string youtube = defaultRtmpUrl("youtube", "");
+    const std::string twitch = defaultRtmpUrl("twitch", "");
+    EXPECT_TRUE(mixcloud.starts_with("rtmp://") &&
+                isMixcloudHost(mixcloud.substr(7, mixcloud.find('/', 7) - 7)));
+    EXPECT_TRUE(youtube.starts_with("rtmps://")) << youtube;
+    EXPECT_TRUE(twitch.starts_with("rtmp://")) << twitch;
+    const Case cases[] = {
+        {"mixcloud", given, mixcloud},  // the given address does not count
+        {"youtube", given, given},
+        {"twitch", given, given},
+        {"icecast2", given, ""},
+        {"rtmp", "", ""},
+        {"Twitch", "", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(defaultRtmpUrl(c.service, c.url), c.expected) << c.service;
+}
 
 }  // namespace
 }  // namespace kestrelux
