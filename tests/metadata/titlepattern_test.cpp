@@ -108,6 +108,8 @@ TEST(TitlePattern, LongLines)
 
     EXPECT_EQ(describe(pattern.match(longArtist)), "(none)");
     EXPECT_EQ(describe(pattern.match(spaces)), "(none)");
+    EXPECT_EQ(describe(pattern.match(spaces + "-x")), "(none)");
+    EXPECT_EQ(describe(pattern.match("x" + spaces + "- y")), describe(tags("x", "y")));
     EXPECT_EQ(describe(pattern.match(longArtist + " - T")), describe(tags(longArtist, "T")));
     EXPECT_EQ(describe(pattern.match("A - " + longArtist)), describe(tags("A", longArtist)));
     const auto manyDashes = pattern.match(dashes);
