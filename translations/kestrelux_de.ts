@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>Autostart</name>
+    <message>
+        <source>The startup list could not be changed.</source>
+        <translation>Die Liste der Programme, die beim Anmelden starten, konnte nicht geändert werden.</translation>
+    </message>
+</context>
+<context>
     <name>Message</name>
     <message>
         <source>Cannot create the recording folder: %1</source>
