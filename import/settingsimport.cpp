@@ -91,7 +91,7 @@ bool isObsService(const QByteArray& data)
     return top.contains(QStringLiteral("settings")) && top.contains(QStringLiteral("type"));
 }
 
-// JSON files written by Windows programs may start with a UTF-8 byte-order mark.
+// Files written by Windows programs may start with a UTF-8 byte-order mark.
 QByteArray withoutByteOrderMark(const QByteArray& data)
 {
     static const QByteArray mark("\xEF\xBB\xBF");
@@ -141,14 +141,14 @@ Result read(const QByteArray& data)
                            .arg(data.size() / (1024 * 1024));
         return result;
     }
-    const QByteArray json = withoutByteOrderMark(data);
-    if (json.trimmed().startsWith('{'))
-        return isObsService(json) ? readObs(json) : readRocketBroadcaster(json);
-    if (data.contains("<BroadcastProfile")) return readMixxx(data);
-    if (data.contains("[main]")) return readButt(data);
+    const QByteArray text = withoutByteOrderMark(data);
+    if (text.trimmed().startsWith('{'))
+        return isObsService(text) ? readObs(text) : readRocketBroadcaster(text);
+    if (text.contains("<BroadcastProfile")) return readMixxx(text);
+    if (text.contains("[main]")) return readButt(text);
     static const QRegularExpression edcastKey(QStringLiteral("(^|\\n)\\s*ServerType\\s*="),
                                               QRegularExpression::CaseInsensitiveOption);
-    if (QString::fromUtf8(data).contains(edcastKey)) return readEdcast(data);
+    if (QString::fromUtf8(text).contains(edcastKey)) return readEdcast(text);
     result.error = QCoreApplication::translate(
         "SettingsImport", "Quillonwave does not recognise this file. It reads settings from butt, "
                           "Rocket Broadcaster, OBS Studio, Mixxx, Edcast, Oddcast and AltaCast.");
