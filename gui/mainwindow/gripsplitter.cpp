@@ -31,7 +31,8 @@ protected:
         painter.drawLine(QPointF(4, y), QPointF(width() - 4, y));
         painter.setPen(Qt::NoPen);
         painter.setBrush(palette().color(underMouse() ? QPalette::Highlight : QPalette::Dark));
-        for (const int x : {width() / 2 - 7, width() / 2, width() / 2 + 7}) painter.drawEllipse(QPointF(x, y), 2, 2);
+        for (const int x : {width() / 2 - 7, width() / 2, width() / 2 + 7})
+            painter.drawEllipse(QPointF(x, y), 2, 2);
     }
 };
 

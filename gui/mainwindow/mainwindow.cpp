@@ -1,6 +1,5 @@
 #include "gui/mainwindow/mainwindow.h"
 
-#include "app/globalhotkeys.h"
 #include "app/translations.h"
 #include "config/configstore.h"
 #include "engine/debuglog.h"
@@ -36,6 +35,12 @@
 #include <algorithm>
 #include <cmath>
 
+// Resources of a static library are registered by hand.
+static void initMainWindowResources()
+{
+    Q_INIT_RESOURCE(mainwindow);
+}
+
 namespace kestrelux::gui {
 
 namespace {
@@ -56,12 +61,19 @@ const char* const kButtonStyle =
     "QPushButton[state=\"busy\"] { background-color: #b26a00; color: white; }"
     "QPushButton[state=\"rec\"] { background-color: #c62828; color: white; font-weight: bold; }";
 
-QString nativePath(const QString& path) { return QDir::toNativeSeparators(path); }
+QString nativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent, Services injected) : QMainWindow(parent), services(std::move(injected))
+MainWindow::MainWindow(QWidget* parent, Services injected)
+    : QMainWindow(parent), services(std::move(injected))
 {
+    // The program ends through closeEvent's explicit quit only: a question box closing while the window
+    // is hidden in the tray must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
     loadConfiguration();
     session = std::make_unique<StreamSession>();
 
@@ -114,17 +126,19 @@ void MainWindow::loadConfiguration()
         QString keptAs;
         if (ConfigStore::keepBrokenFile(settingsPath, keptAs)) {
             brokenSettingsCopy = keptAs;
-            QMessageBox::warning(nullptr, tr("Settings"),
-                                 tr("The settings could not be read:\n%1\n\nQuillonwave will start with default "
-                                    "settings. The unreadable file is kept as:\n%2")
-                                     .arg(error, nativePath(keptAs)));
+            QMessageBox::warning(
+                nullptr, tr("Settings"),
+                tr("The settings could not be read:\n%1\n\nQuillonwave will start with default "
+                   "settings. The unreadable file is kept as:\n%2")
+                    .arg(error, nativePath(keptAs)));
         } else {
             keepBrokenSettings = true;
-            QMessageBox::warning(nullptr, tr("Settings"),
-                                 tr("The settings could not be read:\n%1\n\nQuillonwave will start with default "
-                                    "settings and will not overwrite the existing settings file. Fix or remove that "
-                                    "file and start Quillonwave again.")
-                                     .arg(error));
+            QMessageBox::warning(
+                nullptr, tr("Settings"),
+                tr("The settings could not be read:\n%1\n\nQuillonwave will start with default "
+                   "settings and will not overwrite the existing settings file. Fix or remove that "
+                   "file and start Quillonwave again.")
+                    .arg(error));
         }
         config = AppConfig{};
     }
@@ -135,7 +149,8 @@ void MainWindow::loadConfiguration()
                                config.language + "), number and date format " +
                                QLocale().bcp47Name().toStdString() + " (setting " + config.formatLocale +
                                "), UI languages " + preferred.join(QStringLiteral(", ")).toStdString();
-    if (interfaceLanguage() != QStringLiteral("en") && !hasQtTranslation()) languageLine += ", Qt translation missing";
+    if (interfaceLanguage() != QStringLiteral("en") && !hasQtTranslation())
+        languageLine += ", Qt translation missing";
     DebugLog::write("APP", languageLine);
 
     const QString folder = QFileInfo(settingsPath).absolutePath();
@@ -190,8 +205,9 @@ void MainWindow::buildCentralWidget()
     serverList->headerItem()->setFont(0, bold);
     serverList->headerItem()->setToolTip(0, tr("Checked servers go on air when you click Connect"));
     serverList->headerItem()->setToolTip(
-        4, tr("AGC (sound processing) for this server, on or off. Works live, also while on air. Set it up in "
-              "Settings > Sound."));
+        4,
+        tr("AGC (sound processing) for this server, on or off. Works live, also while on air. Set it up in "
+           "Settings > Sound."));
     serverList->setRootIsDecorated(false);
     serverList->setUniformRowHeights(true);
     serverList->setSelectionMode(QAbstractItemView::NoSelection);
@@ -199,7 +215,8 @@ void MainWindow::buildCentralWidget()
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
-    for (int column = 2; column <= 4; ++column) header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    for (int column = 2; column <= 4; ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 
     auto* lower = new QWidget(splitter);
     auto* lowerLayout = new QVBoxLayout(lower);
@@ -216,8 +233,8 @@ void MainWindow::buildCentralWidget()
     titleEdit = new QLineEdit(lower);
     titleEdit->setPlaceholderText(tr("Now playing: Artist - Title, then press Enter"));
     titleEdit->setAccessibleName(tr("Current title"));
-    titleEdit->setToolTip(
-        tr("Shown in your listeners' players. Can also come from a file or a media player: Settings > Titles."));
+    titleEdit->setToolTip(tr(
+        "Shown in your listeners' players. Can also come from a file or a media player: Settings > Titles."));
     grid->addWidget(titleEdit, 0, 1);
     auto* sendButton = new QPushButton(tr("Send"), lower);
     grid->addWidget(sendButton, 0, 2);
@@ -286,7 +303,8 @@ void MainWindow::buildMenus()
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(tr("&About Quillonwave"), this, &MainWindow::onAbout);
     QAction* check = help->addAction(tr("Check for &updates..."), this, &MainWindow::onCheckForUpdates);
-    check->setToolTip(tr("Asks %1 which version of Quillonwave is the newest.").arg(QStringLiteral(QW_UPDATE_HOST)));
+    check->setToolTip(
+        tr("Asks %1 which version of Quillonwave is the newest.").arg(QStringLiteral(QW_UPDATE_HOST)));
 }
 
 void MainWindow::buildTray()
@@ -308,33 +326,34 @@ void MainWindow::buildTray()
         exitConfirmed = true;
         close();
     });
-    connect(trayConnect, &QAction::triggered, this, [this](bool checked) { connectButton->setChecked(checked); });
-    connect(trayRecord, &QAction::triggered, this, [this](bool checked) { recordButton->setChecked(checked); });
+    connect(trayConnect, &QAction::triggered, this,
+            [this](bool checked) { connectButton->setChecked(checked); });
+    connect(trayRecord, &QAction::triggered, this,
+            [this](bool checked) { recordButton->setChecked(checked); });
     tray->setContextMenu(menu);
     tray->setToolTip(QStringLiteral("Quillonwave"));
-    connect(tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) { onTrayActivated(reason); });
+    connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        switch (trayReaction(reason, !isVisible() || isMinimized())) {
+        case TrayReaction::Show:
+            showNormal();
+            activateWindow();
+            raise();
+            break;
+        case TrayReaction::Hide:
+            hide();
+            break;
+        case TrayReaction::Nothing:
+            break;
+        }
+    });
     tray->show();
 }
 
-void MainWindow::onTrayActivated(int reason)
+TrayReaction trayReaction(QSystemTrayIcon::ActivationReason reason, bool hiddenOrMinimised)
 {
-    const bool hiddenOrMinimised = !isVisible() || isMinimized();
-    if (reason == QSystemTrayIcon::DoubleClick) {
-        // A double click also delivers a single click first; it must end with the window in front.
-        showNormal();
-        activateWindow();
-        raise();
-        return;
-    }
-    if (reason != QSystemTrayIcon::Trigger) return;
-    if (hiddenOrMinimised) {
-        showNormal();
-        activateWindow();
-        raise();
-    } else {
-        hide();
-    }
+    if (reason == QSystemTrayIcon::DoubleClick) return TrayReaction::Show;
+    if (reason != QSystemTrayIcon::Trigger) return TrayReaction::Nothing;
+    return hiddenOrMinimised ? TrayReaction::Show : TrayReaction::Hide;
 }
 
 void MainWindow::startTimers()
@@ -362,22 +381,6 @@ void MainWindow::startTimers()
     QTimer::singleShot(kFirstUpdateCheckDelayMs, this, &MainWindow::checkForUpdatesInBackground);
     QTimer::singleShot(kCrashNoticeDelayMs, this, &MainWindow::reportPreviousCrash);
     QTimer::singleShot(kWhatsNewDelayMs, this, &MainWindow::showWhatsNewOnce);
-}
-
-void MainWindow::applyHotkeys()
-{
-    if (!hotkeys) {
-        hotkeys = new GlobalHotkeys(this);
-        connect(hotkeys, &GlobalHotkeys::activated, this, &MainWindow::onHotkey);
-    }
-    hotkeys->unregisterAll();
-    const std::pair<int, const std::string*> keys[] = {{1, &config.hotkeys.connect}, {2, &config.hotkeys.record}};
-    for (const auto& [id, text] : keys) {
-        QString error;
-        const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(*text), QKeySequence::PortableText);
-        if (hotkeys->registerHotkey(id, sequence, error)) continue;
-        log([id, error] { return tr("Hotkey for %1 not available: %2").arg(id == 1 ? tr("Connect") : tr("Record"), error); });
-    }
 }
 
 void MainWindow::refreshServerList()
@@ -438,7 +441,8 @@ void MainWindow::saveConfig()
         return;
     }
     QString error;
-    if (!ConfigStore::save(settingsPath, config, error)) log([error] { return tr("Settings not saved: %1").arg(error); });
+    if (!ConfigStore::save(settingsPath, config, error))
+        log([error] { return tr("Settings not saved: %1").arg(error); });
 }
 
 void MainWindow::changeEvent(QEvent* event)
@@ -450,6 +454,7 @@ void MainWindow::changeEvent(QEvent* event)
 
 QIcon stateIcon(bool streaming, bool recording)
 {
+    initMainWindowResources();
     QIcon icon;
     for (const int s : {16, 20, 24, 32, 48, 64}) {
         QPixmap pixmap(s, s);
@@ -463,7 +468,8 @@ QIcon stateIcon(bool streaming, bool recording)
             const double d = 0.46 * s;
             const QRectF dot = QRectF(s - d, s - d, d, d).adjusted(0.5, 0.5, -0.5, -0.5);
             painter.setBrush(recording ? QColor(208, 48, 48) : QColor(46, 158, 68));
-            painter.setPen(QPen(Qt::white, std::max(0.0625 * s, 1.0), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+            painter.setPen(
+                QPen(Qt::white, std::max(0.0625 * s, 1.0), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
             painter.drawEllipse(dot);
         }
         painter.end();

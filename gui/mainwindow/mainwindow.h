@@ -7,6 +7,7 @@
 #include "engine/recorder.h"
 #include "engine/streammetadata.h"
 #include "engine/streamstatus.h"
+#include "engine/videostreamer.h"
 #include "output/streamoutput.h"
 
 #include <QDateTime>
@@ -18,6 +19,7 @@
 #include <QMainWindow>
 #include <QSet>
 #include <QString>
+#include <QSystemTrayIcon>
 
 #include <functional>
 #include <map>
@@ -33,14 +35,12 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
-class QSystemTrayIcon;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace kestrelux {
 class StreamSession;
-class VideoStreamer;
 }  // namespace kestrelux
 
 namespace kestrelux::gui {
@@ -137,7 +137,6 @@ private:
     void buildTray();
     void startTimers();
     void applyHotkeys();
-    void onTrayActivated(int reason);
     void showBalloon(const QString& text, bool warning);
     std::optional<std::string> credential(const std::string& target) const;
     QDateTime localNow() const;
@@ -217,6 +216,11 @@ private:
     bool updateCheckRunning = false;
     bool tuneInLastOk = false;
 };
+
+// What a click on the tray icon does: a single click shows a hidden or minimised window and hides a
+// shown one; a double click only shows (its first click has already toggled).
+enum class TrayReaction { Nothing, Show, Hide };
+TrayReaction trayReaction(QSystemTrayIcon::ActivationReason reason, bool hiddenOrMinimised);
 
 // The program's Yes/No question; No is the default and the answer when the box is closed.
 bool ask(QWidget* parent, const QString& title, const QString& text);

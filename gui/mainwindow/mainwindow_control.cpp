@@ -52,7 +52,8 @@ bool MainWindow::ensureCapture()
 
     const std::string& wanted = config.audio.deviceId;
     const std::vector<AudioDevice> devices = wanted.empty() ? std::vector<AudioDevice>{} : audioDevices();
-    const bool found = std::any_of(devices.begin(), devices.end(), [&](const AudioDevice& d) { return d.id == wanted; });
+    const bool found =
+        std::any_of(devices.begin(), devices.end(), [&](const AudioDevice& d) { return d.id == wanted; });
     if (found || wanted.empty()) {
         deviceWarningShown = false;
     } else if (!deviceWarningShown) {
@@ -112,14 +113,16 @@ void MainWindow::onConnectToggled(bool checked)
             QTimer::singleShot(0, this, &MainWindow::onSettings);
             return;
         }
-        if (ticked == 0) log([] { return tr("Cannot connect: no server is checked. Tick one in the list."); });
+        if (ticked == 0)
+            log([] { return tr("Cannot connect: no server is checked. Tick one in the list."); });
         if (started == 0) {
             setButtonChecked(connectButton, false);
             stopCaptureIfIdle();
         }
     } else {
         streamStartedBySchedule = false;
-        for (const QString& id : std::as_const(silenceWaitList)) setServerRowStatus(id, tr("Not connected"));
+        for (const QString& id : std::as_const(silenceWaitList))
+            setServerRowStatus(id, tr("Not connected"));
         silenceWaitList.clear();
         session->stopStreams();
         videoStreamers.clear();
@@ -168,8 +171,9 @@ void MainWindow::onRecordToggled(bool checked)
 void MainWindow::onServerItemChanged(QTreeWidgetItem* item, int column)
 {
     const QString id = item->data(0, Qt::UserRole).toString();
-    const auto server = std::find_if(config.servers.begin(), config.servers.end(),
-                                     [&](const ServerProfile& s) { return !id.isEmpty() && s.id == id.toStdString(); });
+    const auto server =
+        std::find_if(config.servers.begin(), config.servers.end(),
+                     [&](const ServerProfile& s) { return !id.isEmpty() && s.id == id.toStdString(); });
     if (server == config.servers.end()) return;
 
     if (column == 4) {

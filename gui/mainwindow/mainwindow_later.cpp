@@ -10,6 +10,9 @@
 
 namespace kestrelux::gui {
 
+// Registers the global hotkeys once the hotkey service is in the program.
+void MainWindow::applyHotkeys() {}
+
 void MainWindow::onSettings() {}
 
 void MainWindow::onImport() {}
@@ -54,6 +57,9 @@ void MainWindow::updateMeters()
 }
 
 // The statistics of each server are still to come; the captions' running times are kept fresh here.
-void MainWindow::updateStats() { updateButtons(); }
+void MainWindow::updateStats()
+{
+    updateButtons();
+}
 
 }  // namespace kestrelux::gui

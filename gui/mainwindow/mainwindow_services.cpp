@@ -2,6 +2,7 @@
 // the configuration rules. Each is one function, so that its source can change in one place.
 #include "gui/mainwindow/mainwindow.h"
 
+#include "config/rtmpservice.h"
 #include "engine/pulse/pulsedevicelist.h"
 
 #include <cstdlib>
@@ -11,13 +12,22 @@ namespace kestrelux::gui {
 
 namespace {
 
-Message ruleMessage(const char* text) { return Message(text, {}, 0); }
+Message ruleMessage(const char* text)
+{
+    return Message(text, {}, 0);
+}
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
 
 }  // namespace
 
-QDateTime MainWindow::localNow() const { return services.now ? services.now() : QDateTime::currentDateTime(); }
+QDateTime MainWindow::localNow() const
+{
+    return services.now ? services.now() : QDateTime::currentDateTime();
+}
 
 std::vector<AudioDevice> MainWindow::audioDevices() const
 {
@@ -46,7 +56,10 @@ std::string MainWindow::streamKeyOf(const ServerProfile& profile) const
     return credential("Quillonwave/streamkey/" + profile.id).value_or(std::string());
 }
 
-bool MainWindow::serviceNeedsVideo(const ServerProfile&) const { return false; }
+bool MainWindow::serviceNeedsVideo(const ServerProfile& profile) const
+{
+    return rtmpServiceForUrl(profile.url).needsVideo;
+}
 
 int MainWindow::sampleRateOf(const ServerProfile& profile) const
 {

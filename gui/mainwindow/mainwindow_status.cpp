@@ -26,7 +26,8 @@ namespace kestrelux::gui {
 void MainWindow::log(std::function<QString()> text)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
-    logView->appendPlainText(localNow().time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + text());
+    logView->appendPlainText(localNow().time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") +
+                             text());
     if (!DebugLog::isEnabled()) return;
     const UntranslatedScope english;
     DebugLog::write("LOG", text().toStdString());
@@ -55,7 +56,8 @@ void MainWindow::handleSessionStatus(const QString& name, StreamStatus status, c
     const QString translated = message.isEmpty() ? QString() : translateMessage(message);
     if (!name.isEmpty()) {
         const QString display = serverName(name);
-        if (!translated.isEmpty()) log([display, translated] { return tr("[%1] %2").arg(display, translated); });
+        if (!translated.isEmpty())
+            log([display, translated] { return tr("[%1] %2").arg(display, translated); });
 
         QString text;
         bool keepFailedText = false;
@@ -112,8 +114,9 @@ void MainWindow::updateStatusLabel()
         statusLabel->setText(silenceWaitList.isEmpty() ? tr("Not connected") : tr("Waiting for sound"));
         return;
     }
-    const auto streaming = std::count_if(outputs.begin(), outputs.end(),
-                                         [](const auto& entry) { return entry.second.status == StreamStatus::Streaming; });
+    const auto streaming = std::count_if(outputs.begin(), outputs.end(), [](const auto& entry) {
+        return entry.second.status == StreamStatus::Streaming;
+    });
     if (outputs.size() == 1) {
         statusLabel->setText(streaming == 1 ? tr("Streaming") : tr("Connecting..."));
         return;
@@ -159,10 +162,10 @@ void MainWindow::updateButtons()
             setStateProperty(connectButton, "busy");
         } else {
             const QString duration = QString::fromStdString(formatDuration(longest));
-            QString caption = outputs.size() == 1
-                                  ? tr("Connected \u00b7 %1").arg(duration)
-                                  : tr("Connected %1/%2 \u00b7 %3")
-                                        .arg(QString::number(streaming), QString::number(outputs.size()), duration);
+            QString caption = outputs.size() == 1 ? tr("Connected \u00b7 %1").arg(duration)
+                                                  : tr("Connected %1/%2 \u00b7 %3")
+                                                        .arg(QString::number(streaming),
+                                                             QString::number(outputs.size()), duration);
             if (known) caption += QStringLiteral(" \u00b7 ") + tr("%n listener(s)", nullptr, listeners);
             connectButton->setText(caption);
             setStateProperty(connectButton, "on");
@@ -174,7 +177,8 @@ void MainWindow::updateButtons()
 
     if (recordButton->isChecked() && recordingClock.isValid()) {
         recordButton->setText(
-            tr("Recording \u00b7 %1").arg(QString::fromStdString(formatDuration(recordingClock.elapsed() / 1000))));
+            tr("Recording \u00b7 %1")
+                .arg(QString::fromStdString(formatDuration(recordingClock.elapsed() / 1000))));
         setStateProperty(recordButton, "rec");
     } else {
         recordButton->setText(tr("Record"));

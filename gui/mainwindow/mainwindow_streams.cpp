@@ -84,7 +84,8 @@ bool MainWindow::streamConfigFor(const ServerProfile& profile, StreamOutput::Con
 
     Message parseError;
     if (!rtmp) {
-        if (!parseServerAddress(ensureSecureScheme(profile.url, profile.useTls), out.sink.address, parseError)) {
+        if (!parseServerAddress(ensureSecureScheme(profile.url, profile.useTls), out.sink.address,
+                                parseError)) {
             error = [parseError] { return translateMessage(parseError); };
             return false;
         }
@@ -122,9 +123,10 @@ bool MainWindow::streamConfigFor(const ServerProfile& profile, StreamOutput::Con
 
     out.statsService = profile.statsService;
     out.statsName = profile.statsName;
-    out.twitchClientId = config.twitchClientId;
-    out.twitchClientSecret = credential("Quillonwave/twitch/client-secret").value_or(std::string());
-    out.youtubeApiKey = credential("Quillonwave/youtube/api-key").value_or(std::string());
+    out.statsCredentials.twitchClientId = config.twitchClientId;
+    out.statsCredentials.twitchClientSecret =
+        credential("Quillonwave/twitch/client-secret").value_or(std::string());
+    out.statsCredentials.youtubeApiKey = credential("Quillonwave/youtube/api-key").value_or(std::string());
 
     out.format = encoderFormatCode(profile.format);
     out.encoder.bitrateKbps = profile.bitrateKbps;
@@ -146,7 +148,9 @@ bool MainWindow::startServer(const ServerProfile& profile)
     if (output.serverType == 3 && output.sink.streamKey.empty())
         log([name] { return tr("[%1] No stream key is saved. The connection will fail.").arg(name); });
     else if (output.serverType != 3 && output.sink.address.password.empty())
-        log([name] { return tr("[%1] No password is saved. The server will probably refuse the connection.").arg(name); });
+        log([name] {
+            return tr("[%1] No password is saved. The server will probably refuse the connection.").arg(name);
+        });
 
     const QString id = QString::fromStdString(profile.id);
     failedServers.remove(id);
@@ -166,7 +170,8 @@ Recorder::Config MainWindow::recorderConfig() const
     Recorder::Config out;
     out.format = encoderFormatCode(recording.format);
     out.encoder.bitrateKbps = recording.bitrateKbps;
-    out.directory = std::filesystem::path(std::u8string(recording.directory.begin(), recording.directory.end()));
+    out.directory =
+        std::filesystem::path(std::u8string(recording.directory.begin(), recording.directory.end()));
     out.pattern = recording.pattern;
     out.station = "Quillonwave";
     for (const ServerProfile& server : config.servers) {
@@ -194,6 +199,9 @@ void MainWindow::stopCaptureIfIdle()
     meter->reset();
 }
 
-void MainWindow::stopVideo(const std::string& id) { videoStreamers.erase(id); }
+void MainWindow::stopVideo(const std::string& id)
+{
+    videoStreamers.erase(id);
+}
 
 }  // namespace kestrelux::gui

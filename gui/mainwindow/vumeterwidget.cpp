@@ -31,9 +31,15 @@ VuMeterWidget::VuMeterWidget(QWidget* parent, Clock clock) : QWidget(parent), m_
     m_timer.start();
 }
 
-QSize VuMeterWidget::sizeHint() const { return {360, 64}; }
+QSize VuMeterWidget::sizeHint() const
+{
+    return {360, 64};
+}
 
-QSize VuMeterWidget::minimumSizeHint() const { return {160, 48}; }
+QSize VuMeterWidget::minimumSizeHint() const
+{
+    return {160, 48};
+}
 
 float VuMeterWidget::toDb(float amplitude)
 {
@@ -41,7 +47,10 @@ float VuMeterWidget::toDb(float amplitude)
     return std::clamp(20.0f * std::log10(amplitude), kFloorDb, kCeilingDb);
 }
 
-int64_t VuMeterWidget::now() const { return m_clock ? m_clock() : m_timer.elapsed(); }
+int64_t VuMeterWidget::now() const
+{
+    return m_clock ? m_clock() : m_timer.elapsed();
+}
 
 void VuMeterWidget::setLevels(float peakLeft, float peakRight, float rmsLeft, float rmsRight)
 {
@@ -56,7 +65,8 @@ void VuMeterWidget::setLevels(float peakLeft, float peakRight, float rmsLeft, fl
 void VuMeterWidget::updateChannel(Channel& channel, float peak, float rms, int64_t nowMs, float dtSeconds)
 {
     const float r = toDb(rms);
-    channel.levelDb = r >= channel.levelDb ? r : std::max(channel.levelDb - kBarFallDbPerSecond * dtSeconds, r);
+    channel.levelDb =
+        r >= channel.levelDb ? r : std::max(channel.levelDb - kBarFallDbPerSecond * dtSeconds, r);
 
     const float p = toDb(peak);
     if (p >= channel.peakDb) {
@@ -71,7 +81,8 @@ void VuMeterWidget::updateChannel(Channel& channel, float peak, float rms, int64
 
 void VuMeterWidget::reset()
 {
-    for (Channel& channel : m_channels) channel = Channel{};
+    for (Channel& channel : m_channels)
+        channel = Channel{};
     m_lastUpdateMs = now();
     update();
 }
@@ -101,7 +112,8 @@ void VuMeterWidget::paintEvent(QPaintEvent*)
         if (g > amber) painter.fillRect(amber, y, std::min(g, red) - amber, h, kAmber);
         if (g > red) painter.fillRect(red, y, g - red, h, kRed);
         if (channel.peakDb > kFloorDb)
-            painter.fillRect(std::min(xOf(channel.peakDb), w - 2), y, 2, h, channel.peakDb >= -6.0f ? kRed : marks);
+            painter.fillRect(std::min(xOf(channel.peakDb), w - 2), y, 2, h,
+                             channel.peakDb >= -6.0f ? kRed : marks);
         painter.fillRect(w + 4, y, 8, h, nowMs < channel.clipUntilMs ? kRed : background);
     }
 
