@@ -1,5 +1,6 @@
 #include "gui/mainwindow/mainwindow.h"
 
+#include "app/globalhotkeys.h"
 #include "app/translations.h"
 #include "config/configstore.h"
 #include "engine/debuglog.h"
@@ -381,6 +382,26 @@ void MainWindow::startTimers()
     QTimer::singleShot(kFirstUpdateCheckDelayMs, this, &MainWindow::checkForUpdatesInBackground);
     QTimer::singleShot(kCrashNoticeDelayMs, this, &MainWindow::reportPreviousCrash);
     QTimer::singleShot(kWhatsNewDelayMs, this, &MainWindow::showWhatsNewOnce);
+}
+
+void MainWindow::applyHotkeys()
+{
+    if (!hotkeys) {
+        hotkeys = new GlobalHotkeys(this);
+        connect(hotkeys, &GlobalHotkeys::activated, this, &MainWindow::onHotkey);
+    }
+    hotkeys->unregisterAll();
+    const std::pair<int, const std::string*> keys[] = {{1, &config.hotkeys.connect},
+                                                       {2, &config.hotkeys.record}};
+    for (const auto& [id, text] : keys) {
+        QString error;
+        const QKeySequence sequence =
+            QKeySequence::fromString(QString::fromStdString(*text), QKeySequence::PortableText);
+        if (hotkeys->registerHotkey(id, sequence, error)) continue;
+        log([id, error] {
+            return tr("Hotkey for %1 not available: %2").arg(id == 1 ? tr("Connect") : tr("Record"), error);
+        });
+    }
 }
 
 void MainWindow::refreshServerList()

@@ -56,12 +56,10 @@ class MainWindow : public QMainWindow {
 
 public:
     // What the window takes from its surroundings; each empty member means the real thing. Tests put
-    // in a clock and secrets of their own here.
+    // in a clock of their own here.
     struct Services {
         // The local date and time the schedule reads.
         std::function<QDateTime()> now;
-        // A secret from the credential store by its target, nothing when none is stored.
-        std::function<std::optional<std::string>(const std::string& target)> readCredential;
         // The sound devices to choose from.
         std::function<std::vector<AudioDevice>()> listDevices;
         // config.json; empty: the per-user configuration folder's.

@@ -10,9 +10,6 @@
 
 namespace kestrelux::gui {
 
-// Registers the global hotkeys once the hotkey service is in the program.
-void MainWindow::applyHotkeys() {}
-
 void MainWindow::onSettings() {}
 
 void MainWindow::onImport() {}

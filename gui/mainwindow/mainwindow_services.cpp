@@ -2,6 +2,8 @@
 // the configuration rules. Each is one function, so that its source can change in one place.
 #include "gui/mainwindow/mainwindow.h"
 
+#include "config/credentialstore.h"
+#include "config/credentialtargets.h"
 #include "config/rtmpservice.h"
 #include "engine/pulse/pulsedevicelist.h"
 
@@ -40,20 +42,24 @@ std::vector<AudioDevice> MainWindow::audioDevices() const
 
 std::optional<std::string> MainWindow::credential(const std::string& target) const
 {
-    if (services.readCredential) return services.readCredential(target);
-    return std::nullopt;
+    return readCredential(target);
 }
 
-void MainWindow::migrateCredentials() {}
+void MainWindow::migrateCredentials()
+{
+    moveLegacyPasswords(config.servers);
+    deleteCredential(kMixcloudClientSecretTarget);
+    deleteCredential(kMixcloudAccessTokenTarget);
+}
 
 std::string MainWindow::passwordTargetOf(const ServerProfile& profile) const
 {
-    return "Quillonwave/server/" + profile.id;
+    return passwordTarget(profile);
 }
 
 std::string MainWindow::streamKeyOf(const ServerProfile& profile) const
 {
-    return credential("Quillonwave/streamkey/" + profile.id).value_or(std::string());
+    return credential(streamKeyTarget(profile)).value_or(std::string());
 }
 
 bool MainWindow::serviceNeedsVideo(const ServerProfile& profile) const

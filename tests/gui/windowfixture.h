@@ -2,6 +2,7 @@
 
 #include "config/appconfig.h"
 #include "config/configstore.h"
+#include "config/credentialstore.h"
 #include "gui/mainwindow/mainwindow.h"
 #include "tests/app/appapplicationenvironment.h"
 #include "tests/support/tempdir.h"
@@ -34,7 +35,8 @@ inline bool processUntil(const std::function<bool()>& condition, int deadlineMs 
     return true;
 }
 
-// A main window on its own config.json, with a clock and credentials of the test's.
+// A main window on its own config.json and a clock of the test's; its secrets go into the process's
+// credential store (the file store: the tests have no session bus).
 class WindowSetup {
 public:
     WindowSetup() : settingsPath(QString::fromStdString(dir.file("config/config.json"))) {}
@@ -54,14 +56,13 @@ public:
     {
         QString error;
         if (!kestrelux::ConfigStore::save(settingsPath, config, error)) ADD_FAILURE() << error.toStdString();
+        for (const auto& [target, secret] : secrets) {
+            std::string why;
+            if (!kestrelux::writeCredential(target, secret, why)) ADD_FAILURE() << why;
+        }
         kestrelux::gui::MainWindow::Services services;
         services.settingsPath = settingsPath;
         services.now = [this] { return now; };
-        services.readCredential = [this](const std::string& target) -> std::optional<std::string> {
-            const auto found = secrets.find(target);
-            if (found == secrets.end()) return std::nullopt;
-            return found->second;
-        };
         return std::make_unique<kestrelux::gui::MainWindow>(nullptr, services);
     }
 
