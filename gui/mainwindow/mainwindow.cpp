@@ -141,7 +141,7 @@ void MainWindow::loadConfiguration()
                    "file and start Quillonwave again.")
                     .arg(error));
         }
-        config = AppConfig{};
+        // config still holds the defaults: a failed load leaves it alone.
     }
 
     DebugLog::setEnabled(config.debugLog);
