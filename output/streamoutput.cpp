@@ -171,7 +171,7 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
     target.streamId = copy.sink.streamId;
     target.statsService = copy.statsService;
     target.statsName = copy.statsName;
-    target.credentials = {copy.twitchClientId, copy.twitchClientSecret, copy.youtubeApiKey};
+    target.credentials = copy.statsCredentials;
     target.outputName = m_name;
     std::thread(ListenerWorker::run, m_listenerWorker, std::move(target), m_fetchListeners, m_clock,
                 m_workerEnded)

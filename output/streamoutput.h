@@ -79,9 +79,7 @@ public:
         bool sendCover = true;
         std::string statsService;
         std::string statsName;
-        std::string twitchClientId;
-        std::string twitchClientSecret;
-        std::string youtubeApiKey;
+        StatsCredentials statsCredentials;  // for the viewer counts of Twitch and YouTube
     };
 
     struct Stats {
