@@ -93,10 +93,12 @@ TEST_F(TcpSource, AHugeOrEndlessTextCostsBoundedMemoryAndTheSourceGoesOn)
     const auto source = make();
     sendTitle(m_port, "First - Song");
     ASSERT_EQ(pollAfter(*source, "First - Song"), "First - Song");
-    // 200 KiB of garbage without a line break: cut at 64 KiB, and the title is cut to its own limit
+    // 200 KiB of garbage without a line break: at most 64 KiB of it is kept (the window cleans and
+    // shortens what it publishes)
     sendTitle(m_port, std::string(200 * 1024, 'z'));
     ASSERT_TRUE(qwtest::waitUntil([&] { return source->poll() != "First - Song"; }, 20s));
-    EXPECT_LE(source->poll()->size(), 255u);
+    EXPECT_GT(source->poll()->size(), 0u);
+    EXPECT_LE(source->poll()->size(), TitleLineListener::kMaxTextBytes);
     sendTitle(m_port, "Next - Song\n");
     EXPECT_EQ(pollAfter(*source, "Next - Song"), "Next - Song");
 }
