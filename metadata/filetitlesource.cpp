@@ -56,10 +56,11 @@ bool FileTitleSource::readFile(std::string& bytes) const
 {
     std::ifstream in(m_file, std::ios::binary);
     if (!in) return false;
-    bytes.resize(kMaxFileBytes);
-    in.read(bytes.data(), std::streamsize(bytes.size()));
+    char chunk[16 * 1024];
+    while (bytes.size() < kMaxFileBytes && in.read(chunk, sizeof chunk).gcount() > 0)
+        bytes.append(chunk, size_t(in.gcount()));
     if (in.bad()) return false;
-    bytes.resize(size_t(in.gcount()));
+    if (bytes.size() > kMaxFileBytes) bytes.resize(kMaxFileBytes);
     return true;
 }
 
