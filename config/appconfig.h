@@ -18,6 +18,8 @@
 
 namespace kestrelux {
 
+class ICredentialStore;
+
 // The whole configuration, as config.json holds it. A plain value: copies share nothing. Touches no
 // file, thread or network, and holds no secret.
 struct AppConfig {
@@ -46,6 +48,11 @@ struct AppConfig {
     std::string language = "auto";
     std::string formatLocale = "auto";
 
+    // Moves each server's stream key from its older credential target to the current one. Only a
+    // current target known to be empty takes it (a store that fails to answer is no proof of that);
+    // the older entry goes once the key reads back whole. Failures are not reported. GUI thread.
+    void migrateStreamKeys();
+    void migrateStreamKeys(ICredentialStore& store);
     // For a file without a default video: the first RTMP server's picture becomes the default, and
     // every RTMP server whose own picture shows the same uses it.
     void adoptVideoFromRtmpServers();
