@@ -5,7 +5,7 @@
 namespace kestrelux::SettingsImport {
 namespace {
 
-// The rates every encoder format can take.
+// The rates offered for MP3; a stream settles its own rate when it starts (Opus at 48000).
 constexpr int kCommonSampleRates[] = {22050, 32000, 44100, 48000};
 constexpr int kFallbackSampleRate = 44100;
 constexpr int kMinBitrateKbps = 8;
