@@ -972,4 +972,15 @@
         <translation>%1 wird schon von einem anderen Programm verwendet.</translation>
     </message>
 </context>
+<context>
+    <name>kestrelux::gui::StandInWindow</name>
+    <message>
+        <source>&amp;Show</source>
+        <translation>&amp;Anzeigen</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+</context>
 </TS>

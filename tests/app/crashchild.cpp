@@ -33,6 +33,23 @@ int recurse(int depth, int limit)
     return recurse(depth + 1, limit) + page[0];
 }
 
+// Calls its pure virtual function while the base part is being built, through a plain member
+// function, as a mistaken design would.
+class Shape {
+public:
+    Shape() { describe(); }
+    virtual ~Shape() = default;
+    Shape(const Shape&) = delete;
+    Shape& operator=(const Shape&) = delete;
+    void describe() { std::fprintf(stderr, "%d corners\n", corners()); }
+    virtual int corners() const = 0;
+};
+
+class Square final : public Shape {
+public:
+    int corners() const override { return 4; }
+};
+
 // Runs on the report writer: lets the second thread fault and returns only once that thread waits in
 // the handler, so the report is written while a second fault is pending.
 void faultSecondThreadNow()
@@ -57,6 +74,7 @@ int main(int argc, char** argv)
     if (std::strcmp(mode, "null-write") == 0) nullWrite();
     if (std::strcmp(mode, "abort") == 0) std::abort();
     if (std::strcmp(mode, "terminate") == 0) std::terminate();
+    if (std::strcmp(mode, "pure-call") == 0) Square square;
     if (std::strcmp(mode, "stack-overflow") == 0) return recurse(0, std::atoi("2000000000"));
     if (std::strcmp(mode, "second-thread") == 0) {
         kestrelux::setCrashWriterHookForTests(faultSecondThreadNow);

@@ -70,6 +70,7 @@ TEST_F(CrashHandlerTest, EachCrashLeavesOneWholeReportListedOnce)
         {"null-write", SIGSEGV, {"Signal: SIGSEGV (11), code 1\n", "Address: 0x0000000000000000\n"}},
         {"abort", SIGABRT, {"Signal: SIGABRT (6), code -6\n", "Code: 0xE0004B51 (abort)\n", "Address: 0x"}},
         {"terminate", SIGABRT, {"Signal: SIGABRT (6), code -6\n", "Code: 0xE0004B51 (abort)\n"}},
+        {"pure-call", SIGABRT, {"Signal: SIGABRT (6), code -6\n", "Code: 0xE0004B51 (abort)\n"}},
         {"stack-overflow", SIGSEGV, {"Signal: SIGSEGV (11), code "}},
         {"second-thread", SIGSEGV, {"Signal: SIGSEGV (11), code 1\n", "Address: 0x0000000000000000\n"}},
     };
