@@ -923,7 +923,7 @@
     </message>
 </context>
 <context>
-    <name>kestrelux::ConfigStore</name>
+    <name>ConfigStore</name>
     <message>
         <source>Cannot open %1: %2</source>
         <translation>%1 kann nicht geöffnet werden: %2</translation>
