@@ -47,6 +47,8 @@ namespace kestrelux::gui {
 
 class GlobalHotkeys;
 class VuMeterWidget;
+struct UpdateCheckResult;
+struct UpdateInfo;
 
 // The program's one top-level window and the controller of the running program: it owns the
 // configuration and the streaming session, and its Connect and Record buttons are the only places
@@ -64,6 +66,10 @@ public:
         std::function<std::vector<AudioDevice>()> listDevices;
         // config.json; empty: the per-user configuration folder's.
         QString settingsPath;
+        // The what's-new file; empty: the one beside the program.
+        QString whatsNewPath;
+        // What a restart starts; empty: this program's own file.
+        QString restartProgram;
     };
 
     explicit MainWindow(QWidget* parent = nullptr, Services services = {});
@@ -158,6 +164,13 @@ private:
     void resetListenerFile();
     void onUpdateLinkActivated(const QString& link);
 
+    // Settings, import, updates and the restart.
+    void openSettings(const QString& page);
+    void runUpdateCheck(bool interactive);
+    void showUpdateResult(const UpdateCheckResult& result, bool interactive);
+    void installUpdate(const UpdateInfo& info);
+    void offerRestart();
+
     Services services;
 
     AppConfig config;
@@ -212,6 +225,7 @@ private:
     bool scheduleRecordActive = false;
     bool scheduleStreamActive = false;
     bool updateCheckRunning = false;
+    bool updateDownloadRunning = false;
     bool tuneInLastOk = false;
 };
 
@@ -219,6 +233,9 @@ private:
 // shown one; a double click only shows (its first click has already toggled).
 enum class TrayReaction { Nothing, Show, Hide };
 TrayReaction trayReaction(QSystemTrayIcon::ActivationReason reason, bool hiddenOrMinimised);
+
+// Opens a file that ships beside the program with its default application, or says it is missing.
+void openBundledFile(QWidget* parent, const QString& fileName);
 
 // The program's Yes/No question; No is the default and the answer when the box is closed.
 bool ask(QWidget* parent, const QString& title, const QString& text);

@@ -12,18 +12,6 @@ namespace kestrelux::gui {
 
 void MainWindow::onSettings() {}
 
-void MainWindow::onImport() {}
-
-void MainWindow::checkForUpdatesInBackground() {}
-
-void MainWindow::onCheckForUpdates() {}
-
-void MainWindow::reportPreviousCrash() {}
-
-void MainWindow::showWhatsNewOnce() {}
-
-void MainWindow::onAbout() {}
-
 void MainWindow::onUpdateTitle() {}
 
 void MainWindow::pollTitleSource() {}
@@ -37,10 +25,6 @@ void MainWindow::restartTracklist() {}
 void MainWindow::exportTracklist() {}
 
 void MainWindow::startVideo(const ServerProfile&, unsigned) {}
-
-void MainWindow::showUpdateLink() {}
-
-void MainWindow::onUpdateLinkActivated(const QString&) {}
 
 void MainWindow::resetListenerFile() {}
 
