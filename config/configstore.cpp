@@ -1,6 +1,9 @@
 // The file side of config.json: where it lives, loading, atomic saving, setting it aside.
 #include "config/configstore.h"
 
+#include "config/credentialstore.h"
+#include "config/credentialtargets.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -130,6 +133,26 @@ bool importLegacyConfig(const QString& path)
     if (!QFileInfo::exists(former)) return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
     return QFile::copy(former, path);
+}
+
+std::optional<std::string> readStreamKey(const ServerProfile& server)
+{
+    return readStreamKey(credentialStore(), server);
+}
+
+std::optional<std::string> readStreamKey(ICredentialStore& store, const ServerProfile& server)
+{
+    for (const std::string& target : {streamKeyTarget(server), legacyStreamKeyTarget(server)}) {
+        std::string key;
+        if (lookupCredential(store, target, key) != CredentialLookup::Found) continue;
+        const char* const blanks = " \t\r\n";
+        const size_t first = key.find_first_not_of(blanks);
+        std::optional<std::string> trimmed;
+        if (first != std::string::npos) trimmed = key.substr(first, key.find_last_not_of(blanks) - first + 1);
+        wipeSecret(key);
+        if (trimmed) return trimmed;
+    }
+    return std::nullopt;
 }
 
 }  // namespace kestrelux::ConfigStore

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -265,7 +266,7 @@ TEST(ConfigStoreHostile, HostileFiles)
         QString error;
         const bool loaded = ConfigStore::load(QString::fromStdString(path), config, error);
         ASSERT_EQ(loaded, c.loads) << text(error).substr(0, 200);
-        ASSERT_EQ(readFile(path).size(), contents.size());  // reading never writes
+        ASSERT_EQ(std::filesystem::file_size(path), contents.size());  // reading never writes
         if (loaded) {
             if (c.check) c.check(config);
             continue;
@@ -273,7 +274,7 @@ TEST(ConfigStoreHostile, HostileFiles)
         EXPECT_EQ(config, sentinel());
         QString keptAs;
         ASSERT_TRUE(ConfigStore::keepBrokenFile(QString::fromStdString(path), keptAs));
-        EXPECT_TRUE(readFile(keptAs.toStdString()) == contents);
+        EXPECT_TRUE(readFile(keptAs.toStdString()) == contents);  // renamed whole, nothing rewritten
         QFile::remove(keptAs);
     }
 }
