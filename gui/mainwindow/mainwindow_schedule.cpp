@@ -76,6 +76,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     saveConfig();
     videoStreamers.clear();
     session->stop();
+    exportTracklist();
     if (config.listenerFile.enabled && !config.listenerFile.directory.empty()) {
         std::string ignored;
         writeListenerCount(config.listenerFile.directory, 0, ignored);
