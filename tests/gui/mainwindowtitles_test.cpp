@@ -10,12 +10,14 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -193,6 +195,102 @@ TEST_F(WindowTitles, TheManualLinePublishesAtOnceAndBlankTitlesAreIgnored)
     QLabel* panel = label(window.get(), "Now playing");
     EXPECT_EQ(panel->text(), "<b>Only A Title</b>");
     qwtest::connectButton(window.get())->click();
+}
+
+// Publishes a title by the manual line, as the user does.
+void type(kestrelux::gui::MainWindow& window, const QString& title)
+{
+    QLineEdit* line = window.findChild<QLineEdit*>();
+    line->setText(title);
+    QTest::keyClick(line, Qt::Key_Return);
+}
+
+QAction* menuAction(QWidget* window, const QString& text)
+{
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+TEST_F(WindowTitles, ConnectOffWritesTheTracklistOrLogsItWhenTheWriteFails)
+{
+    struct Case {
+        const char* name;
+        bool fullDisk;  // the file's name leads to /dev/full: open works, the write fails
+    };
+    for (const Case c : {Case{"saved", false}, Case{"disk full", true}}) {
+        SCOPED_TRACE(c.name);
+        qwtest::TempDir folder;
+        qwtest::WindowSetup setup;
+        setup.config = m_setup.config;
+        setup.secrets = m_setup.secrets;
+        setup.config.recording.directory = folder.path();
+        qwtest::ManualClock clock;
+        setup.steadyNow = [&clock] { return clock.now(); };
+        const std::string file = folder.file("tracklist 2026-12-07 09-00-00.txt");
+        if (c.fullDisk) {
+            ASSERT_EQ(::symlink("/dev/full", file.c_str()), 0);
+        }
+        auto window = setup.open();
+
+        qwtest::recordButton(window.get())->click();
+        ASSERT_TRUE(qwtest::recordButton(window.get())->isChecked()) << qwtest::logText(window.get()).toStdString();
+        qwtest::connectButton(window.get())->click();
+        clock.advance(5s);
+        type(*window, "Band - One");
+        clock.advance(3718s);
+        type(*window, "Two Without Artist");
+        qwtest::connectButton(window.get())->click();
+        qwtest::recordButton(window.get())->click();
+
+        const QString list = "00:05  Band - One\n1:02:03  Two Without Artist\n";
+        const QString log = qwtest::logText(window.get());
+        if (c.fullDisk) {
+            EXPECT_TRUE(log.contains("Tracklist:\n" + list)) << log.toStdString();
+            EXPECT_FALSE(log.contains("Tracklist saved")) << log.toStdString();
+        } else {
+            EXPECT_TRUE(log.contains("Tracklist saved: " + QString::fromStdString(file))) << log.toStdString();
+            EXPECT_EQ(qwtest::readFile(file), list.toStdString());
+        }
+
+        // Without a new recording the next Connect off writes nothing.
+        const qsizetype lines = log.count("Tracklist");
+        qwtest::connectButton(window.get())->click();
+        type(*window, "Band - Three");
+        qwtest::connectButton(window.get())->click();
+        EXPECT_EQ(qwtest::logText(window.get()).count("Tracklist"), lines);
+    }
+}
+
+TEST_F(WindowTitles, ARecordingsTracklistSurvivesFailedStreamsAndClosing)
+{
+    qwtest::TempDir folder;
+    m_setup.config.recording.directory = folder.path();
+    auto window = m_setup.open();
+    qwtest::recordButton(window.get())->click();
+    qwtest::connectButton(window.get())->click();
+    type(*window, "Band - Before The Failure");
+
+    // The server fails: Connect goes off by itself, without its export.
+    window->handleSessionStatus("t1", kestrelux::StreamStatus::Failed, {});
+    ASSERT_FALSE(qwtest::connectButton(window.get())->isChecked());
+    EXPECT_FALSE(qwtest::logHas(window.get(), "Tracklist saved"));
+
+    // Going on air again starts a new list: the old one is saved first.
+    m_setup.now = m_setup.now.addSecs(60);
+    qwtest::connectButton(window.get())->click();
+    ASSERT_TRUE(qwtest::logHas(window.get(), "Tracklist saved: ")) << qwtest::logText(window.get()).toStdString();
+    EXPECT_EQ(qwtest::readFile(folder.file("tracklist 2026-12-07 09-01-00.txt")), "00:00  Band - Before The Failure\n");
+
+    // The recording runs on, so the new broadcast's list is saved too, here by closing the program.
+    type(*window, "Band - After The Failure");
+    m_setup.now = m_setup.now.addSecs(60);
+    QAction* exit = menuAction(window.get(), "&Exit");
+    ASSERT_TRUE(exit);
+    exit->trigger();
+    // The new list starts with the title that was still playing.
+    EXPECT_EQ(qwtest::readFile(folder.file("tracklist 2026-12-07 09-02-00.txt")),
+              "00:00  Band - Before The Failure\n00:00  Band - After The Failure\n");
 }
 
 }  // namespace
