@@ -24,11 +24,6 @@ constexpr int kMaxBrokenCopies = 999;
 constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 const QString kBrokenTimeFormat = QStringLiteral("yyyy-MM-dd-HHmmss");
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("ConfigStore", text);
-}
-
 // Qt derives the per-user configuration folder from the organisation and application names; built
 // here from the names themselves so that it does not depend on who set them.
 QString configFolderOf(const QString& organisation, const QString& application)
@@ -63,16 +58,19 @@ bool load(const QString& path, AppConfig& out, QString& error)
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = tr("Cannot open %1: %2").arg(path, file.errorString());
+        error =
+            QCoreApplication::translate("ConfigStore", "Cannot open %1: %2").arg(path, file.errorString());
         return false;
     }
     if (file.size() > kMaxFileBytes) {
-        error = tr("Cannot open %1: %2").arg(path, qt_error_string(EFBIG));
+        error = QCoreApplication::translate("ConfigStore", "Cannot open %1: %2")
+                    .arg(path, qt_error_string(EFBIG));
         return false;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        error = tr("Cannot open %1: %2").arg(path, file.errorString());
+        error =
+            QCoreApplication::translate("ConfigStore", "Cannot open %1: %2").arg(path, file.errorString());
         return false;
     }
     return fromJson(bytes, out, error);
@@ -82,7 +80,7 @@ bool save(const QString& path, const AppConfig& config, QString& error)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        error = tr("Cannot create folder %1.").arg(folder);
+        error = QCoreApplication::translate("ConfigStore", "Cannot create folder %1.").arg(folder);
         return false;
     }
     QSaveFile file(path);

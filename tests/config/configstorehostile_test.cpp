@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -272,6 +274,10 @@ TEST(ConfigStoreHostile, HostileFiles)
             continue;
         }
         EXPECT_EQ(config, sentinel());
+        // Far larger than any configuration: refused before it is parsed.
+        if (contents.size() > 16u * 1024 * 1024) {
+            EXPECT_EQ(text(error), "Cannot open " + path + ": " + std::strerror(EFBIG));
+        }
         QString keptAs;
         ASSERT_TRUE(ConfigStore::keepBrokenFile(QString::fromStdString(path), keptAs));
         EXPECT_TRUE(readFile(keptAs.toStdString()) == contents);  // renamed whole, nothing rewritten
