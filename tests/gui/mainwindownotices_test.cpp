@@ -33,6 +33,8 @@ void writeFile(const QString& path, const QByteArray& bytes, const QDateTime& mo
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     file.write(bytes);
+    // Written out first: the write at closing would set the time again.
+    file.flush();
     if (modified.isValid()) file.setFileTime(modified, QFileDevice::FileModificationTime);
 }
 
@@ -249,8 +251,7 @@ TEST_F(UpdateInstallTest, TheCheckOffersTheVersionAndItsInstallerRunsAfterThePro
 
     // The interactive check offers it; "Download and install" fetches, verifies and closes the window.
     QString title, text;
-    ModalAnswers answers({qwtest::recordAndClick(title, text, "Download and install"),
-                          [](QWidget* dialog) { EXPECT_EQ(dialog->windowTitle(), "Download and install"); }});
+    ModalAnswers answers({qwtest::recordAndClick(title, text, "Download and install")});
     window->onCheckForUpdates();
     ASSERT_TRUE(qwtest::processUntil([&] { return answers.done() && !window->isVisible(); }));
     EXPECT_EQ(title, "Check for updates");
@@ -275,7 +276,7 @@ TEST_F(UpdateInstallTest, ADownloadThatDoesNotMatchItsChecksumInstallsNothing)
     auto window = m_setup.open();
     window->show();
     QString title, text, errorTitle, error;
-    ModalAnswers answers({qwtest::recordAndClick(title, text, "Download and install"), [](QWidget*) {},
+    ModalAnswers answers({qwtest::recordAndClick(title, text, "Download and install"),
                           qwtest::recordAndClick(errorTitle, error, "OK")});
     window->onCheckForUpdates();
     ASSERT_TRUE(qwtest::processUntil([&] { return answers.done() && !QApplication::activeModalWidget(); }));

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QStringList>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -14,8 +16,9 @@
 
 namespace qwtest {
 
-// Answers the modal dialogs that open while it lives, one step per dialog in the order they open. A
-// dialog that comes back to the top after a nested one has closed counts as opening again.
+// Answers the modal dialogs that open while it lives, one step per dialog in the order they open, all
+// but progress dialogs. A dialog that comes back to the top after a nested one has closed counts as
+// opening again.
 class ModalAnswers {
 public:
     using Step = std::function<void(QWidget* dialog)>;
@@ -31,12 +34,20 @@ public:
     size_t answered() const { return m_next; }
     bool done() const { return m_next == m_steps.size(); }
 
+    // Titles of the progress dialogs seen; they are not answered.
+    QStringList progressTitles;
+
 private:
     void poll()
     {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal == m_last || !modal->isVisible()) return;
         m_last = modal;
+        // Progress closes by itself, often before a step could see it: it is only noted.
+        if (qobject_cast<QProgressDialog*>(modal)) {
+            progressTitles << modal->windowTitle();
+            return;
+        }
         if (m_next >= m_steps.size()) {
             ADD_FAILURE() << "unexpected dialog: " << modal->windowTitle().toStdString();
             // Closing it keeps the test from waiting forever.
