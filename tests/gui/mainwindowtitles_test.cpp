@@ -7,6 +7,7 @@
 #include "tests/support/manualclock.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/ports.h"
+#include "tests/support/scriptedserver.h"
 
 #include <QImage>
 #include <QLabel>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -295,6 +297,59 @@ TEST_F(WindowTitles, ARecordingsTracklistSurvivesFailedStreamsAndClosing)
     // The new list starts with the title that was still playing.
     EXPECT_EQ(qwtest::readFile(folder.file("tracklist 2026-12-07 09-02-00.txt")),
               "00:00  Band - Before The Failure\n00:00  Band - After The Failure\n");
+}
+
+TEST_F(WindowTitles, TuneInHearsEachTitleOnlyWhileOnAirAndTheLogFollowsItsAnswers)
+{
+    std::mutex mutex;
+    std::vector<std::string> requests;
+    const std::vector<std::string> answers = {"200 OK", "200 OK", "403 Forbidden", "200 OK"};
+    qwtest::ScriptedServer tunein;
+    ASSERT_TRUE(tunein.start([&](int fd, std::stop_token) {
+        const std::string request = qwtest::readUntil(fd, "\r\n\r\n");
+        size_t n = 0;
+        {
+            const std::lock_guard lock(mutex);
+            requests.push_back(request);
+            n = requests.size() - 1;
+        }
+        qwtest::writeAll(fd, "HTTP/1.1 " + answers[std::min(n, answers.size() - 1)] +
+                                 "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    }));
+    m_setup.config.tunein = {true, "s123456", "partner-7"};
+    m_setup.secrets["Quillonwave/tunein"] = "partner-secret";
+    m_setup.tuneInServer = std::make_pair(std::string("127.0.0.1"), tunein.port());
+    auto window = m_setup.open();
+    type(*window, "Before - The Show");  // not on air: TuneIn hears nothing
+    qwtest::connectButton(window.get())->click();
+    ASSERT_TRUE(qwtest::processUntil([&] { return s_icecast->mountIsLive("/titles.mp3"); }));
+
+    const auto count = [&](const QString& text) { return qwtest::logText(window.get()).count(text); };
+    struct Step {
+        const char* title;
+        int arrives;  // "now playing arrives" lines after the answer
+        int refused;
+    };
+    const Step steps[] = {{"Band - One", 1, 0}, {"Band - Two", 1, 0}, {"Band - Three", 1, 1}, {"Band - Four", 2, 1}};
+    int sent = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        type(*window, step.title);
+        ++sent;
+        ASSERT_TRUE(qwtest::processUntil([&] {
+            const std::lock_guard lock(mutex);
+            return static_cast<int>(requests.size()) == sent;
+        }));
+        ASSERT_TRUE(qwtest::processUntil([&] {
+            return count("TuneIn: now playing arrives.") == step.arrives &&
+                   count("TuneIn: TuneIn refused the partner ID or key.") == step.refused;
+        })) << qwtest::logText(window.get()).toStdString();
+    }
+    const std::lock_guard lock(mutex);
+    EXPECT_NE(requests.front().find("Band"), std::string::npos) << requests.front();
+    EXPECT_NE(requests.front().find("partner-secret"), std::string::npos) << requests.front();
+    EXPECT_EQ(tunein.connectionsAccepted(), 4);
+    qwtest::connectButton(window.get())->click();
 }
 
 }  // namespace
