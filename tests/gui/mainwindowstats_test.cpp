@@ -137,6 +137,7 @@ TEST_F(WindowStats, ACurlListenerReachesListenersTxtTheServerListAndTheHistory)
     m_setup.config.listenerFile.enabled = true;
     m_setup.config.listenerFile.directory = listenerFolder.path();
     auto window = m_setup.open();
+    window->updateStats();  // the window's first look starts its first minute, before anyone listens
     // The listener counts are fetched on the outputs' own clock, which the test runs fast.
     auto outputClock = std::make_shared<qwtest::ManualClock>();
     kestrelux::StreamOutput::Options options;
@@ -163,8 +164,7 @@ TEST_F(WindowStats, ACurlListenerReachesListenersTxtTheServerListAndTheHistory)
         << row->text(1).toStdString();
     EXPECT_TRUE(row->toolTip(1).startsWith("Peak: ")) << row->toolTip(1).toStdString();
 
-    // One history line per minute of the window's clock (the minute began with the window's first
-    // look, before anyone listened), with the local clock's Unix time.
+    // One history line per minute of the window's clock, with the local clock's Unix time.
     const std::string history =
         QFileInfo(m_setup.settingsPath).absolutePath().toStdString() + "/listener-history.csv";
     EXPECT_EQ(qwtest::readFile(history), "");
