@@ -5,6 +5,7 @@
 #include "app/longdate.h"
 #include "app/translations.h"
 #include "engine/debuglog.h"
+#include "gui/settings/hotkeyedit.h"
 #include "gui/settings/pageutils.h"
 
 #include <QCheckBox>
@@ -203,14 +204,10 @@ void ProgramPage::updateFormatExample()
 
 QKeySequenceEdit* ProgramPage::hotkeyEdit(const QString& objectName, const std::string& stored)
 {
-    auto* edit = new QKeySequenceEdit(QKeySequence::fromString(QString::fromStdString(stored), QKeySequence::PortableText),
-                                      this);
+    auto* edit =
+        new HotkeyEdit(QKeySequence::fromString(QString::fromStdString(stored), QKeySequence::PortableText), this);
     edit->setObjectName(objectName);
     edit->setClearButtonEnabled(true);
-    // A hotkey is one combination; the editor would go on recording up to four.
-    connect(edit, &QKeySequenceEdit::keySequenceChanged, edit, [edit](const QKeySequence& sequence) {
-        if (sequence.count() > 1) edit->setKeySequence(QKeySequence(sequence[0]));
-    });
     return edit;
 }
 
