@@ -16,18 +16,21 @@ QStringList entries(const BitrateBox& box)
 {
     const auto* list = qwtest::child<QComboBox>(&box, "bitrateList");
     QStringList texts;
-    for (int i = 0; i < list->count(); ++i) texts.append(list->itemText(i));
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->itemText(i));
     return texts;
 }
 
 TEST(BitrateBox, ListsTheNineRatesWithTheirWordsThenCustomAndStartsAt128)
 {
     BitrateBox box;
-    EXPECT_EQ(entries(box), (QStringList{"32 kbit/s — speech, very low bandwidth", "48 kbit/s",
-                                         "64 kbit/s — speech, mobile listeners", "96 kbit/s",
-                                         "128 kbit/s — standard for music", "160 kbit/s", "192 kbit/s — good quality",
-                                         "256 kbit/s", "320 kbit/s — highest quality", "Custom..."}));
-    EXPECT_EQ(qwtest::child<QComboBox>(&box, "bitrateList")->currentText(), "128 kbit/s — standard for music");
+    EXPECT_EQ(entries(box),
+              (QStringList{"32 kbit/s — speech, very low bandwidth", "48 kbit/s",
+                           "64 kbit/s — speech, mobile listeners", "96 kbit/s",
+                           "128 kbit/s — standard for music", "160 kbit/s", "192 kbit/s — good quality",
+                           "256 kbit/s", "320 kbit/s — highest quality", "Custom..."}));
+    EXPECT_EQ(qwtest::child<QComboBox>(&box, "bitrateList")->currentText(),
+              "128 kbit/s — standard for music");
     EXPECT_EQ(box.value(), 128);
     const auto* custom = qwtest::child<QSpinBox>(&box, "bitrateCustom");
     EXPECT_TRUE(custom->isHidden());
@@ -74,8 +77,8 @@ TEST(BitrateBox, ARestrictedListHoldsOnlyTheAllowedRatesAndMovesTheShownRate)
         int after;
         qsizetype entries;
     };
-    for (const Case& c : {Case{192, kStereoAac, 192, 6}, Case{320, kMonoAac, 192, 6}, Case{100, kStereoAac, 96, 6},
-                         Case{32, {}, 32, 10}}) {
+    for (const Case& c : {Case{192, kStereoAac, 192, 6}, Case{320, kMonoAac, 192, 6},
+                          Case{100, kStereoAac, 96, 6}, Case{32, {}, 32, 10}}) {
         BitrateBox box;
         box.setValue(c.shown);
         box.setAllowedRates(c.allowed);

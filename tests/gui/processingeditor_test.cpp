@@ -12,8 +12,8 @@
 
 namespace {
 
-using kestrelux::ProcessingSettings;
 using kestrelux::processingPreset;
+using kestrelux::ProcessingSettings;
 using kestrelux::gui::ProcessingEditor;
 
 QComboBox* presetList(const ProcessingEditor& editor)
@@ -44,9 +44,10 @@ TEST(ProcessingEditor, ANewEditorShowsNormalWithDetailsClosedAndTheDefaults)
     QStringList presets;
     for (int i = 0; i < presetList(editor)->count(); ++i)
         presets.append(presetList(editor)->itemData(i).toString() + "=" + presetList(editor)->itemText(i));
-    EXPECT_EQ(presets, (QStringList{"light=Light — gentle, keeps the dynamics", "normal=Normal — right for most stations",
-                                    "loud=Loud — dense and punchy",
-                                    "radio=Radio — full and even, with the multiband compressor", "custom=Custom"}));
+    EXPECT_EQ(presets,
+              (QStringList{"light=Light — gentle, keeps the dynamics",
+                           "normal=Normal — right for most stations", "loud=Loud — dense and punchy",
+                           "radio=Radio — full and even, with the multiband compressor", "custom=Custom"}));
 }
 
 TEST(ProcessingEditor, ControlsHaveTheirLabelsRangesStepsAndSuffixes)
@@ -103,8 +104,8 @@ TEST(ProcessingEditor, ControlsHaveTheirLabelsRangesStepsAndSuffixes)
     };
     QStringList order;
     for (const Stage s : {Stage{"highPassEnabled", "High-pass filter"}, Stage{"levelerEnabled", "Leveler"},
-                          Stage{"multibandEnabled", "Multiband compressor"}, Stage{"compressorEnabled", "Compressor"},
-                          Stage{"limiterEnabled", "Limiter"}}) {
+                          Stage{"multibandEnabled", "Multiband compressor"},
+                          Stage{"compressorEnabled", "Compressor"}, Stage{"limiterEnabled", "Limiter"}}) {
         const auto* box = qwtest::child<QGroupBox>(&editor, s.key);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->title(), s.title);
@@ -112,8 +113,10 @@ TEST(ProcessingEditor, ControlsHaveTheirLabelsRangesStepsAndSuffixes)
         EXPECT_FALSE(box->toolTip().isEmpty()) << s.key;
     }
     // The stages stand in the order they work on the sound.
-    for (QGroupBox* box : editor.findChildren<QGroupBox*>()) order.append(box->title());
-    EXPECT_EQ(order, (QStringList{"High-pass filter", "Leveler", "Multiband compressor", "Compressor", "Limiter"}));
+    for (QGroupBox* box : editor.findChildren<QGroupBox*>())
+        order.append(box->title());
+    EXPECT_EQ(order,
+              (QStringList{"High-pass filter", "Leveler", "Multiband compressor", "Compressor", "Limiter"}));
 }
 
 TEST(ProcessingEditor, ChoosingAPresetShowsItsValuesAndKeepsTheChoice)

@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <chrono>
 
@@ -30,7 +31,8 @@ using kestrelux::gui::DeviceChoice;
 using kestrelux::gui::SettingsDialog;
 using kestrelux::gui::stationChangeAffectsServers;
 
-const QStringList kPageNames = {"station", "sound", "servers", "titles", "video", "recording", "schedule", "program"};
+const QStringList kPageNames = {"station", "sound",     "servers",  "titles",
+                                "video",   "recording", "schedule", "program"};
 
 ServerProfile server(const std::string& id, const std::string& stationName)
 {
@@ -74,8 +76,10 @@ TEST(SettingsDialog, ListsThePagesInOrderAndOpensOnServers)
     EXPECT_EQ(dialog.minimumSize(), QSize(640, 400));
     QListWidget* list = navigation(dialog);
     QStringList rows;
-    for (int i = 0; i < list->count(); ++i) rows.append(list->item(i)->text());
-    EXPECT_EQ(rows, (QStringList{"Station", "Sound", "Servers", "Titles", "Video", "Recording", "Schedule", "Program"}));
+    for (int i = 0; i < list->count(); ++i)
+        rows.append(list->item(i)->text());
+    EXPECT_EQ(rows, (QStringList{"Station", "Sound", "Servers", "Titles", "Video", "Recording", "Schedule",
+                                 "Program"}));
     EXPECT_EQ(list->frameShape(), QFrame::NoFrame);
     EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
@@ -146,18 +150,26 @@ TEST(StationChangeAffectsServers, ComparesOnlyChangedDetailsWithTheServersOwnVal
         {"no servers", {}, changed([](StationDetails& s) { s.name = "Two"; }), false},
         {"nothing changed", {third}, before, false},
         {"the logo takes no part", {same}, changed([](StationDetails& s) { s.logo = "/two.png"; }), false},
-        {"every server has the new name", {carriesNew, carriesNew}, changed([](StationDetails& s) { s.name = "Two"; }),
+        {"every server has the new name",
+         {carriesNew, carriesNew},
+         changed([](StationDetails& s) { s.name = "Two"; }),
          false},
-        {"one server has a third name", {carriesNew, third}, changed([](StationDetails& s) { s.name = "Two"; }), true},
+        {"one server has a third name",
+         {carriesNew, third},
+         changed([](StationDetails& s) { s.name = "Two"; }),
+         true},
         {"slogan", {same}, changed([](StationDetails& s) { s.slogan = "New"; }), true},
         {"website", {same}, changed([](StationDetails& s) { s.website = "https://two"; }), true},
         {"tags", {same}, changed([](StationDetails& s) { s.tags = "Techno"; }), true},
         // An unchanged detail never asks, even where a server has its own value.
-        {"own genre, changed name already there", {carriesNew}, changed([](StationDetails& s) { s.name = "Two"; }),
+        {"own genre, changed name already there",
+         {carriesNew},
+         changed([](StationDetails& s) { s.name = "Two"; }),
          false},
         {"letter case counts", {same}, changed([](StationDetails& s) { s.tags = "house"; }), true},
     };
-    for (const Case& c : cases) EXPECT_EQ(stationChangeAffectsServers(c.servers, before, c.after), c.affects) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(stationChangeAffectsServers(c.servers, before, c.after), c.affects) << c.what;
 }
 
 TEST(SettingsDialog, OkAsksTheStationQuestionOnlyWhenServersWouldChange)
@@ -170,7 +182,8 @@ TEST(SettingsDialog, OkAsksTheStationQuestionOnlyWhenServersWouldChange)
         std::function<void(const AppConfig&)> check;
     };
     const Case cases[] = {
-        {"the logo alone", [](SettingsDialog& d) { setText(d, "stationLogo", "/logos/two.png"); }, false, true,
+        {"the logo alone", [](SettingsDialog& d) { setText(d, "stationLogo", "/logos/two.png"); }, false,
+         true,
          [](const AppConfig& c) {
              EXPECT_EQ(c.station.logo, "/logos/two.png");
              EXPECT_EQ(c.servers, stationConfig().servers);
@@ -186,7 +199,8 @@ TEST(SettingsDialog, OkAsksTheStationQuestionOnlyWhenServersWouldChange)
                  EXPECT_EQ(s.description, "own slogan " + s.id);
              }
          }},
-        {"the slogan only, Yes", [](SettingsDialog& d) { setText(d, "stationSlogan", "  New slogan "); }, true, true,
+        {"the slogan only, Yes", [](SettingsDialog& d) { setText(d, "stationSlogan", "  New slogan "); },
+         true, true,
          [](const AppConfig& c) {
              EXPECT_EQ(c.station.slogan, "New slogan");
              for (const ServerProfile& s : c.servers) {
@@ -217,8 +231,9 @@ TEST(SettingsDialog, OkAsksTheStationQuestionOnlyWhenServersWouldChange)
         ASSERT_EQ(answerer.texts.size(), c.asked ? 1 : 0) << c.what;
         if (c.asked) {
             EXPECT_EQ(answerer.titles[0], "Station details changed");
-            EXPECT_EQ(answerer.texts[0],
-                      "You changed the station details under Station. Use the new details for all servers too?");
+            EXPECT_EQ(
+                answerer.texts[0],
+                "You changed the station details under Station. Use the new details for all servers too?");
         }
         c.check(dialog.editedConfig());
     }
@@ -244,7 +259,8 @@ TEST(SettingsDialog, OkAsksAboutViewerStatisticsWithoutAName)
         {{rtmp("m", "mixcloud", "dj")}, nullptr},
         {{rtmp("m", "", "")}, nullptr},
         {{icecast}, nullptr},
-        {{rtmp("t", "twitch", ""), icecast, rtmp("y", "youtube", ""), rtmp("n", "youtube", "x")}, "Server t, Server y"},
+        {{rtmp("t", "twitch", ""), icecast, rtmp("y", "youtube", ""), rtmp("n", "youtube", "x")},
+         "Server t, Server y"},
     };
     for (const Case& c : cases) {
         AppConfig config = stationConfig();
@@ -260,9 +276,10 @@ TEST(SettingsDialog, OkAsksAboutViewerStatisticsWithoutAName)
         }
         ASSERT_EQ(answerer.texts.size(), 1);
         EXPECT_EQ(answerer.titles[0], "Listener statistics");
-        EXPECT_EQ(answerer.texts[0], QString("%1 has viewer statistics turned on, but no channel or name to look them "
-                                             "up with. Quillonwave will show no viewer counts for it. Save anyway?")
-                                         .arg(c.names));
+        EXPECT_EQ(answerer.texts[0],
+                  QString("%1 has viewer statistics turned on, but no channel or name to look them "
+                          "up with. Quillonwave will show no viewer counts for it. Save anyway?")
+                      .arg(c.names));
     }
 }
 
@@ -370,7 +387,8 @@ TEST(SettingsDialog, EditedConfigCarriesEveryEditedValueBack)
     qwtest::child<QSpinBox>(video, "videoBitrate")->setValue(4000);
 
     AppConfig expected = config;
-    expected.station = {"Radio Two", "New slogan", "https://two.example", "Techno, House", "C:/logos/two.png"};
+    expected.station = {"Radio Two", "New slogan", "https://two.example", "Techno, House",
+                        "C:/logos/two.png"};
     expected.historyEnabled = false;
     expected.historyKeepDays = 14;
     expected.listenerFile = {false, "C:\\web\\stats"};
@@ -433,12 +451,14 @@ TEST(SettingsDialog, TheSoundPageListsTheDefaultDeviceThenTheGivenOnes)
         SettingsDialog dialog(config, c.devices);
         auto* input = qwtest::child<QComboBox>(&dialog, "inputDevice");
         QStringList shown;
-        for (int i = 0; i < input->count(); ++i) shown.append(input->itemText(i));
+        for (int i = 0; i < input->count(); ++i)
+            shown.append(input->itemText(i));
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(dialog.editedConfig().audio.deviceId, c.saved) << c.stored;
     }
     SettingsDialog dialog(AppConfig{}, {});
-    EXPECT_EQ(qwtest::child<QCheckBox>(&dialog, "disconnectOnSilence")->text(), "Disconnect after 30 seconds of silence");
+    EXPECT_EQ(qwtest::child<QCheckBox>(&dialog, "disconnectOnSilence")->text(),
+              "Disconnect after 30 seconds of silence");
 }
 
 TEST(SettingsDialog, TheSoundPageOffersTheSoundServersDevices)
@@ -449,7 +469,8 @@ TEST(SettingsDialog, TheSoundPageOffersTheSoundServersDevices)
         "load-module module-null-sink sink_name=studio sink_properties=device.description=Studio",
         "load-module module-sine-source source_name=tone frequency=440",
     })) << daemon.log();
-    const auto devices = kestrelux::pulse::listAudioDevices({daemon.server(), std::chrono::milliseconds(5000)});
+    const auto devices =
+        kestrelux::pulse::listAudioDevices({daemon.server(), std::chrono::milliseconds(5000)});
     AppConfig config;
     config.audio.deviceId = "studio";
     SettingsDialog dialog(config, kestrelux::gui::deviceChoices(devices));
@@ -491,6 +512,35 @@ TEST(SettingsDialog, TheVideoPageFollowsTheStationNameSloganAndLogo)
     setText(dialog, "stationWebsite", "https://elsewhere.example");
     setText(dialog, "stationTags", "Jazz");
     EXPECT_EQ(qwtest::child<QLabel>(video, "preview")->pixmap().toImage(), before.toImage());
+}
+
+}  // namespace
+
+namespace {
+
+// The pages never scroll sideways, so at the smallest size all of a page must fit the width it gets:
+// also with long device names and the processing details open.
+TEST(SettingsDialog, EveryPageFitsTheWidthOfTheSmallestDialog)
+{
+    AppConfig config = stationConfig();
+    const QList<DeviceChoice> devices = {
+        {"alsa_input.usb-0d8c_USB_Sound_Device-00.analog-stereo",
+         "USB Sound Device Analog Stereo with a very long product name (loopback)"}};
+    SettingsDialog dialog(config, devices);
+    dialog.show();
+    dialog.resize(dialog.minimumSize());
+    qwtest::child<QToolButton>(&dialog, "detailsButton")->setChecked(true);
+    auto* stack = dialog.findChild<QStackedWidget*>();
+    for (int i = 0; i < stack->count(); ++i) {
+        navigation(dialog)->setCurrentRow(i);
+        QApplication::processEvents();
+        auto* area = qobject_cast<QScrollArea*>(stack->widget(i));
+        if (!area) continue;
+        const std::string page = stack->widget(i)->objectName().toStdString();
+        EXPECT_LE(area->widget()->minimumSizeHint().width(), area->viewport()->width()) << page;
+        EXPECT_LE(area->widget()->width(), area->viewport()->width()) << page;
+    }
+    EXPECT_EQ(dialog.size(), QSize(640, 400));
 }
 
 }  // namespace

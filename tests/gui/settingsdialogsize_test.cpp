@@ -37,7 +37,8 @@ TEST(SettingsDialogSize, FitsTheScreenDownToItsMinimum)
         child.start(QStringLiteral(QW_SETTINGS_SIZE_CHILD), {});
         ASSERT_TRUE(child.waitForFinished(60000));
         EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
-        EXPECT_EQ(child.readAllStandardOutput().trimmed().toStdString(), c.size) << c.screenWidth << "x" << c.screenHeight;
+        EXPECT_EQ(child.readAllStandardOutput().trimmed().toStdString(), c.size)
+            << c.screenWidth << "x" << c.screenHeight;
     }
 }
 

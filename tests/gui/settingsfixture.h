@@ -14,8 +14,7 @@
 namespace qwtest {
 
 // A widget of the tree by its object name; fails the test when there is none.
-template <class T>
-T* child(const QObject* root, const char* name)
+template <class T> T* child(const QObject* root, const char* name)
 {
     T* found = root->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << "no " << name;

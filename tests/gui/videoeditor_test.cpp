@@ -20,7 +20,10 @@ using kestrelux::gui::VideoEditor;
 
 QImage preview(const VideoEditor& editor)
 {
-    return qwtest::child<QLabel>(&editor, "preview")->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    return qwtest::child<QLabel>(&editor, "preview")
+        ->pixmap()
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // Preview rectangles in preview pixels (the picture is 960 x 540 scaled to 400 x 225).
@@ -96,7 +99,8 @@ bool rowEnabled(const VideoEditor& editor, const char* field)
 TEST(VideoEditor, ANewEditorPreviewsTheCardWithTheEqualizerAndItsPlaceholders)
 {
     VideoEditor editor;
-    EXPECT_EQ(qwtest::child<QLineEdit>(&editor, "title")->placeholderText(), "empty: the station name of the server");
+    EXPECT_EQ(qwtest::child<QLineEdit>(&editor, "title")->placeholderText(),
+              "empty: the station name of the server");
     EXPECT_EQ(qwtest::child<QLineEdit>(&editor, "slogan")->placeholderText(), "optional");
     EXPECT_EQ(qwtest::child<QLineEdit>(&editor, "logoPath")->placeholderText(), "");
     EXPECT_TRUE(qwtest::child<QRadioButton>(&editor, "nowPlaying")->isChecked());
@@ -126,7 +130,8 @@ TEST(VideoEditor, OwnImageFillsThePreviewAndGreysTheCardRows)
     // Without an image the card stays, all the same the card's rows are off.
     EXPECT_TRUE(samePicture(preview(editor), card));
     EXPECT_TRUE(rowEnabled(editor, "imagePath"));
-    for (const char* field : {"logoPath", "title", "slogan", "equalizer"}) EXPECT_FALSE(rowEnabled(editor, field)) << field;
+    for (const char* field : {"logoPath", "title", "slogan", "equalizer"})
+        EXPECT_FALSE(rowEnabled(editor, field)) << field;
 
     auto* path = qwtest::child<QLineEdit>(&editor, "imagePath");
     path->setText(QString::fromStdString(red));
@@ -138,7 +143,8 @@ TEST(VideoEditor, OwnImageFillsThePreviewAndGreysTheCardRows)
     qwtest::child<QRadioButton>(&editor, "nowPlaying")->setChecked(true);
     EXPECT_TRUE(samePicture(preview(editor), card));
     EXPECT_FALSE(rowEnabled(editor, "imagePath"));
-    for (const char* field : {"logoPath", "title", "slogan", "equalizer"}) EXPECT_TRUE(rowEnabled(editor, field)) << field;
+    for (const char* field : {"logoPath", "title", "slogan", "equalizer"})
+        EXPECT_TRUE(rowEnabled(editor, field)) << field;
 }
 
 TEST(VideoEditor, AnUnreadableImageKeepsTheCardForTheEditorsLife)
@@ -232,8 +238,8 @@ TEST(VideoEditor, TheBitrateStaysWithin300And8000)
         int stored;
         int shown;
     };
-    for (const Case c : {Case{0, 9000, 8000}, Case{51000, 9000, 8000}, Case{0, 100, 300}, Case{6000, 7000, 6000},
-                         Case{0, 2501, 2501}}) {
+    for (const Case c : {Case{0, 9000, 8000}, Case{51000, 9000, 8000}, Case{0, 100, 300},
+                         Case{6000, 7000, 6000}, Case{0, 2501, 2501}}) {
         VideoEditor editor;
         if (c.maximum) editor.setMaximumBitrate(c.maximum);
         VideoSettings stored;
