@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QFrame>
@@ -17,6 +18,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrelux::gui {
 
@@ -44,6 +48,17 @@ QWidget* rowWidget(QWidget* parent, std::initializer_list<std::pair<QWidget*, in
     return row;
 }
 
+// A row that spans the form, its widget indented to the field column. A word-wrapped label in the field
+// column itself would be as high as its size hint for a narrow width, whatever width it gets.
+QWidget* indentedRow(QWidget* widget, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(widget);
+    return row;
+}
+
 QLabel* richLabel(const QString& text, QWidget* parent)
 {
     QLabel* label = wrappedLabel(text, parent);
@@ -63,10 +78,15 @@ TitlesPage::TitlesPage(const AppConfig& config, const QStringList& players, ICre
     : SettingsPage(parent)
 {
     const TitleSourceSettings& titles = config.metadata;
-    m_form = new QFormLayout(this);
-    m_form->addRow(wrappedLabel(tr("Quillonwave sends the song that is playing to your servers, the video and the "
-                                   "tracklist. Choose where it gets the titles from."),
-                                this));
+    auto* page = new QVBoxLayout(this);
+    m_form = new QFormLayout;
+    page->addLayout(m_form);
+    // the slack of a tall page goes below the form, not into its wrapped labels
+    page->addStretch(1);
+    m_intro = wrappedLabel(tr("Quillonwave sends the song that is playing to your servers, the video and the "
+                              "tracklist. Choose where it gets the titles from."),
+                           this);
+    m_form->addRow(m_intro);
 
     m_source = new QComboBox(this);
     m_source->setObjectName(QStringLiteral("titleSource"));
@@ -112,7 +132,8 @@ TitlesPage::TitlesPage(const AppConfig& config, const QStringList& players, ICre
     m_form->addRow(tr("How the title is written:"), m_pattern);
     m_example = richLabel(titlePatternExample(m_pattern->text().trimmed()), this);
     m_example->setObjectName(QStringLiteral("titlePatternExample"));
-    m_form->addRow(QString(), m_example);
+    m_exampleRow = indentedRow(m_example, this);
+    m_form->addRow(m_exampleRow);
 
     m_coverFolder = new QLineEdit(QString::fromStdString(titles.coverFolder), this);
     m_coverFolder->setObjectName(QStringLiteral("titleCoverFolder"));
@@ -130,7 +151,8 @@ TitlesPage::TitlesPage(const AppConfig& config, const QStringList& players, ICre
     m_coverHelp = richLabel(tr("Where the covers are kept; for RadioDJ that is the Images folder. Only needed if you "
                                "keep covers in folders of your own."),
                             this);
-    m_form->addRow(QString(), m_coverHelp);
+    m_coverHelpRow = indentedRow(m_coverHelp, this);
+    m_form->addRow(m_coverHelpRow);
 
     m_settle = new QSpinBox(this);
     m_settle->setObjectName(QStringLiteral("titleSettleMs"));
@@ -182,6 +204,7 @@ TitlesPage::TitlesPage(const AppConfig& config, const QStringList& players, ICre
     m_form->addRow(m_tuneIn);
 
     updateRows();
+    m_source->installEventFilter(this);
 
     connect(m_source, &QComboBox::currentIndexChanged, this, [this] { updateRows(); });
     connect(m_setup, &QComboBox::currentIndexChanged, this, [this] { updateRows(); });
@@ -200,6 +223,18 @@ TitlesPage::TitlesPage(const AppConfig& config, const QStringList& players, ICre
     connect(m_partnerKey, &QLineEdit::textEdited, this, [this] { m_partnerKeyEdited = true; });
 }
 
+bool TitlesPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The field column moves when the widest visible row label changes.
+    if (watched == m_source && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        const int indent = std::max(0, m_source->x() - m_intro->x());
+        for (QWidget* row : {m_exampleRow, m_coverHelpRow}) {
+            if (row->layout()->contentsMargins().left() != indent) row->layout()->setContentsMargins(indent, 0, 0, 0);
+        }
+    }
+    return SettingsPage::eventFilter(watched, event);
+}
+
 void TitlesPage::updateRows()
 {
     const QString source = m_source->currentData().toString();
@@ -209,8 +244,8 @@ void TitlesPage::updateRows()
     m_form->setRowVisible(m_fileRow, file);
     m_form->setRowVisible(m_tcpRow, tcp);
     m_form->setRowVisible(m_player, source == QLatin1String("player"));
-    for (QWidget* row : {static_cast<QWidget*>(m_pattern), static_cast<QWidget*>(m_example), m_coverRow,
-                         static_cast<QWidget*>(m_coverHelp), static_cast<QWidget*>(m_setup)})
+    for (QWidget* row : {static_cast<QWidget*>(m_pattern), m_exampleRow, m_coverRow, m_coverHelpRow,
+                         static_cast<QWidget*>(m_setup)})
         m_form->setRowVisible(row, file || tcp);
     m_form->setRowVisible(m_settle, !manual);
     m_form->setRowVisible(m_setupHelp, !manual);

@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QEvent;
 class QFormLayout;
 class QGroupBox;
 class QLabel;
@@ -36,10 +37,14 @@ public:
     // The TuneIn partner key exactly as typed; empty when the user did not type into the field.
     QString editedTuneInPartnerKey() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateRows();
 
     QFormLayout* m_form = nullptr;
+    QLabel* m_intro = nullptr;
     QComboBox* m_source = nullptr;
     QWidget* m_fileRow = nullptr;
     QLineEdit* m_filePath = nullptr;
@@ -49,9 +54,11 @@ private:
     QComboBox* m_player = nullptr;
     QLineEdit* m_pattern = nullptr;
     QLabel* m_example = nullptr;
+    QWidget* m_exampleRow = nullptr;
     QWidget* m_coverRow = nullptr;
     QLineEdit* m_coverFolder = nullptr;
     QLabel* m_coverHelp = nullptr;
+    QWidget* m_coverHelpRow = nullptr;
     QSpinBox* m_settle = nullptr;
     QComboBox* m_setup = nullptr;
     QLabel* m_setupHelp = nullptr;

@@ -178,7 +178,7 @@ TEST(TitlesPage, SourceShowsAndHidesItsRows)
     };
     TitlesFixture f;
     auto* source = child<QComboBox>(&f.page, "titleSource");
-    auto* form = qobject_cast<QFormLayout*>(f.page.layout());
+    auto* form = f.page.findChild<QFormLayout*>();
     ASSERT_NE(form, nullptr);
     auto visible = [&](const char* name) {
         auto* widget = child<QWidget>(&f.page, name);
