@@ -92,11 +92,17 @@ protected:
             } else {
                 painter.drawPolyline(points);
             }
+            ++i;
+        }
+        // The legend goes over every line, so that no line hides a name.
+        i = 0;
+        for (const auto& entry : series) {
+            const QColor colour(QString::fromLatin1(kSeriesColours[i % kSeriesColours.size()]));
             const int legendY = plot.top() + 10 + 18 * i;
             painter.fillRect(QRect(plot.right() - 180, legendY - 6, 10, 10), colour);
             painter.setPen(palette().color(QPalette::Text));
             painter.drawText(QRect(plot.right() - 166, legendY - 9, 160, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                             QString::fromStdString(key.first));
+                             QString::fromStdString(entry.first.first));
             ++i;
         }
     }

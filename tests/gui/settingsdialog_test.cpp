@@ -1,4 +1,6 @@
+#include "config/configstore.h"
 #include "engine/pulse/pulsedevicelist.h"
+#include "gui/mainwindow/historydialog.h"
 #include "gui/settings/processingeditor.h"
 #include "gui/settings/settingsdialog.h"
 #include "gui/settings/videoeditor.h"
@@ -8,6 +10,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -541,6 +546,51 @@ TEST(SettingsDialog, EveryPageFitsTheWidthOfTheSmallestDialog)
         EXPECT_LE(area->widget()->width(), area->viewport()->width()) << page;
     }
     EXPECT_EQ(dialog.size(), QSize(640, 400));
+}
+
+}  // namespace
+
+namespace {
+
+// "Listener history..." shows the history file beside config.json, modally over the settings dialog.
+TEST(SettingsDialog, ListenerHistoryOpensOverTheDialogWithTheFileBesideConfigJson)
+{
+    const QString folder = QFileInfo(kestrelux::ConfigStore::defaultPath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString historyPath = folder + "/listener-history.csv";
+    QFile::remove(historyPath);
+
+    auto chartOf = [](SettingsDialog& dialog) {
+        QImage chart;
+        QString title;
+        QObject* parent = nullptr;
+        QTimer::singleShot(0, [&] {
+            auto* history = qobject_cast<kestrelux::gui::HistoryDialog*>(QApplication::activeModalWidget());
+            if (!history) return;
+            title = history->windowTitle();
+            parent = history->parent();
+            chart = history->grab().toImage();
+            history->reject();
+        });
+        qwtest::child<QPushButton>(&dialog, "listenerHistoryButton")->click();
+        EXPECT_EQ(title, "Listener history");
+        EXPECT_EQ(parent, &dialog);
+        return chart;
+    };
+    AppConfig config = stationConfig();
+    SettingsDialog dialog(config, {});
+    dialog.show();
+    const QImage empty = chartOf(dialog);
+
+    QFile file(historyPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("1765000000,a,3\n1765000060,a,5\n1765000120,b,1\n");
+    file.close();
+    const QImage filled = chartOf(dialog);
+    ASSERT_FALSE(empty.isNull());
+    ASSERT_EQ(empty.size(), filled.size());
+    EXPECT_NE(empty, filled);
+    QFile::remove(historyPath);
 }
 
 }  // namespace
