@@ -8,6 +8,7 @@
 #include "engine/streammetadata.h"
 #include "engine/streamstatus.h"
 #include "engine/videostreamer.h"
+#include "metadata/tracklist.h"
 #include "output/streamoutput.h"
 
 #include <QDateTime>
@@ -155,7 +156,6 @@ private:
     void exportTracklist();
     void startVideo(const ServerProfile& profile, unsigned videoBitrateKbps);
     void showUpdateLink();
-    void resetListenerFile();
     void onUpdateLinkActivated(const QString& link);
 
     Services services;
@@ -201,6 +201,7 @@ private:
     std::map<std::string, std::unique_ptr<VideoStreamer>> videoStreamers;
     QHash<QString, QImage> imageCache;
     StreamMetadata currentTitle;
+    Tracklist tracklist;
     QString coverTempPath;
     QElapsedTimer recordingClock;
 

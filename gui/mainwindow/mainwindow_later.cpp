@@ -32,8 +32,6 @@ void MainWindow::rebuildTitleSource() {}
 
 void MainWindow::showNowPlaying(const StreamMetadata&) {}
 
-void MainWindow::restartTracklist() {}
-
 void MainWindow::exportTracklist() {}
 
 void MainWindow::startVideo(const ServerProfile&, unsigned) {}
@@ -41,8 +39,6 @@ void MainWindow::startVideo(const ServerProfile&, unsigned) {}
 void MainWindow::showUpdateLink() {}
 
 void MainWindow::onUpdateLinkActivated(const QString&) {}
-
-void MainWindow::resetListenerFile() {}
 
 void MainWindow::updateMeters()
 {

@@ -13,6 +13,8 @@
 
 #include <QTreeWidget>
 
+#include <chrono>
+
 #include <algorithm>
 
 namespace kestrelux::gui {
@@ -197,6 +199,14 @@ void MainWindow::stopCaptureIfIdle()
     if (!silenceWaitList.isEmpty() || session->isStreaming() || session->isRecording()) return;
     session->stop();
     meter->reset();
+}
+
+void MainWindow::restartTracklist()
+{
+    const int64_t nowNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    tracklist.reset(nowNs);
+    tracklist.add(currentTitle.artist, currentTitle.title, nowNs);
 }
 
 void MainWindow::stopVideo(const std::string& id)

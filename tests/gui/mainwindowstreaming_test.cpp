@@ -252,7 +252,9 @@ TEST_F(WindowStreaming, TheScheduleNeverEndsAStreamTheUserSwitchedOnAgain)
 TEST_F(WindowStreaming, ClosingWhileOnAirAsksAndNoKeepsStreaming)
 {
     m_setup.config.servers = {server("c1", "/close.mp3")};
-    m_setup.config.listenerFile.enabled = false;
+    qwtest::TempDir listenerFolder;
+    m_setup.config.listenerFile.enabled = true;
+    m_setup.config.listenerFile.directory = listenerFolder.path();
     auto window = m_setup.open();
     window->show();
     qwtest::connectButton(window.get())->click();
@@ -276,6 +278,7 @@ TEST_F(WindowStreaming, ClosingWhileOnAirAsksAndNoKeepsStreaming)
     QString error;
     ASSERT_TRUE(kestrelux::ConfigStore::load(m_setup.settingsPath, saved, error));
     EXPECT_FALSE(saved.windowGeometry.empty());
+    EXPECT_EQ(qwtest::readFile(listenerFolder.file("listeners.txt")), "0\r\n");
 }
 
 }  // namespace
