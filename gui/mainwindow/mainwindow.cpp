@@ -336,6 +336,7 @@ void MainWindow::buildTray()
             [this](bool checked) { recordButton->setChecked(checked); });
     tray->setContextMenu(menu);
     tray->setToolTip(QStringLiteral("Quillonwave"));
+    tray->setIcon(stateIcon(false, false));
     connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (trayReaction(reason, !isVisible() || isMinimized())) {
         case TrayReaction::Show:
