@@ -7,6 +7,8 @@ constexpr size_t kMixcloudRow = 0;
 constexpr size_t kYouTubeRow = 1;
 constexpr size_t kTwitchRow = 2;
 
+}  // namespace
+
 std::string toLowerAscii(std::string text)
 {
     for (char& c : text)
@@ -22,8 +24,6 @@ bool hostMatchesDomain(const std::string& host, const std::string& domain)
     return lower.size() > domain.size() && lower.ends_with(domain) &&
            lower[lower.size() - domain.size() - 1] == '.';
 }
-
-}  // namespace
 
 const std::vector<RtmpService>& rtmpServices()
 {
@@ -59,6 +59,11 @@ const RtmpService& rtmpServiceForUrl(const std::string& url)
 bool isMixcloudHost(const std::string& host)
 {
     return hostMatchesDomain(host, rtmpServices()[kMixcloudRow].domain);
+}
+
+bool isMixcloudUrl(const std::string& url)
+{
+    return rtmpServiceForUrl(url).domain == rtmpServices()[kMixcloudRow].domain;
 }
 
 std::string defaultRtmpUrl(const std::string& service, const std::string& url)
