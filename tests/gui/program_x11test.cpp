@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -244,6 +245,8 @@ TEST_F(Program, ConnectsByItselfFollowsHotkeysAndTrayAndExitsFromTheTrayWithTheR
     // click already showed it).
     xdotool({"mousemove", iconX, iconY, "click", "1"});
     ASSERT_TRUE(qwtest::waitUntil([] { return !mainWindowVisible(); }, 10s));
+    // Clicks closer together than the double-click time would join the single click above.
+    std::this_thread::sleep_for(std::chrono::milliseconds(QApplication::doubleClickInterval() + 200));
     xdotool({"mousemove", iconX, iconY, "click", "--repeat", "2", "--delay", "60", "1"});
     ASSERT_TRUE(qwtest::waitUntil(mainWindowVisible, 10s));
 
