@@ -51,18 +51,6 @@ void MainWindow::checkSchedule()
     scheduleStreamActive = wanted.stream;
 }
 
-bool ask(QWidget* parent, const QString& title, const QString& text)
-{
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent,
-                    Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    QPushButton* yes = box.addButton(QCoreApplication::translate("Ask", "Yes"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QCoreApplication::translate("Ask", "No"), QMessageBox::NoRole);
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
-}
-
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if ((session->isStreaming() || session->isRecording()) && !exitConfirmed &&
@@ -76,6 +64,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     saveConfig();
     videoStreamers.clear();
     session->stop();
+    exportTracklist();
     if (config.listenerFile.enabled && !config.listenerFile.directory.empty()) {
         std::string ignored;
         writeListenerCount(config.listenerFile.directory, 0, ignored);

@@ -206,11 +206,16 @@ void MainWindow::stopCaptureIfIdle()
 
 void MainWindow::restartTracklist()
 {
-    const int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count();
+    // Streams that ended without Connect going off left their broadcast's list unsaved; a recording
+    // that runs on belongs to the new broadcast and keeps its export due.
+    if (tracklistOpen && tracklistPending) {
+        exportTracklist();
+        tracklistPending = session->isRecording();
+    }
+    const int64_t nowNs = steadyNs();
     tracklist.reset(nowNs);
     tracklist.add(currentTitle.artist, currentTitle.title, nowNs);
+    tracklistOpen = true;
 }
 
 void MainWindow::stopVideo(const std::string& id)

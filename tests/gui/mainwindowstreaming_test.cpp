@@ -97,7 +97,7 @@ TEST_F(WindowStreaming, ConnectStreamsToEveryTickedServerAndTheDisplayFollows)
     ASSERT_TRUE(connect->isChecked());
     ASSERT_TRUE(qwtest::processUntil([&] {
         return s_icecast->mountIsLive("/one.mp3") && s_icecast->mountIsLive("/two.ogg") &&
-               statusText(window.get()) == "Streaming to 2 of 2 servers";
+               statusText(window.get()).startsWith("Streaming to 2 of 2 servers");  // then the AGC reading
     })) << qwtest::logText(window.get()).toStdString();
     EXPECT_FALSE(s_icecast->mountIsLive("/three.mp3"));
     QTreeWidget* list = qwtest::serverList(window.get());
