@@ -136,6 +136,10 @@ TEST_F(WindowTitles, ANowPlayingFileReachesIcecastAndThePanelWithItsCoverAfterTh
     EXPECT_TRUE(coverLabel->toolTip().startsWith("<img src=\"file://")) << coverLabel->toolTip().toStdString();
     const QImage large(QString::fromStdString(m_temp.file("Quillonwave-cover-2.png")));
     EXPECT_EQ(large.size(), QSize(480, 240)) << "the tool tip's picture";
+    window->show();
+    qwtest::saveScreenshot(*window, "now-playing.png");
+    window->resize(window->minimumSize());
+    qwtest::saveScreenshot(*window, "now-playing-small.png");
 
     // A later title without a cover: the placeholder, and the old tool tip picture is gone.
     qwtest::writeFile(nowPlaying, "ARTIST=Second Band\nTITLE=No Picture\n");

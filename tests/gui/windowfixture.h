@@ -98,6 +98,13 @@ inline QString logText(QWidget* window)
     return {};
 }
 
+// With QW_SCREENSHOT_DIR set (scripts/screenshot-panels), saves the widget as drawn under that name.
+inline void saveScreenshot(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("QW_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) widget.grab().save(folder + QLatin1Char('/') + name);
+}
+
 inline bool logHas(QWidget* window, const QString& text)
 {
     return logText(window).contains(text);
