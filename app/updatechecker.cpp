@@ -28,11 +28,6 @@ constexpr int64_t kRecheckAfterSeconds = 71999;  // due once 20 hours have passe
 constexpr int kMaxNotes = 5;
 constexpr int kMaxNoteChars = 200;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("UpdateCheck", text);
-}
-
 void log(const QString& line)
 {
     DebugLog::write(kLogTag, line.toStdString());
@@ -173,12 +168,15 @@ UpdateCheckResult checkForUpdate(int64_t nowSeconds)
         result.error = translateMessage(error);
     } else if (response.status < 200 || response.status > 299) {
         log(QStringLiteral("%1 answered HTTP %2").arg(updateHost()).arg(response.status));
-        result.error = tr("%1 answered HTTP %2").arg(updateHost()).arg(response.status);
+        result.error = QCoreApplication::translate("UpdateCheck", "%1 answered HTTP %2")
+                           .arg(updateHost())
+                           .arg(response.status);
     } else {
         manifest = parseUpdateManifest(QByteArray::fromStdString(response.body));
         if (!manifest) {
             log(QStringLiteral("no version in the update manifest"));
-            result.error = tr("the answer of %1 contains no version").arg(updateHost());
+            result.error = QCoreApplication::translate("UpdateCheck", "the answer of %1 contains no version")
+                               .arg(updateHost());
         }
     }
 
@@ -205,10 +203,14 @@ QString downloadUpdate(const UpdateInfo& update, const QString& targetPath,
     const QString checksum = update.sha256.trimmed().toLower();
     // The host must be the maker's or one below it: a name that merely ends in the same letters is not.
     if (!isOnMakersHost(update.download))
-        return tr("the download address in the update information is not on %1").arg(updateHost());
+        return QCoreApplication::translate("UpdateCheck",
+                                           "the download address in the update information is not on %1")
+            .arg(updateHost());
     if (checksum.size() != 64)
-        return tr("the update information has no checksum, so the download cannot be verified; get the new "
-                  "version from %1")
+        return QCoreApplication::translate(
+                   "UpdateCheck",
+                   "the update information has no checksum, so the download cannot be verified; get the new "
+                   "version from %1")
             .arg(updateHost());
     report(5);
 
@@ -222,9 +224,12 @@ QString downloadUpdate(const UpdateInfo& update, const QString& targetPath,
     HttpsResponse response;
     Message error;
     if (!httpsRequest(host, "GET", path, {}, {}, response, error, {}, stayOnMakersHost))
-        return tr("could not download the new version (%1)").arg(QString::fromStdString(error.render()));
+        return QCoreApplication::translate("UpdateCheck", "could not download the new version (%1)")
+            .arg(QString::fromStdString(error.render()));
     if (response.status < 200 || response.status > 299)
-        return tr("%1 answered HTTP %2 while downloading").arg(updateHost()).arg(response.status);
+        return QCoreApplication::translate("UpdateCheck", "%1 answered HTTP %2 while downloading")
+            .arg(updateHost())
+            .arg(response.status);
 
     report(80);
     const QString partPath = targetPath + QStringLiteral(".part");
@@ -238,7 +243,8 @@ QString downloadUpdate(const UpdateInfo& update, const QString& targetPath,
         part.close();
         if (!written) {
             QFile::remove(partPath);
-            return tr("could not save the download to %1").arg(targetPath);
+            return QCoreApplication::translate("UpdateCheck", "could not save the download to %1")
+                .arg(targetPath);
         }
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -247,12 +253,14 @@ QString downloadUpdate(const UpdateInfo& update, const QString& targetPath,
         if (!part.open(QIODevice::ReadOnly) || !hash.addData(&part)) {
             part.close();
             QFile::remove(partPath);
-            return tr("could not read the download back for the checksum");
+            return QCoreApplication::translate("UpdateCheck",
+                                               "could not read the download back for the checksum");
         }
     }
     if (QString::fromLatin1(hash.result().toHex()) != checksum) {
         QFile::remove(partPath);
-        return tr(
+        return QCoreApplication::translate(
+            "UpdateCheck",
             "the download does not match the checksum in the update information; nothing was installed");
     }
     // The installer is started as a program after the event loop.
@@ -260,7 +268,7 @@ QString downloadUpdate(const UpdateInfo& update, const QString& targetPath,
     if (QFileInfo::exists(targetPath)) QFile::remove(targetPath);
     if (!QFile::setPermissions(partPath, runnable) || !QFile::rename(partPath, targetPath)) {
         QFile::remove(partPath);
-        return tr("could not put the download in place");
+        return QCoreApplication::translate("UpdateCheck", "could not put the download in place");
     }
     report(100);
     return QString();

@@ -4,9 +4,15 @@
 
 #include "engine/encoderconfig.h"
 #include "engine/streamsession.h"
+#include "engine/videorenderer.h"
+#include "engine/videostreamer.h"
 #include "output/serveraddress.h"
 
+#include <QGuiApplication>
 #include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,11 +37,15 @@ struct Server {
 void usage()
 {
     std::fprintf(stderr, "usage: stream_cpu [--input demo|pulse[:SOURCE]] [--seconds N]\n"
+                         "                  [--video KBPS] [--title-every SECONDS]\n"
                          "                  --server TYPE,ADDRESS,FORMAT,KBPS,RATE,CHANNELS [--server ...]\n"
                          "  TYPE     icecast2 | shoutcast1 | shoutcast2 | rtmp\n"
                          "  ADDRESS  as typed in the program, e.g. http://source:secret@127.0.0.1:8000/live\n"
                          "  FORMAT   mp3 | opus | vorbis | aac\n"
-                         "  RATE and CHANNELS: 0 = the input's\n");
+                         "  RATE and CHANNELS: 0 = the input's\n"
+                         "  --video: rtmp servers also get the NOW PLAYING picture in H.264 at KBPS\n"
+                         "  --title-every: a new demo title (and picture) every SECONDS (default 5)\n"
+                         "  --save-picture FILE: also write the first video picture as PNG to FILE\n");
 }
 
 bool parseServer(const std::string& text, Server& server)
@@ -85,12 +95,57 @@ double seconds(const timeval& time)
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
+// CPU seconds of this process's threads with the given name (threads they start inherit it).
+double threadCpuSeconds(const std::string& name)
+{
+    double total = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return 0;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
+        std::string comm;
+        std::getline(std::ifstream(dir + "/comm"), comm);
+        if (comm != name) continue;
+        std::string stat;
+        std::getline(std::ifstream(dir + "/stat"), stat);
+        // fields after the parenthesised name: state is field 3, utime 14, stime 15
+        std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        unsigned long long utime = 0, stime = 0;
+        for (int index = 3; index <= 15 && rest >> field; ++index) {
+            if (index == 14) utime = std::stoull(field);
+            if (index == 15) stime = std::stoull(field);
+        }
+        total += static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+    ::closedir(tasks);
+    return total;
+}
+
+VideoPicture demoPicture(int index)
+{
+    static const char* const titles[] = {"Morning Light", "Zebras Vanish at Dusk", "Harbour Lights",
+                                         "The Long Way Round"};
+    VideoPicture picture;
+    picture.stationTitle = QStringLiteral("Radio Quillon");
+    picture.metadata = {"The Night Owls", titles[index % 4], "Long Evenings", "", "2024"};
+    return picture;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // The video picture is drawn with Qt's painter and fonts, which need a GUI application.
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    QGuiApplication application(qtArgc, argv);
     std::string input = "demo";
     long duration = 10;
+    unsigned videoKbps = 0;
+    long titleEvery = 5;
+    std::string picturePath;
     std::vector<Server> servers;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -99,6 +154,12 @@ int main(int argc, char** argv)
             input = argv[++i];
         } else if (arg == "--seconds" && hasValue) {
             duration = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--video" && hasValue) {
+            videoKbps = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--save-picture" && hasValue) {
+            picturePath = argv[++i];
+        } else if (arg == "--title-every" && hasValue) {
+            titleEvery = std::strtol(argv[++i], nullptr, 10);
         } else if (arg == "--server" && hasValue) {
             Server server;
             if (!parseServer(argv[++i], server)) {
@@ -112,7 +173,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (servers.empty() || duration <= 0) {
+    if (servers.empty() || duration <= 0 || titleEvery <= 0) {
         usage();
         return 2;
     }
@@ -134,13 +195,42 @@ int main(int argc, char** argv)
                      message.render().c_str());
     };
     if (!session.start(sessionConfig, onStatus)) return 1;
-    for (size_t i = 0; i < servers.size(); ++i)
-        if (!session.startStream(std::to_string(i + 1), servers[i].config)) {
+    session.setMetadata(demoPicture(0).metadata);
+    std::vector<std::unique_ptr<VideoStreamer>> streamers;
+    for (size_t i = 0; i < servers.size(); ++i) {
+        StreamOutput::Config& config = servers[i].config;
+        const bool video = videoKbps > 0 && config.serverType == 3;
+        config.sink.withVideo = video;
+        if (video) config.sink.videoBitrateKbps = static_cast<int32_t>(videoKbps);
+        if (!session.startStream(std::to_string(i + 1), config)) {
             session.stop();
             return 1;
         }
-    std::this_thread::sleep_for(std::chrono::seconds(duration));
+        if (video)
+            streamers.push_back(std::make_unique<VideoStreamer>(
+                session.videoFrame(std::to_string(i + 1)), session.spectrumTap(), videoKbps,
+                [](const QString& text) { std::fprintf(stderr, "[video] %s\n", qPrintable(text)); }));
+    }
+    const auto started = std::chrono::steady_clock::now();
+    for (int title = 0;; ++title) {
+        if (!streamers.empty()) {
+            const QImage picture = renderVideoPicture(demoPicture(title));
+            if (title == 0 && !picturePath.empty()) picture.save(QString::fromStdString(picturePath), "PNG");
+            for (const auto& streamer : streamers)
+                streamer->setPicture(picture, true);
+        }
+        if (title > 0) session.setMetadata(demoPicture(title).metadata);
+        const auto next = started + std::chrono::seconds(titleEvery * (title + 1));
+        const auto end = started + std::chrono::seconds(duration);
+        if (next >= end) {
+            std::this_thread::sleep_until(end);
+            break;
+        }
+        std::this_thread::sleep_until(next);
+    }
+    const double videoCpu = threadCpuSeconds("qw-video");
     const auto outputs = session.outputStats();
+    streamers.clear();
     session.stop();
 
     rusage usage{};
@@ -155,11 +245,13 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < outputs.size(); ++i) {
         const auto& [id, stats] = outputs[i];
         const Server& server = servers[std::stoul(id) - 1];
-        std::printf("output %s %s %s %s %u status=%s bytes_sent=%llu chunks_dropped=%llu reconnects=%d\n",
+        // the bitrate the encoder settled on (LAME, for one, caps what it is asked for)
+        std::printf("output %s %s %s %s %d status=%s bytes_sent=%llu chunks_dropped=%llu reconnects=%d\n",
                     id.c_str(), server.type.c_str(), server.config.sink.address.path.c_str(),
-                    server.format.c_str(), server.config.encoder.bitrateKbps, statusName(stats.status),
+                    server.format.c_str(), stats.bitrateKbps, statusName(stats.status),
                     static_cast<unsigned long long>(stats.bytesSent),
                     static_cast<unsigned long long>(stats.chunksDropped), stats.reconnects);
     }
+    std::printf("video_cpu_s %.3f\n", videoCpu);
     return 0;
 }

@@ -45,6 +45,10 @@ struct AppConfig {
     std::string language = "auto";
     std::string formatLocale = "auto";
 
+    // For a file without a default video: the first RTMP server's picture becomes the default, and
+    // every RTMP server whose own picture shows the same uses it.
+    void adoptVideoFromRtmpServers();
+
     bool operator==(const AppConfig&) const = default;
 };
 

@@ -1,22 +1,11 @@
 #include "config/rtmpservice.h"
 
-#include <array>
-
 namespace kestrelux {
 namespace {
 
 constexpr size_t kMixcloudRow = 0;
-
-const std::array<RtmpService, 4>& services()
-{
-    static const std::array<RtmpService, 4> table{{
-        {"mixcloud.com", "Mixcloud Live"},
-        {"youtube.com", "YouTube Live"},
-        {"twitch.tv", "Twitch"},
-        {"", "RTMP server"},
-    }};
-    return table;
-}
+constexpr size_t kYouTubeRow = 1;
+constexpr size_t kTwitchRow = 2;
 
 std::string toLowerAscii(std::string text)
 {
@@ -36,16 +25,48 @@ bool hostMatchesDomain(const std::string& host, const std::string& domain)
 
 }  // namespace
 
+const std::vector<RtmpService>& rtmpServices()
+{
+    // Ingest addresses as the services publish them for encoders.
+    static const std::vector<RtmpService> table{
+        {"mixcloud.com", "Mixcloud Live", "rtmp://rtmp.mixcloud.com/broadcast", false, 320, 6000},
+        {"youtube.com", "YouTube Live", "rtmps://a.rtmps.youtube.com/live2", true, 160, 51000},
+        {"twitch.tv", "Twitch", "rtmp://live.twitch.tv/app", false, 160, 6000},
+        {"", "RTMP server", "", false, 160, 51000},
+    };
+    return table;
+}
+
 const RtmpService& rtmpServiceForHost(const std::string& host)
 {
-    for (const RtmpService& service : services())
+    for (const RtmpService& service : rtmpServices())
         if (hostMatchesDomain(host, service.domain)) return service;
-    return services().back();
+    return rtmpServices().back();
+}
+
+const RtmpService& rtmpServiceForUrl(const std::string& url)
+{
+    std::string host;
+    const size_t scheme = url.find("://");
+    if (url.size() > 2 && scheme != std::string::npos) {
+        const size_t start = scheme + 3;
+        const size_t end = url.find_first_of(":/?", start);
+        host = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    }
+    return rtmpServiceForHost(host);
 }
 
 bool isMixcloudHost(const std::string& host)
 {
-    return hostMatchesDomain(host, services()[kMixcloudRow].domain);
+    return hostMatchesDomain(host, rtmpServices()[kMixcloudRow].domain);
+}
+
+std::string defaultRtmpUrl(const std::string& service, const std::string& url)
+{
+    if (service == "mixcloud") return rtmpServices()[kMixcloudRow].defaultUrl;
+    if (service == "youtube") return url.empty() ? rtmpServices()[kYouTubeRow].defaultUrl : url;
+    if (service == "twitch") return url.empty() ? rtmpServices()[kTwitchRow].defaultUrl : url;
+    return {};
 }
 
 }  // namespace kestrelux

@@ -19,4 +19,12 @@ struct VideoSettings {
     bool operator==(const VideoSettings&) const = default;
 };
 
+// Whether both draw the same picture; `enabled` is each server's own switch and is not compared.
+inline bool sameVideoContent(const VideoSettings& a, const VideoSettings& b)
+{
+    return a.background == b.background && a.imagePath == b.imagePath && a.logoPath == b.logoPath &&
+           a.title == b.title && a.slogan == b.slogan && a.equalizer == b.equalizer &&
+           a.videoBitrateKbps == b.videoBitrateKbps;
+}
+
 }  // namespace kestrelux

@@ -1,5 +1,7 @@
 #include "engine/aacencoder.h"
 
+#include "engine/codeclogs.h"
+
 #include <algorithm>
 
 extern "C" {
@@ -12,6 +14,14 @@ namespace kestrelux {
 namespace {
 
 constexpr size_t kAdtsHeaderBytes = 7;
+constexpr char kName[] = "AAC";
+
+std::string avErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
 
 // ADTS sampling-frequency index; unlisted rates fall back to the 48 kHz entry.
 uint8_t frequencyIndex(uint32_t sampleRate)
@@ -61,27 +71,41 @@ void AacEncoder::writeAdtsFrame(const uint8_t* frame, size_t size, uint32_t samp
 
 bool AacEncoder::open(const EncoderConfig& config)
 {
-    if (m_codec || config.sampleRate == 0 || (config.channels != 1 && config.channels != 2)) return false;
+    if (m_codec) return false;
+    m_openError = basicSettingsError(kName, config);
+    if (!m_openError.isEmpty()) return false;
+    routeCodecLogs();
     const AVCodec* aac = avcodec_find_encoder_by_name("aac");
-    if (!aac) return false;
+    if (!aac) {
+        m_openError = refusedSettingsError(kName, config, "libavcodec has no AAC encoder");
+        return false;
+    }
     std::unique_ptr<AVCodecContext, CodecDeleter> codec(avcodec_alloc_context3(aac));
     std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
     std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-    if (!codec || !frame || !packet) return false;
+    if (!codec || !frame || !packet) {
+        m_openError = refusedSettingsError(kName, config, "out of memory");
+        return false;
+    }
     codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     codec->sample_rate = static_cast<int>(config.sampleRate);
     av_channel_layout_default(&codec->ch_layout, config.channels);
     codec->bit_rate = int64_t{config.bitrateKbps} * 1000;
     codec->profile = FF_PROFILE_AAC_LOW;
     codec->time_base = AVRational{1, codec->sample_rate};
-    if (avcodec_open2(codec.get(), aac, nullptr) < 0) return false;
+    if (const int code = avcodec_open2(codec.get(), aac, nullptr); code < 0) {
+        m_openError = refusedSettingsError(kName, config, avErrorText(code));
+        return false;
+    }
 
     frame->format = AV_SAMPLE_FMT_FLTP;
     frame->sample_rate = codec->sample_rate;
     frame->nb_samples = codec->frame_size;
     if (av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout) < 0 ||
-        av_frame_get_buffer(frame.get(), 0) < 0)
+        av_frame_get_buffer(frame.get(), 0) < 0) {
+        m_openError = refusedSettingsError(kName, config, "out of memory");
         return false;
+    }
 
     m_config = config;
     if (codec->bit_rate > 0) m_config.bitrateKbps = static_cast<uint32_t>(codec->bit_rate / 1000);

@@ -22,6 +22,7 @@ public:
     AacEncoder& operator=(AacEncoder&&) = delete;
 
     bool open(const EncoderConfig& config) override;
+    Message openError() const override { return m_openError; }
     bool encode(const float* samples, size_t frames, std::vector<uint8_t>& out) override;
     bool flush(std::vector<uint8_t>& out) override;
     void close() override;
@@ -51,6 +52,7 @@ private:
     bool drainOutput(std::vector<uint8_t>& out);
 
     EncoderConfig m_config;
+    Message m_openError;
     std::unique_ptr<AVCodecContext, CodecDeleter> m_codec;
     std::unique_ptr<AVFrame, FrameDeleter> m_frame;
     std::unique_ptr<AVPacket, PacketDeleter> m_packet;

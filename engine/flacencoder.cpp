@@ -8,6 +8,7 @@
 namespace kestrelux {
 namespace {
 
+constexpr char kName[] = "FLAC";
 constexpr size_t kStreamInfoBytes = 34;
 constexpr uint64_t kStreamInfoOffset = 8;  // after "fLaC" and the 4-byte block header
 
@@ -86,10 +87,15 @@ void FlacEncoder::captureStreamInfo(Library& library, const FLAC__StreamMetadata
 
 bool FlacEncoder::open(const EncoderConfig& config)
 {
-    if (m_library || (config.channels != 1 && config.channels != 2) || config.sampleRate == 0) return false;
+    if (m_library) return false;
+    m_openError = basicSettingsError(kName, config);
+    if (!m_openError.isEmpty()) return false;
     auto library = std::make_unique<Library>();
     library->encoder.reset(FLAC__stream_encoder_new());
-    if (!library->encoder) return false;
+    if (!library->encoder) {
+        m_openError = refusedSettingsError(kName, config, "out of memory");
+        return false;
+    }
     FLAC__StreamEncoder* encoder = library->encoder.get();
     FLAC__stream_encoder_set_channels(encoder, config.channels);
     FLAC__stream_encoder_set_bits_per_sample(encoder, 16);
@@ -102,14 +108,19 @@ bool FlacEncoder::open(const EncoderConfig& config)
         {"TITLE", config.title}, {"ARTIST", config.artist}, {"ALBUM", config.album}, {"DATE", config.date}};
     if (std::any_of(std::begin(tags), std::end(tags), [](const auto& tag) { return !tag.second.empty(); })) {
         library->comments.reset(FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT));
-        if (!library->comments) return false;
+        if (!library->comments) {
+            m_openError = refusedSettingsError(kName, config, "out of memory");
+            return false;
+        }
         for (const auto& [name, value] : tags) {
             if (value.empty()) continue;
             FLAC__StreamMetadata_VorbisComment_Entry entry;
             if (!FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, name,
                                                                                 value.c_str()) ||
-                !FLAC__metadata_object_vorbiscomment_append_comment(library->comments.get(), entry, false))
+                !FLAC__metadata_object_vorbiscomment_append_comment(library->comments.get(), entry, false)) {
+                m_openError = refusedSettingsError(kName, config, std::string("the tag ") + name + " is not valid");
                 return false;
+            }
         }
         FLAC__StreamMetadata* blocks[] = {library->comments.get()};
         FLAC__stream_encoder_set_metadata(encoder, blocks, 1);
@@ -124,9 +135,12 @@ bool FlacEncoder::open(const EncoderConfig& config)
                                   uint32_t samples, uint32_t frame, void* client) {
         return writeBytes(e, buffer, bytes, samples, frame, &static_cast<Library*>(client)->written);
     };
-    if (FLAC__stream_encoder_init_stream(encoder, writeCallback, nullptr, nullptr, metadataCallback,
-                                         library.get()) != FLAC__STREAM_ENCODER_INIT_STATUS_OK)
+    if (const FLAC__StreamEncoderInitStatus status = FLAC__stream_encoder_init_stream(
+            encoder, writeCallback, nullptr, nullptr, metadataCallback, library.get());
+        status != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
+        m_openError = refusedSettingsError(kName, config, FLAC__StreamEncoderInitStatusString[status]);
         return false;
+    }
 
     m_library = std::move(library);
     m_config = config;

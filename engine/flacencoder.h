@@ -20,6 +20,7 @@ public:
     FlacEncoder& operator=(FlacEncoder&&) = delete;
 
     bool open(const EncoderConfig& config) override;
+    Message openError() const override { return m_openError; }
     bool encode(const float* samples, size_t frames, std::vector<uint8_t>& out) override;
     bool flush(std::vector<uint8_t>& out) override;
     void close() override;
@@ -37,6 +38,7 @@ private:
     static void captureStreamInfo(Library& library, const FLAC__StreamMetadata& metadata);
 
     EncoderConfig m_config;
+    Message m_openError;
     std::unique_ptr<Library> m_library;
 };
 

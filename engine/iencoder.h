@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/encoderconfig.h"
+#include "engine/message.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,8 @@ public:
     // False when already open, for 0 Hz, for a channel count other than 1 or 2, or when the library
     // refuses the settings; a refusal changes nothing.
     virtual bool open(const EncoderConfig& config) = 0;
+    // Why the last open failed, naming the setting; empty after an open that succeeded.
+    virtual Message openError() const = 0;
     // out gets every byte completed during this call (often none). Zero frames or a null pointer
     // succeed and encode nothing.
     virtual bool encode(const float* samples, size_t frames, std::vector<uint8_t>& out) = 0;
@@ -47,6 +50,11 @@ protected:
     IEncoder(IEncoder&&) = default;
     IEncoder& operator=(IEncoder&&) = default;
 };
+
+// The refusal every encoder shares: no rate, or a channel count other than 1 or 2. Empty when usable.
+Message basicSettingsError(const char* encoderName, const EncoderConfig& config);
+// The library said no to these settings; reason is the library's own word for it.
+Message refusedSettingsError(const char* encoderName, const EncoderConfig& config, std::string reason);
 
 // A new, closed encoder for a format code (kFormatMp3 ... kFormatAac); null for any other code.
 std::unique_ptr<IEncoder> createEncoder(int formatCode);

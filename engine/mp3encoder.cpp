@@ -1,5 +1,6 @@
 #include "engine/mp3encoder.h"
 
+#include "engine/codeclogs.h"
 #include "engine/id3v2tag.h"
 
 #include <lame/lame.h>
@@ -7,6 +8,7 @@
 namespace kestrelux {
 namespace {
 
+constexpr char kName[] = "MP3";
 constexpr int kFlushBufferBytes = 7200;  // the least LAME asks for its last frames
 
 }  // namespace
@@ -21,9 +23,18 @@ Mp3Encoder::~Mp3Encoder() = default;
 
 bool Mp3Encoder::open(const EncoderConfig& config)
 {
-    if (m_lame || config.sampleRate == 0 || (config.channels != 1 && config.channels != 2)) return false;
+    if (m_lame) return false;
+    m_openError = basicSettingsError(kName, config);
+    if (!m_openError.isEmpty()) return false;
     std::unique_ptr<lame_global_struct, LameDeleter> lame(lame_init());
-    if (!lame) return false;
+    if (!lame) {
+        m_openError = refusedSettingsError(kName, config, "out of memory");
+        return false;
+    }
+    // LAME prints its warnings and errors to standard error unless told otherwise.
+    lame_set_errorf(lame.get(), logFromLame);
+    lame_set_debugf(lame.get(), logFromLame);
+    lame_set_msgf(lame.get(), logFromLame);
     const auto rate = static_cast<int>(config.sampleRate);
     lame_set_in_samplerate(lame.get(), rate);
     lame_set_out_samplerate(lame.get(), rate);
@@ -39,7 +50,10 @@ bool Mp3Encoder::open(const EncoderConfig& config)
         lame_set_VBR(lame.get(), vbr_off);
         lame_set_brate(lame.get(), static_cast<int>(config.bitrateKbps));
     }
-    if (lame_init_params(lame.get()) < 0) return false;
+    if (const int code = lame_init_params(lame.get()); code < 0) {
+        m_openError = refusedSettingsError(kName, config, "LAME error " + std::to_string(code));
+        return false;
+    }
 
     m_config = config;
     m_config.sampleRate = static_cast<uint32_t>(lame_get_out_samplerate(lame.get()));

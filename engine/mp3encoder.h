@@ -19,6 +19,7 @@ public:
     Mp3Encoder& operator=(Mp3Encoder&&) = delete;
 
     bool open(const EncoderConfig& config) override;
+    Message openError() const override { return m_openError; }
     bool encode(const float* samples, size_t frames, std::vector<uint8_t>& out) override;
     bool flush(std::vector<uint8_t>& out) override;
     void close() override;
@@ -35,6 +36,7 @@ private:
     };
 
     EncoderConfig m_config;
+    Message m_openError;
     std::unique_ptr<lame_global_struct, LameDeleter> m_lame;
     std::vector<float> m_left;  // grown, never shrunk: steady streaming does not allocate
     std::vector<float> m_right;

@@ -9,6 +9,7 @@ namespace {
 constexpr size_t kMaxPacketBytes = 4000;
 constexpr int64_t kGranuleRate = 48000;  // Ogg Opus counts granules at 48 kHz whatever the input rate
 constexpr char kVendor[] = "Quillonwave";
+constexpr char kName[] = "Opus";
 
 void appendLe16(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -45,18 +46,30 @@ OpusOggEncoder::~OpusOggEncoder() = default;
 
 bool OpusOggEncoder::open(const EncoderConfig& config)
 {
-    if (m_opus || (config.channels != 1 && config.channels != 2) || !isOpusRate(config.sampleRate))
+    if (m_opus) return false;
+    m_openError = basicSettingsError(kName, config);
+    if (!m_openError.isEmpty()) return false;
+    if (!isOpusRate(config.sampleRate)) {
+        m_openError = Message(KX_MSG("Opus cannot encode at %1 Hz; it takes 8000, 12000, 16000, 24000 or 48000 Hz."),
+                              {std::to_string(config.sampleRate)});
         return false;
+    }
     int error = OPUS_OK;
     std::unique_ptr<OpusEncoder, OpusDeleter> opus(opus_encoder_create(
         static_cast<opus_int32>(config.sampleRate), config.channels, OPUS_APPLICATION_AUDIO, &error));
-    if (!opus || error != OPUS_OK) return false;
+    if (!opus || error != OPUS_OK) {
+        m_openError = refusedSettingsError(kName, config, opus_strerror(error));
+        return false;
+    }
     opus_encoder_ctl(opus.get(), OPUS_SET_BITRATE(static_cast<opus_int32>(config.bitrateKbps * 1000)));
     opus_encoder_ctl(opus.get(), OPUS_SET_VBR(config.variableBitrate == 1 ? 1 : 0));
     opus_encoder_ctl(opus.get(), OPUS_SET_COMPLEXITY(std::clamp(10 - config.quality, 0, 10)));
     opus_int32 lookahead = 0;
     opus_encoder_ctl(opus.get(), OPUS_GET_LOOKAHEAD(&lookahead));
-    if (!m_ogg.open()) return false;
+    if (!m_ogg.open()) {
+        m_openError = refusedSettingsError(kName, config, "the Ogg stream could not start");
+        return false;
+    }
 
     m_config = config;
     m_opus = std::move(opus);

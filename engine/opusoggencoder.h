@@ -20,6 +20,7 @@ public:
     OpusOggEncoder& operator=(OpusOggEncoder&&) = delete;
 
     bool open(const EncoderConfig& config) override;
+    Message openError() const override { return m_openError; }
     bool encode(const float* samples, size_t frames, std::vector<uint8_t>& out) override;
     bool flush(std::vector<uint8_t>& out) override;
     void close() override;
@@ -39,6 +40,7 @@ private:
     bool encodeFrame(bool endOfStream, std::vector<uint8_t>& out);
 
     EncoderConfig m_config;
+    Message m_openError;
     std::unique_ptr<OpusEncoder, OpusDeleter> m_opus;
     OggStream m_ogg;
     std::vector<float> m_fifo;  // interleaved samples not yet encoded

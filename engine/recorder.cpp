@@ -125,8 +125,12 @@ bool Recorder::openFile()
     encoderConfig.album = m_config.station;
     encoderConfig.date = date;
     m_encoder = createEncoder(m_config.format);
-    if (!m_encoder || !m_encoder->open(encoderConfig)) {
+    if (!m_encoder) {
         m_lastMessage = Message(KX_MSG("The recording encoder could not start."));
+        return false;
+    }
+    if (!m_encoder->open(encoderConfig)) {
+        m_lastMessage = Message(KX_MSG("The recording encoder could not start: %1"), {m_encoder->openError()});
         m_encoder.reset();
         return false;
     }

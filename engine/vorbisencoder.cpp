@@ -4,6 +4,25 @@
 #include <vorbis/vorbisenc.h>
 
 namespace kestrelux {
+namespace {
+
+constexpr char kName[] = "Vorbis";
+
+std::string vorbisErrorText(int status)
+{
+    switch (status) {
+    case OV_EIMPL:
+        return "libvorbis has no mode for this bitrate at this sample rate and channel count";
+    case OV_EINVAL:
+        return "libvorbis calls these settings invalid";
+    case OV_EFAULT:
+        return "libvorbis failed inside";
+    default:
+        return "libvorbis error " + std::to_string(status);
+    }
+}
+
+}  // namespace
 
 // The libvorbis states, each cleared in the reverse order of its set-up.
 struct VorbisEncoder::Library {
@@ -37,7 +56,9 @@ VorbisEncoder::~VorbisEncoder() = default;
 
 bool VorbisEncoder::open(const EncoderConfig& config)
 {
-    if (m_library || config.sampleRate == 0 || (config.channels != 1 && config.channels != 2)) return false;
+    if (m_library) return false;
+    m_openError = basicSettingsError(kName, config);
+    if (!m_openError.isEmpty()) return false;
     auto library = std::make_unique<Library>();
     const auto channels = static_cast<long>(config.channels);
     const auto rate = static_cast<long>(config.sampleRate);
@@ -50,7 +71,10 @@ bool VorbisEncoder::open(const EncoderConfig& config)
         status =
             vorbis_encode_init(&library->info, channels, rate, bitsPerSecond, bitsPerSecond, bitsPerSecond);
     }
-    if (status != 0) return false;
+    if (status != 0) {
+        m_openError = refusedSettingsError(kName, config, vorbisErrorText(status));
+        return false;
+    }
 
     vorbis_comment_init(&library->comment);
     library->commentReady = true;
@@ -60,11 +84,20 @@ bool VorbisEncoder::open(const EncoderConfig& config)
     for (const auto& [name, value] : tags) {
         if (!value.empty()) vorbis_comment_add_tag(&library->comment, name, value.c_str());
     }
-    if (vorbis_analysis_init(&library->dsp, &library->info) != 0) return false;
+    if (vorbis_analysis_init(&library->dsp, &library->info) != 0) {
+        m_openError = refusedSettingsError(kName, config, "the analysis could not start");
+        return false;
+    }
     library->dspReady = true;
-    if (vorbis_block_init(&library->dsp, &library->block) != 0) return false;
+    if (vorbis_block_init(&library->dsp, &library->block) != 0) {
+        m_openError = refusedSettingsError(kName, config, "the analysis could not start");
+        return false;
+    }
     library->blockReady = true;
-    if (!library->ogg.open()) return false;
+    if (!library->ogg.open()) {
+        m_openError = refusedSettingsError(kName, config, "the Ogg stream could not start");
+        return false;
+    }
 
     m_library = std::move(library);
     m_config = config;

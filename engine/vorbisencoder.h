@@ -18,6 +18,7 @@ public:
     VorbisEncoder& operator=(VorbisEncoder&&) = delete;
 
     bool open(const EncoderConfig& config) override;
+    Message openError() const override { return m_openError; }
     bool encode(const float* samples, size_t frames, std::vector<uint8_t>& out) override;
     bool flush(std::vector<uint8_t>& out) override;
     void close() override;
@@ -35,6 +36,7 @@ private:
     void drainBlocks(std::vector<uint8_t>& out);
 
     EncoderConfig m_config;
+    Message m_openError;
     std::unique_ptr<Library> m_library;
 };
 

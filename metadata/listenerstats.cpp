@@ -69,7 +69,8 @@ int fetchStatusPage(const std::string& host, uint16_t port, const std::string& p
         }
     }
     const std::string request =
-        "GET " + path + " HTTP/1.0\r\nHost: " + host + ":" + std::to_string(port) +
+        "GET " + path + " HTTP/1.0\r\nHost: " + (host.find(':') == std::string::npos ? host : "[" + host + "]") +
+        ":" + std::to_string(port) +
         "\r\nUser-Agent: Mozilla/5.0 (compatible; Quillonwave)\r\nConnection: close\r\n\r\n";
     if (!sendAll(connection, request.data(), request.size())) {
         error = Message(KX_MSG("could not send the request"));

@@ -71,7 +71,7 @@ std::string rtmpApplicationName(const std::string& path)
 
 std::string rtmpTcUrl(const ServerAddress& address)
 {
-    return std::string(address.scheme == "rtmps" ? "rtmps" : "rtmp") + "://" + address.host + ":" +
+    return std::string(address.scheme == "rtmps" ? "rtmps" : "rtmp") + "://" + address.urlHost() + ":" +
            std::to_string(address.port) + address.path;
 }
 

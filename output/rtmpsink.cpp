@@ -143,7 +143,7 @@ bool RtmpSink::connect(const SinkConfig& config)
     m_channels = m_config.channels == 1 ? 1 : 2;
 
     if (!m_config.streamKey.empty()) DebugLog::registerSecret(m_config.streamKey);
-    DebugLog::write(kTag, "CONNECT " + address.scheme + "://" + address.host + ":" +
+    DebugLog::write(kTag, "CONNECT " + address.scheme + "://" + address.urlHost() + ":" +
                               std::to_string(address.port) + address.path +
                               (m_config.withVideo ? " (audio+video)" : " (audio)"));
 

@@ -42,10 +42,15 @@ uint16_t ServerAddress::defaultPort() const
     return defaultPortOf(scheme);
 }
 
+std::string ServerAddress::urlHost() const
+{
+    return host.find(':') == std::string::npos ? host : "[" + host + "]";
+}
+
 std::string ServerAddress::hostHeader() const
 {
-    if (port == defaultPort()) return host;
-    return host + ":" + std::to_string(port);
+    if (port == defaultPort()) return urlHost();
+    return urlHost() + ":" + std::to_string(port);
 }
 
 bool parseServerAddress(const std::string& text, ServerAddress& out, Message& error)
@@ -86,6 +91,20 @@ bool parseServerAddress(const std::string& text, ServerAddress& out, Message& er
         if (colon != std::string::npos) parsed.password = userInfo.substr(colon + 1);
     }
 
+    // "[v6 literal]" with an optional ":port" after the bracket
+    std::string bracketed;
+    if (!rest.empty() && rest.front() == '[') {
+        const size_t close = rest.find(']');
+        if (close == std::string::npos || close == 1 ||
+            rest.find_first_not_of("0123456789abcdefABCDEF:.", 1) != close ||
+            (close + 1 < rest.size() && rest[close + 1] != ':')) {
+            error = Message(KX_MSG("'%1' is not a valid IPv6 address."), {rest});
+            return false;
+        }
+        bracketed = rest.substr(1, close - 1);
+        rest.erase(0, close + 1);
+    }
+
     const size_t colon = rest.rfind(':');
     if (colon != std::string::npos) {
         const std::string portText = rest.substr(colon + 1);
@@ -98,6 +117,7 @@ bool parseServerAddress(const std::string& text, ServerAddress& out, Message& er
         parsed.port = defaultPortOf(parsed.scheme);
     }
 
+    if (!bracketed.empty()) rest = bracketed;
     if (rest.empty()) {
         error = Message(KX_MSG("No server name in the address."));
         return false;

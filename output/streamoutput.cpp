@@ -84,10 +84,19 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
 {
     if (m_sender.joinable() || m_closing.load()) return false;
     Config copy = config;
+    if (copy.inputSampleRate == 0) copy.inputSampleRate = copy.encoder.sampleRate;
+    if (copy.inputChannels == 0) copy.inputChannels = copy.encoder.channels;
+    // Listeners' players expect an Ogg Opus stream at 48 kHz; other rates are resampled to it.
+    if (copy.format == kFormatOpus) copy.encoder.sampleRate = kOpusStreamRate;
     std::unique_ptr<IEncoder> encoder = createEncoder(copy.format);
     std::unique_ptr<IStreamSink> sink = m_makeSink(copy.serverType);
-    if (!encoder || !sink || !encoder->open(copy.encoder)) {
+    if (!encoder || !sink) {
         reportStatus(StreamStatus::Failed, Message(KX_MSG("The stream encoder could not start.")));
+        return false;
+    }
+    if (!encoder->open(copy.encoder)) {
+        reportStatus(StreamStatus::Failed,
+                     Message(KX_MSG("The stream encoder could not start: %1"), {encoder->openError()}));
         return false;
     }
     copy.encoder = encoder->config();
@@ -105,8 +114,6 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
         }
     }
 
-    if (copy.inputSampleRate == 0) copy.inputSampleRate = copy.encoder.sampleRate;
-    if (copy.inputChannels == 0) copy.inputChannels = copy.encoder.channels;
     {
         std::lock_guard lock(m_outputMutex);
         if (!m_resampler.configure(copy.inputSampleRate, copy.inputChannels, copy.encoder.sampleRate,
@@ -126,6 +133,7 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
         m_inband = sink->inbandMetadata();
         m_videoFrame = sink->videoFrame();
         m_encoder = std::move(encoder);
+        m_encoderFresh = true;
         m_sink = std::move(sink);
         m_config = copy;
     }
@@ -170,7 +178,7 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
     target.streamId = copy.sink.streamId;
     target.statsService = copy.statsService;
     target.statsName = copy.statsName;
-    target.credentials = {copy.twitchClientId, copy.twitchClientSecret, copy.youtubeApiKey};
+    target.credentials = copy.statsCredentials;
     target.outputName = m_name;
     try {
         std::thread(ListenerWorker::run, m_listenerWorker, std::move(target), m_fetchListeners, m_clock,
@@ -231,14 +239,18 @@ void StreamOutput::pushAudio(const float* raw, const float* sessionProcessed, si
     }
     std::lock_guard lock(m_outputMutex);
     if (!m_encoder || m_closing.load()) return;
-    if (m_restartEncoder.exchange(false)) {
+    // A new connection needs the stream's headers again; an encoder that has not encoded yet still
+    // has them to give (and closing an unused AAC encoder only makes libavcodec complain).
+    if (m_restartEncoder.exchange(false) && !m_encoderFresh) {
         m_encoder->close();
         if (!m_encoder->open(m_config.encoder)) {
             m_active.store(false);
-            reportStatus(StreamStatus::Failed, Message(KX_MSG("The stream encoder could not restart.")));
+            reportStatus(StreamStatus::Failed, Message(KX_MSG("The stream encoder could not restart: %1"),
+                                                       {m_encoder->openError()}));
             return;
         }
     }
+    m_encoderFresh = false;
     const float* samples = raw;
     if (processingAllowed && m_agcEnabled.load()) {
         if (m_chain) {
@@ -468,15 +480,15 @@ Message StreamOutput::connectingMessage() const
     switch (m_config.serverType) {
     case kServerShoutcast1:
         return Message(KX_MSG("Connecting to %1:%2 (Shoutcast source port)"),
-                       {address.host, std::to_string(uint32_t{address.port} + 1)});
+                       {address.urlHost(), std::to_string(uint32_t{address.port} + 1)});
     case kServerShoutcast2:
         return Message(KX_MSG("Connecting to %1:%2 (Shoutcast 2)"),
-                       {address.host, std::to_string(address.port)});
+                       {address.urlHost(), std::to_string(address.port)});
     case kServerRtmp:
         return Message(KX_MSG("Connecting to %1"), {describeRtmpTarget(m_config.sink)});
     default:
         return Message(KX_MSG("Connecting to %1:%2%3"),
-                       {address.host, std::to_string(address.port), address.path});
+                       {address.urlHost(), std::to_string(address.port), address.path});
     }
 }
 

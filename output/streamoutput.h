@@ -80,9 +80,7 @@ public:
         bool sendCover = true;
         std::string statsService;
         std::string statsName;
-        std::string twitchClientId;
-        std::string twitchClientSecret;
-        std::string youtubeApiKey;
+        StatsCredentials statsCredentials;  // for the viewer counts of Twitch and YouTube
     };
 
     struct Stats {
@@ -101,6 +99,7 @@ public:
 
     static constexpr uint64_t kQueueFloorBytes = 262144;  // 4 s at 512 kbit/s
     static constexpr uint32_t kQueueFloorKbps = 64;
+    static constexpr uint32_t kOpusStreamRate = 48000;  // Hz, whatever the input or the setting
     static constexpr std::chrono::milliseconds kDefaultPollInterval{100};
     static constexpr std::chrono::milliseconds kImmediateRetryDelay{1000};
 
@@ -196,6 +195,7 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_active{false};
     std::atomic<bool> m_restartEncoder{false};
+    bool m_encoderFresh = false;  // under m_outputMutex: opened and not yet fed
     std::atomic<bool> m_closing{false};
     std::chrono::steady_clock::time_point m_stopBegan{};  // GUI thread only
 

@@ -2,66 +2,73 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>Autostart</name>
+    <message>
+        <source>The startup list could not be changed.</source>
+        <translation>Die Liste der Programme, die beim Anmelden starten, konnte nicht geändert werden.</translation>
+    </message>
+</context>
+<context>
     <name>Message</name>
     <message>
         <source>Cannot create the recording folder: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Aufnahmeordner kann nicht angelegt werden: %1</translation>
     </message>
     <message>
         <source>The recording disk is too full to start a recording.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Aufnahmelaufwerk ist zu voll, um eine Aufnahme zu starten.</translation>
     </message>
     <message>
         <source>The recording encoder could not start.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Aufnahme-Encoder konnte nicht starten.</translation>
     </message>
     <message>
         <source>Cannot open %1 for writing.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht zum Schreiben geöffnet werden.</translation>
     </message>
     <message>
         <source>The recording encoder gave an error.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Aufnahme-Encoder hat einen Fehler gemeldet.</translation>
     </message>
     <message>
         <source>Only %1 free on the recording disk. Recording has stopped and the file was closed cleanly.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur noch %1 frei auf dem Aufnahmelaufwerk. Die Aufnahme wurde beendet und die Datei sauber geschlossen.</translation>
     </message>
     <message>
         <source>The recording disk is running low: %1 free.</source>
-        <translation type="unfinished"></translation>
+        <translation>Auf dem Aufnahmelaufwerk wird der Platz knapp: %1 frei.</translation>
     </message>
     <message>
         <source>The recording disk is running low: %1 free, enough for about %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Auf dem Aufnahmelaufwerk wird der Platz knapp: %1 frei, genug für etwa %2.</translation>
     </message>
     <message>
         <source>The header of %1 could not be completed: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Kopf von %1 konnte nicht vervollständigt werden: %2</translation>
     </message>
     <message>
         <source>Writing to %1 failed. Is the disk full?</source>
-        <translation type="unfinished"></translation>
+        <translation>Schreiben nach %1 fehlgeschlagen. Ist das Laufwerk voll?</translation>
     </message>
     <message>
         <source>No audio backend available.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Audio-Schnittstelle verfügbar.</translation>
     </message>
     <message>
         <source>Cannot open the audio device.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Audiogerät kann nicht geöffnet werden.</translation>
     </message>
     <message>
         <source>The audio input was lost (code %1). Sending silence until it is back.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Audioeingang ist verloren gegangen (Code %1). Bis er zurück ist, wird Stille gesendet.</translation>
     </message>
     <message>
         <source>The audio input is back.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Audioeingang ist wieder da.</translation>
     </message>
     <message>
         <source>Recording stopped: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Aufnahme beendet: %1</translation>
     </message>
     <message>
         <source>Recording could not start: %1</source>
@@ -73,775 +80,896 @@
     </message>
     <message>
         <source>Video: the H.264 encoder could not start; sending audio only.</source>
-        <translation type="unfinished"></translation>
+        <translation>Video: Der H.264-Encoder konnte nicht starten; es wird nur Audio gesendet.</translation>
     </message>
     <message>
         <source>Video: encoding failed (0x%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Video: Kodierung fehlgeschlagen (0x%1).</translation>
     </message>
     <message>
         <source>curl_easy_init failed (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>curl_easy_init fehlgeschlagen (%1)</translation>
     </message>
     <message>
         <source>no connection to %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>keine Verbindung zu %1 (%2)</translation>
     </message>
     <message>
         <source>could not build the request (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>die Anfrage konnte nicht erstellt werden (%1)</translation>
     </message>
     <message>
         <source>no response (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>keine Antwort (%1)</translation>
     </message>
     <message>
         <source>sending failed (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Senden fehlgeschlagen (%1)</translation>
     </message>
     <message>
         <source>could not send the request</source>
-        <translation type="unfinished"></translation>
+        <translation>die Anfrage konnte nicht gesendet werden</translation>
     </message>
     <message>
         <source>no answer from the server</source>
-        <translation type="unfinished"></translation>
+        <translation>keine Antwort vom Server</translation>
     </message>
     <message>
         <source>the server sent its audio stream instead of a status page</source>
-        <translation type="unfinished"></translation>
+        <translation>der Server hat seinen Audiostream statt einer Statusseite gesendet</translation>
     </message>
     <message>
         <source>not an HTTP answer</source>
-        <translation type="unfinished"></translation>
+        <translation>keine HTTP-Antwort</translation>
     </message>
     <message>
         <source>no viewer statistics chosen for this server</source>
-        <translation type="unfinished"></translation>
+        <translation>für diesen Server ist keine Zuschauerstatistik gewählt</translation>
     </message>
     <message>
         <source>no listener count in %1</source>
-        <translation type="unfinished"></translation>
+        <translation>keine Hörerzahl in %1</translation>
     </message>
     <message>
         <source>the Icecast status page for this mount point</source>
-        <translation type="unfinished"></translation>
+        <translation>der Icecast-Statusseite für diesen Mountpoint</translation>
     </message>
     <message>
         <source>the status page answered HTTP %1</source>
-        <translation type="unfinished"></translation>
+        <translation>die Statusseite antwortete mit HTTP %1</translation>
     </message>
     <message>
         <source>this server type has no listener count</source>
-        <translation type="unfinished"></translation>
+        <translation>dieser Servertyp liefert keine Hörerzahl</translation>
     </message>
     <message>
         <source>no listener count for stream %1</source>
-        <translation type="unfinished"></translation>
+        <translation>keine Hörerzahl für Stream %1</translation>
     </message>
     <message>
         <source>no listener count</source>
-        <translation type="unfinished"></translation>
+        <translation>keine Hörerzahl</translation>
     </message>
     <message>
         <source>/admin.cgi (with the password)</source>
-        <translation type="unfinished"></translation>
+        <translation>/admin.cgi (mit dem Passwort)</translation>
     </message>
     <message>
         <source>%1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2</translation>
     </message>
     <message>
         <source>%1; %2: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1; %2: %3</translation>
     </message>
     <message>
         <source>no Mixcloud user name for this server</source>
-        <translation type="unfinished"></translation>
+        <translation>kein Mixcloud-Benutzername für diesen Server</translation>
     </message>
     <message>
         <source>Mixcloud answered HTTP %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Mixcloud antwortete mit HTTP %1</translation>
     </message>
     <message>
         <source>Mixcloud is not live (it can also return the last show)</source>
-        <translation type="unfinished"></translation>
+        <translation>Mixcloud ist nicht live (es kann auch die letzte Sendung liefern)</translation>
     </message>
     <message>
         <source>Twitch answered HTTP %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Twitch antwortete mit HTTP %1: %2</translation>
     </message>
     <message>
         <source>Twitch answered HTTP %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Twitch antwortete mit HTTP %1</translation>
     </message>
     <message>
         <source>no Twitch access token in the answer</source>
-        <translation type="unfinished"></translation>
+        <translation>kein Twitch-Zugriffstoken in der Antwort</translation>
     </message>
     <message>
         <source>fill in the Twitch Client ID and secret in Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Twitch-Client-ID und -Secret in den Einstellungen eintragen</translation>
     </message>
     <message>
         <source>no Twitch channel for this server</source>
-        <translation type="unfinished"></translation>
+        <translation>kein Twitch-Kanal für diesen Server</translation>
     </message>
     <message>
         <source>the Twitch token was refused</source>
-        <translation type="unfinished"></translation>
+        <translation>das Twitch-Token wurde abgelehnt</translation>
     </message>
     <message>
         <source>the Twitch channel is not live</source>
-        <translation type="unfinished"></translation>
+        <translation>der Twitch-Kanal ist nicht live</translation>
     </message>
     <message>
         <source>YouTube answered HTTP %1</source>
-        <translation type="unfinished"></translation>
+        <translation>YouTube antwortete mit HTTP %1</translation>
     </message>
     <message>
         <source>no YouTube channel found for that name</source>
-        <translation type="unfinished"></translation>
+        <translation>kein YouTube-Kanal mit diesem Namen gefunden</translation>
     </message>
     <message>
         <source>fill in the YouTube API key in Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>YouTube-API-Schlüssel in den Einstellungen eintragen</translation>
     </message>
     <message>
         <source>no YouTube channel or video for this server</source>
-        <translation type="unfinished"></translation>
+        <translation>kein YouTube-Kanal oder -Video für diesen Server</translation>
     </message>
     <message>
         <source>no video found for this YouTube channel</source>
-        <translation type="unfinished"></translation>
+        <translation>kein Video für diesen YouTube-Kanal gefunden</translation>
     </message>
     <message>
         <source>this YouTube video is not live</source>
-        <translation type="unfinished"></translation>
+        <translation>dieses YouTube-Video ist nicht live</translation>
     </message>
     <message>
         <source>the address names no laut.fm station</source>
-        <translation type="unfinished"></translation>
+        <translation>die Adresse nennt keinen laut.fm-Sender</translation>
     </message>
     <message>
         <source>laut.fm answered HTTP %1</source>
-        <translation type="unfinished"></translation>
+        <translation>laut.fm antwortete mit HTTP %1</translation>
     </message>
     <message>
         <source>the answer of laut.fm</source>
-        <translation type="unfinished"></translation>
+        <translation>der Antwort von laut.fm</translation>
     </message>
     <message>
         <source>Nothing answers on port %1 of %2. Shoutcast 1 sends to the port above the server port (%3 + 1). So fill in the server port your host gave you, not the one above it. Or is this a Shoutcast 2 server? Then choose Shoutcast 2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Auf Port %1 von %2 antwortet nichts. Shoutcast 1 sendet an den Port über dem Serverport (%3 + 1). Tragen Sie also den Serverport ein, den Ihr Anbieter Ihnen genannt hat, nicht den darüber. Oder ist das ein Shoutcast-2-Server? Dann wählen Sie Shoutcast 2.</translation>
     </message>
     <message>
         <source>Nothing answers on port %1 of the server. Shoutcast 1 sends to the port above the server port (%3 + 1). So fill in the server port your host gave you, not the one above it. Or is this a Shoutcast 2 server? Then choose Shoutcast 2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Auf Port %1 des Servers antwortet nichts. Shoutcast 1 sendet an den Port über dem Serverport (%3 + 1). Tragen Sie also den Serverport ein, den Ihr Anbieter Ihnen genannt hat, nicht den darüber. Oder ist das ein Shoutcast-2-Server? Dann wählen Sie Shoutcast 2.</translation>
     </message>
     <message>
         <source>Nothing answers on port %1 of %2. Check the port: it is the port of the stream (often 8000), not the port of your control panel or website. Also check that your server is running.</source>
-        <translation type="unfinished"></translation>
+        <translation>Auf Port %1 von %2 antwortet nichts. Prüfen Sie den Port: Es ist der Port des Streams (oft 8000), nicht der Ihres Control-Panels oder Ihrer Website. Prüfen Sie auch, ob Ihr Server läuft.</translation>
     </message>
     <message>
         <source>Nothing answers on port %1 of the server. Check the port: it is the port of the stream (often 8000), not the port of your control panel or website. Also check that your server is running.</source>
-        <translation type="unfinished"></translation>
+        <translation>Auf Port %1 des Servers antwortet nichts. Prüfen Sie den Port: Es ist der Port des Streams (oft 8000), nicht der Ihres Control-Panels oder Ihrer Website. Prüfen Sie auch, ob Ihr Server läuft.</translation>
     </message>
     <message>
         <source>The server has no stream with ID %1. Check the stream ID (under More) with your host; the first stream is 1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat keinen Stream mit der ID %1. Klären Sie die Stream-ID (unter Mehr) mit Ihrem Anbieter; der erste Stream ist 1.</translation>
     </message>
     <message>
         <source>The server does not accept this bitrate. Your host probably allows a lower one; choose that under Bitrate.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server nimmt diese Bitrate nicht an. Ihr Anbieter erlaubt vermutlich eine niedrigere; wählen Sie diese unter Bitrate.</translation>
     </message>
     <message>
         <source>Wrong user name or password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Falscher Benutzername oder falsches Passwort.</translation>
     </message>
     <message>
         <source>The user name is almost always &quot;source&quot; (you have &quot;%1&quot;), unless your host gave you a DJ account.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Benutzername ist fast immer „source“ (bei Ihnen „%1“), außer Ihr Anbieter hat Ihnen ein DJ-Konto gegeben.</translation>
     </message>
     <message>
         <source>The server rejected the password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat das Passwort abgelehnt.</translation>
     </message>
     <message>
         <source>Got a DJ account from your host? Many hosts want it as name:password in the password field.</source>
-        <translation type="unfinished"></translation>
+        <translation>Haben Sie ein DJ-Konto von Ihrem Anbieter? Viele Anbieter erwarten es als Name:Passwort im Passwortfeld.</translation>
     </message>
     <message>
         <source>The server does not know mount point %1. Check its name with your host; upper and lower case count.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server kennt den Mountpoint %1 nicht. Klären Sie den Namen mit Ihrem Anbieter; Groß- und Kleinschreibung zählen.</translation>
     </message>
     <message>
         <source>This does not answer like an Icecast server. Is it a Shoutcast server? Then choose Shoutcast 2 (or Shoutcast 1) as the server type. Also check the port.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das antwortet nicht wie ein Icecast-Server. Ist es ein Shoutcast-Server? Dann wählen Sie Shoutcast 2 (oder Shoutcast 1) als Servertyp. Prüfen Sie auch den Port.</translation>
     </message>
     <message>
         <source>This does not answer like a Shoutcast 1 server. Is it Icecast or Shoutcast 2? Check the server type and the port.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das antwortet nicht wie ein Shoutcast-1-Server. Ist es Icecast oder Shoutcast 2? Prüfen Sie Servertyp und Port.</translation>
     </message>
     <message>
         <source>This does not answer like a Shoutcast 2 server. Is it Icecast, or an older Shoutcast? Then choose Icecast 2 or Shoutcast 1 as the server type. Also check the port.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das antwortet nicht wie ein Shoutcast-2-Server. Ist es Icecast oder ein älteres Shoutcast? Dann wählen Sie Icecast 2 oder Shoutcast 1 als Servertyp. Prüfen Sie auch den Port.</translation>
     </message>
     <message>
         <source>Use the source password (some hosts call it the DJ or encoder password), not the password of your control panel or the admin password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verwenden Sie das Source-Passwort (manche Anbieter nennen es DJ- oder Encoder-Passwort), nicht das Passwort Ihres Control-Panels oder das Admin-Passwort.</translation>
     </message>
     <message>
         <source>The connection failed. Check the server address and the stream key.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung ist fehlgeschlagen. Prüfen Sie die Serveradresse und den Streamschlüssel.</translation>
     </message>
     <message>
         <source>Not every provider offers SSL/TLS on the stream. Ask your host, or turn &quot;Encrypted connection (SSL/TLS)&quot; off and connect without it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht jeder Anbieter bietet SSL/TLS für den Stream. Fragen Sie Ihren Anbieter, oder schalten Sie „Verschlüsselte Verbindung (SSL/TLS)“ aus und verbinden Sie ohne.</translation>
     </message>
     <message>
         <source>The encrypted (SSL/TLS) connection did not work: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die verschlüsselte Verbindung (SSL/TLS) hat nicht funktioniert: %1</translation>
     </message>
     <message>
         <source>Server &quot;%1&quot; not found. Check the spelling. Fill in only the server name (for example radio.example.com), without http:// and without a port or path; those have their own fields.</source>
-        <translation type="unfinished"></translation>
+        <translation>Server „%1“ nicht gefunden. Prüfen Sie die Schreibweise. Tragen Sie nur den Servernamen ein (zum Beispiel radio.example.com), ohne http:// und ohne Port oder Pfad; dafür gibt es eigene Felder.</translation>
     </message>
     <message>
         <source>No answer from %2 on port %1. Check the server address and the port. A firewall (yours, or your network&apos;s) may also block the connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Antwort von %2 auf Port %1. Prüfen Sie Serveradresse und Port. Auch eine Firewall (Ihre eigene oder die Ihres Netzwerks) kann die Verbindung blockieren.</translation>
     </message>
     <message>
         <source>No answer from the server on port %1. Check the server address and the port. A firewall (yours, or your network&apos;s) may also block the connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Antwort vom Server auf Port %1. Prüfen Sie Serveradresse und Port. Auch eine Firewall (Ihre eigene oder die Ihres Netzwerks) kann die Verbindung blockieren.</translation>
     </message>
     <message>
         <source>The login works, but mount point %1 is busy or refuses this stream. Is something else still streaming to it, such as the AutoDJ of your host or another encoder? Stop that first. Otherwise check the name of the mount point and which format and bitrate your host allows.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Anmeldung funktioniert, aber der Mountpoint %1 ist belegt oder lehnt diesen Stream ab. Sendet noch etwas anderes dorthin, etwa der AutoDJ Ihres Anbieters oder ein anderer Encoder? Beenden Sie das zuerst. Prüfen Sie andernfalls den Namen des Mountpoints und welches Format und welche Bitrate Ihr Anbieter erlaubt.</translation>
     </message>
     <message>
         <source>The login works, but another source is already streaming to this stream. Is the AutoDJ of your host or another encoder still on? Stop that first.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Anmeldung funktioniert, aber eine andere Quelle sendet schon an diesen Stream. Läuft noch der AutoDJ Ihres Anbieters oder ein anderer Encoder? Beenden Sie das zuerst.</translation>
     </message>
     <message>
         <source>The server closed the connection. Check the server type, the port and the password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat die Verbindung geschlossen. Prüfen Sie Servertyp, Port und Passwort.</translation>
     </message>
     <message>
         <source>The connection failed. Check the server type, the address, the port and the password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung ist fehlgeschlagen. Prüfen Sie Servertyp, Adresse, Port und Passwort.</translation>
     </message>
     <message>
         <source>Connection dropped during login.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung brach bei der Anmeldung ab.</translation>
     </message>
     <message>
         <source>The server did not accept the login request.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat die Anmeldeanfrage nicht angenommen.</translation>
     </message>
     <message>
         <source>No response from the server to the login request.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Antwort des Servers auf die Anmeldeanfrage.</translation>
     </message>
     <message>
         <source>The server did not respond with HTTP. Is this an Icecast server?</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat nicht mit HTTP geantwortet. Ist das ein Icecast-Server?</translation>
     </message>
     <message>
         <source>The server rejected the credentials for %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat die Zugangsdaten für %1 abgelehnt.</translation>
     </message>
     <message>
         <source>Mountpoint %1 is already in use, or the format is not accepted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Mountpoint %1 ist schon belegt, oder das Format wird nicht angenommen.</translation>
     </message>
     <message>
         <source>The server responded with HTTP %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server antwortete mit HTTP %1.</translation>
     </message>
     <message>
         <source>Connection to the server was lost.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung zum Server ist verloren gegangen.</translation>
     </message>
     <message>
         <source>no server address</source>
-        <translation type="unfinished"></translation>
+        <translation>keine Serveradresse</translation>
     </message>
     <message>
         <source>no connection for the title update (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>keine Verbindung für die Titelaktualisierung (%1)</translation>
     </message>
     <message>
         <source>no encrypted connection for the title update (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>keine verschlüsselte Verbindung für die Titelaktualisierung (%1)</translation>
     </message>
     <message>
         <source>the connection dropped while sending the title</source>
-        <translation type="unfinished"></translation>
+        <translation>die Verbindung brach beim Senden des Titels ab</translation>
     </message>
     <message>
         <source>no answer from the server to the title update</source>
-        <translation type="unfinished"></translation>
+        <translation>keine Antwort des Servers auf die Titelaktualisierung</translation>
     </message>
     <message>
         <source>the server refused the password for title updates</source>
-        <translation type="unfinished"></translation>
+        <translation>der Server hat das Passwort für Titelaktualisierungen abgelehnt</translation>
     </message>
     <message>
         <source>the server answered HTTP %1</source>
-        <translation type="unfinished"></translation>
+        <translation>der Server antwortete mit HTTP %1</translation>
     </message>
     <message>
         <source>the server did not take the title: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>der Server hat den Titel nicht übernommen: %1</translation>
     </message>
     <message>
         <source>Cannot resolve %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht aufgelöst werden: %2</translation>
     </message>
     <message>
         <source>Connecting to %1:%2 failed: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung zu %1:%2 fehlgeschlagen: %3</translation>
     </message>
     <message>
         <source>Not connected.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht verbunden.</translation>
     </message>
     <message>
         <source>TLS is not available on this system: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>TLS ist auf diesem System nicht verfügbar: %1</translation>
     </message>
     <message>
         <source>The server&apos;s certificate is not accepted: it is %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Zertifikat des Servers wird nicht anerkannt: Es ist %1.</translation>
     </message>
     <message>
         <source>The server closed the connection during the TLS handshake. Does this server speak TLS on this port?</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat die Verbindung während des TLS-Handshakes geschlossen. Spricht dieser Server auf diesem Port TLS?</translation>
     </message>
     <message>
         <source>No answer from the server during the TLS handshake.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Antwort des Servers während des TLS-Handshakes.</translation>
     </message>
     <message>
         <source>Connection dropped during the TLS handshake.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung brach während des TLS-Handshakes ab.</translation>
     </message>
     <message>
         <source>The TLS handshake failed: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der TLS-Handshake ist fehlgeschlagen: %1.</translation>
     </message>
     <message>
         <source>made out for a different server name (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>auf einen anderen Servernamen ausgestellt (%1)</translation>
     </message>
     <message>
         <source>issued by an authority that this computer does not trust (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>von einer Stelle ausgestellt, der dieser Computer nicht vertraut (%1)</translation>
     </message>
     <message>
         <source>the server does not speak TLS on this port (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>der Server spricht auf diesem Port kein TLS (%1)</translation>
     </message>
     <message>
         <source>expired or not yet valid (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>abgelaufen oder noch nicht gültig (%1)</translation>
     </message>
     <message>
         <source>the server and this computer have no encryption method in common (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Server und dieser Computer haben kein gemeinsames Verschlüsselungsverfahren (%1)</translation>
     </message>
     <message>
         <source>revoked (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>widerrufen (%1)</translation>
     </message>
     <message>
         <source>not meant for a server (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>nicht für einen Server bestimmt (%1)</translation>
     </message>
     <message>
         <source>The server</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server</translation>
     </message>
     <message>
         <source>the server</source>
-        <translation type="unfinished"></translation>
+        <translation>der Server</translation>
     </message>
     <message>
         <source>The server stopped the stream%1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat den Stream beendet%1: %2</translation>
     </message>
     <message>
         <source>The server stopped the stream%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat den Stream beendet%1</translation>
     </message>
     <message>
         <source>The server closed the connection right after publishing. This usually means the stream key is wrong.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat die Verbindung gleich nach dem Veröffentlichen geschlossen. Meist ist dann der Streamschlüssel falsch.</translation>
     </message>
     <message>
         <source>No stream key is set.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es ist kein Streamschlüssel eingetragen.</translation>
     </message>
     <message>
         <source>live titles do not go over RTMP; they appear on the video</source>
-        <translation type="unfinished"></translation>
+        <translation>Live-Titel gehen nicht über RTMP; sie erscheinen im Video</translation>
     </message>
     <message>
         <source>Connection dropped during the RTMP handshake.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung brach während des RTMP-Handshakes ab.</translation>
     </message>
     <message>
         <source>The server did not speak RTMP version 3.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server sprach nicht RTMP Version 3.</translation>
     </message>
     <message>
         <source>The server closed the connection during the RTMP handshake. Check the server address and port.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat die Verbindung während des RTMP-Handshakes geschlossen. Prüfen Sie Serveradresse und Port.</translation>
     </message>
     <message>
         <source>No RTMP handshake from the server. Check the server address and port.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein RTMP-Handshake vom Server. Prüfen Sie Serveradresse und Port.</translation>
     </message>
     <message>
         <source>Connection dropped while logging in to %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung brach bei der Anmeldung ab (%1).</translation>
     </message>
     <message>
         <source>The server did not answer the RTMP login correctly.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat auf die RTMP-Anmeldung nicht richtig geantwortet.</translation>
     </message>
     <message>
         <source>%1 refused the connection (%2).</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 hat die Verbindung abgelehnt (%2).</translation>
     </message>
     <message>
         <source>%1 refused the connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 hat die Verbindung abgelehnt.</translation>
     </message>
     <message>
         <source>Unexpected answer from %1 to the login.</source>
-        <translation type="unfinished"></translation>
+        <translation>Unerwartete Antwort auf die Anmeldung (%1).</translation>
     </message>
     <message>
         <source>Connection dropped while releasing the stream.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung brach beim Freigeben des Streams ab.</translation>
     </message>
     <message>
         <source>Connection dropped while publishing (FCPublish).</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung brach beim Veröffentlichen ab (FCPublish).</translation>
     </message>
     <message>
         <source>Connection dropped while creating the stream.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung brach beim Anlegen des Streams ab.</translation>
     </message>
     <message>
         <source>Connection dropped while checking bandwidth.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung brach bei der Bandbreitenprüfung ab.</translation>
     </message>
     <message>
         <source>The server refused to create the stream.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat das Anlegen des Streams abgelehnt.</translation>
     </message>
     <message>
         <source>The server did not answer createStream correctly.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat auf createStream nicht richtig geantwortet.</translation>
     </message>
     <message>
         <source>Connection dropped while publishing to %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung brach beim Veröffentlichen ab (%1).</translation>
     </message>
     <message>
         <source>The server did not answer publish correctly.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat auf publish nicht richtig geantwortet.</translation>
     </message>
     <message>
         <source>Mixcloud refused the stream. Check the stream key (and that you have Mixcloud Pro).</source>
-        <translation type="unfinished"></translation>
+        <translation>Mixcloud hat den Stream abgelehnt. Prüfen Sie den Streamschlüssel (und ob Sie Mixcloud Pro haben).</translation>
     </message>
     <message>
         <source>%1 refused the stream. Check the stream key.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 hat den Stream abgelehnt. Prüfen Sie den Streamschlüssel.</translation>
     </message>
     <message>
         <source>%1 refused the stream key. Check the key in the server settings.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 hat den Streamschlüssel abgelehnt. Prüfen Sie den Schlüssel in den Servereinstellungen.</translation>
     </message>
     <message>
         <source>Mixcloud refused the stream (no Mixcloud Pro, or another stream is already live?).</source>
-        <translation type="unfinished"></translation>
+        <translation>Mixcloud hat den Stream abgelehnt (kein Mixcloud Pro, oder ist schon ein anderer Stream live?).</translation>
     </message>
     <message>
         <source>%1 refused the stream (is another stream already live with this key?).</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 hat den Stream abgelehnt (ist mit diesem Schlüssel schon ein anderer Stream live?).</translation>
     </message>
     <message>
         <source>%1 [%2]</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 [%2]</translation>
     </message>
     <message>
         <source>The AAC encoder produced an invalid frame.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der AAC-Encoder hat einen ungültigen Frame erzeugt.</translation>
     </message>
     <message>
         <source>The AAC stream has no frame boundaries.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der AAC-Stream hat keine Frame-Grenzen.</translation>
     </message>
     <message>
         <source>The address is empty.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Adresse ist leer.</translation>
     </message>
     <message>
         <source>Unknown scheme &apos;%1&apos;; only http, https, rtmp and rtmps are supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekanntes Schema „%1“; unterstützt werden nur http, https, rtmp und rtmps.</translation>
     </message>
     <message>
         <source>&apos;%1&apos; is not a valid port number.</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ ist keine gültige Portnummer.</translation>
     </message>
     <message>
         <source>No server name in the address.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Adresse enthält keinen Servernamen.</translation>
     </message>
     <message>
         <source>The Shoutcast server rejected the password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Shoutcast-Server hat das Passwort abgelehnt.</translation>
     </message>
     <message>
         <source>The server did not answer like a Shoutcast server (&quot;%1&quot;). Check the port and server type.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat nicht wie ein Shoutcast-Server geantwortet („%1“). Prüfen Sie Port und Servertyp.</translation>
     </message>
     <message>
         <source>Port 65535 has no source port above it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Über Port 65535 gibt es keinen Source-Port.</translation>
     </message>
     <message>
         <source>%1 (Shoutcast source port %2)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (Shoutcast-Source-Port %2)</translation>
     </message>
     <message>
         <source>No response from the Shoutcast server to the login.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Antwort des Shoutcast-Servers auf die Anmeldung.</translation>
     </message>
     <message>
         <source>Connection dropped while sending the stream headers.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung brach beim Senden der Stream-Kopfzeilen ab.</translation>
     </message>
     <message>
         <source>Connection to the Shoutcast server was lost.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung zum Shoutcast-Server ist verloren gegangen.</translation>
     </message>
     <message>
         <source>no connection to port %1 for the title update (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>keine Verbindung zu Port %1 für die Titelaktualisierung (%2)</translation>
     </message>
     <message>
         <source>the server answered HTTP %1 to the title update (admin.cgi on port %2)</source>
-        <translation type="unfinished"></translation>
+        <translation>der Server antwortete auf die Titelaktualisierung mit HTTP %1 (admin.cgi auf Port %2)</translation>
     </message>
     <message>
         <source>Retrying in %1 min</source>
-        <translation type="unfinished"></translation>
+        <translation>Neuer Versuch in %1 min</translation>
     </message>
     <message>
         <source>Retrying in %1 s</source>
-        <translation type="unfinished"></translation>
+        <translation>Neuer Versuch in %1 s</translation>
     </message>
     <message>
         <source>%1 (%2, encrypted)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2, verschlüsselt)</translation>
     </message>
     <message>
         <source>%1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2)</translation>
     </message>
     <message>
         <source>The stream encoder could not start.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The stream encoder could not restart.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Stream-Encoder konnte nicht starten.</translation>
     </message>
     <message>
         <source>The stream encoder gave an error.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Stream-Encoder hat einen Fehler gemeldet.</translation>
     </message>
     <message>
         <source>Stream stopped.</source>
-        <translation type="unfinished"></translation>
+        <translation>Stream beendet.</translation>
     </message>
     <message>
         <source>Connecting to %1:%2 (Shoutcast source port)</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbinde mit %1:%2 (Shoutcast-Source-Port)</translation>
     </message>
     <message>
         <source>Connecting to %1:%2 (Shoutcast 2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbinde mit %1:%2 (Shoutcast 2)</translation>
     </message>
     <message>
         <source>Connecting to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbinde mit %1</translation>
     </message>
     <message>
         <source>Connecting to %1:%2%3</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbinde mit %1:%2%3</translation>
     </message>
     <message>
         <source>Still no connection after %1 attempts.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach %1 Versuchen noch immer keine Verbindung.</translation>
     </message>
     <message>
         <source>Connected to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbunden mit %1</translation>
     </message>
     <message>
         <source>Station logo not found: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Senderlogo nicht gefunden: %1</translation>
     </message>
     <message>
         <source>cover not found: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cover nicht gefunden: %1</translation>
     </message>
     <message>
         <source>Station logo too large for Shoutcast 2 (more than 511 KB): %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Senderlogo zu groß für Shoutcast 2 (mehr als 511 KB): %1</translation>
     </message>
     <message>
         <source>cover too large for Shoutcast 2 (more than 511 KB): %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cover zu groß für Shoutcast 2 (mehr als 511 KB): %1</translation>
     </message>
     <message>
         <source>Station logo is not a JPEG, PNG, GIF or BMP image: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Senderlogo ist kein JPEG-, PNG-, GIF- oder BMP-Bild: %1</translation>
     </message>
     <message>
         <source>cover is not a JPEG, PNG, GIF or BMP image: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>das Cover ist kein JPEG-, PNG-, GIF- oder BMP-Bild: %1</translation>
     </message>
     <message>
         <source>Shoutcast 2: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Shoutcast 2: %1.</translation>
     </message>
     <message>
         <source>Titles and covers go along with the stream.</source>
-        <translation type="unfinished"></translation>
+        <translation>Titel und Cover gehen mit dem Stream mit.</translation>
     </message>
     <message>
         <source>Titles arrive at the server.</source>
-        <translation type="unfinished"></translation>
+        <translation>Titel kommen beim Server an.</translation>
     </message>
     <message>
         <source>Title not accepted: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Titel nicht angenommen: %1.</translation>
     </message>
     <message>
         <source>No Shoutcast 2 answer to %1 (%2). Is this a Shoutcast 2 server, on the right port? For a Shoutcast 1 server, choose Shoutcast 1 as the server type.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Shoutcast-2-Antwort auf %1 (%2). Ist das ein Shoutcast-2-Server, auf dem richtigen Port? Für einen Shoutcast-1-Server wählen Sie Shoutcast 1 als Servertyp.</translation>
     </message>
     <message>
         <source>No Shoutcast 2 answer to %1 (%2). Trying again. If this keeps happening, check that it is a Shoutcast 2 server on the right port.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Shoutcast-2-Antwort auf %1 (%2). Neuer Versuch. Wenn das immer wieder geschieht, prüfen Sie, ob es ein Shoutcast-2-Server auf dem richtigen Port ist.</translation>
     </message>
     <message>
         <source>Shoutcast 2 sends titles with the stream</source>
-        <translation type="unfinished"></translation>
+        <translation>Shoutcast 2 sendet Titel mit dem Stream</translation>
     </message>
     <message>
         <source>no answer in time</source>
-        <translation type="unfinished"></translation>
+        <translation>keine rechtzeitige Antwort</translation>
     </message>
     <message>
         <source>the connection broke</source>
-        <translation type="unfinished"></translation>
+        <translation>die Verbindung ist abgebrochen</translation>
     </message>
     <message>
         <source>the server closed the connection</source>
-        <translation type="unfinished"></translation>
+        <translation>der Server hat die Verbindung geschlossen</translation>
     </message>
     <message>
         <source>an answer that is not Shoutcast 2: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>eine Antwort, die nicht Shoutcast 2 ist: %1</translation>
     </message>
     <message>
         <source>a damaged Shoutcast 2 message</source>
-        <translation type="unfinished"></translation>
+        <translation>eine beschädigte Shoutcast-2-Nachricht</translation>
     </message>
     <message>
         <source>Connection dropped while sending %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung brach beim Senden ab (%1).</translation>
     </message>
     <message>
         <source>Unexpected answer from the server to %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Unerwartete Antwort des Servers auf %1.</translation>
     </message>
     <message>
         <source>the cipher request</source>
-        <translation type="unfinished"></translation>
+        <translation>die Schlüsselanfrage</translation>
     </message>
     <message>
         <source>The server refused the Shoutcast 2 login (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat die Shoutcast-2-Anmeldung abgelehnt (%1).</translation>
     </message>
     <message>
         <source>the login</source>
-        <translation type="unfinished"></translation>
+        <translation>die Anmeldung</translation>
     </message>
     <message>
         <source>The server does not know stream ID %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server kennt die Stream-ID %1 nicht.</translation>
     </message>
     <message>
         <source>The server refused the login (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat die Anmeldung abgelehnt (%1).</translation>
     </message>
     <message>
         <source>the stream type</source>
-        <translation type="unfinished"></translation>
+        <translation>den Streamtyp</translation>
     </message>
     <message>
         <source>the bitrate</source>
-        <translation type="unfinished"></translation>
+        <translation>die Bitrate</translation>
     </message>
     <message>
         <source>the buffer size</source>
-        <translation type="unfinished"></translation>
+        <translation>die Puffergröße</translation>
     </message>
     <message>
         <source>the message size</source>
-        <translation type="unfinished"></translation>
+        <translation>die Nachrichtengröße</translation>
     </message>
     <message>
         <source>the station name</source>
-        <translation type="unfinished"></translation>
+        <translation>den Sendernamen</translation>
     </message>
     <message>
         <source>the genre</source>
-        <translation type="unfinished"></translation>
+        <translation>das Genre</translation>
     </message>
     <message>
         <source>the homepage</source>
-        <translation type="unfinished"></translation>
+        <translation>die Homepage</translation>
     </message>
     <message>
         <source>the public flag</source>
-        <translation type="unfinished"></translation>
+        <translation>die Öffentlich-Angabe</translation>
     </message>
     <message>
         <source>The server refused %1 (%2).</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat %1 abgelehnt (%2).</translation>
     </message>
     <message>
         <source>the start of the stream</source>
-        <translation type="unfinished"></translation>
+        <translation>den Start des Streams</translation>
     </message>
     <message>
         <source>Another source is already streaming to this stream ID.</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine andere Quelle sendet schon an diese Stream-ID.</translation>
     </message>
     <message>
         <source>The server did not start the stream (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat den Stream nicht gestartet (%1).</translation>
+    </message>
+    <message>
+        <source>The %1 encoder needs a sample rate; none was given.</source>
+        <translation>Der %1-Encoder braucht eine Abtastrate; es wurde keine angegeben.</translation>
+    </message>
+    <message>
+        <source>The %1 encoder takes 1 or 2 channels, not %2.</source>
+        <translation>Der %1-Encoder nimmt 1 oder 2 Kanäle, nicht %2.</translation>
+    </message>
+    <message>
+        <source>The %1 encoder refused %2 Hz, %3 channels, %4 kbit/s: %5</source>
+        <translation>Der %1-Encoder hat %2 Hz, %3 Kanäle, %4 kbit/s abgelehnt: %5</translation>
+    </message>
+    <message>
+        <source>Opus cannot encode at %1 Hz; it takes 8000, 12000, 16000, 24000 or 48000 Hz.</source>
+        <translation>Opus kann nicht mit %1 Hz kodieren; es nimmt 8000, 12000, 16000, 24000 oder 48000 Hz.</translation>
+    </message>
+    <message>
+        <source>The recording encoder could not start: %1</source>
+        <translation>Der Aufnahme-Encoder konnte nicht starten: %1</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid IPv6 address.</source>
+        <translation>„%1“ ist keine gültige IPv6-Adresse.</translation>
+    </message>
+    <message>
+        <source>The stream encoder could not start: %1</source>
+        <translation>Der Stream-Encoder konnte nicht starten: %1</translation>
+    </message>
+    <message>
+        <source>The stream encoder could not restart: %1</source>
+        <translation>Der Stream-Encoder konnte nicht neu starten: %1</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateCheck</name>
+    <message>
+        <source>%1 answered HTTP %2</source>
+        <translation>%1 antwortete mit HTTP %2</translation>
+    </message>
+    <message>
+        <source>the answer of %1 contains no version</source>
+        <translation>die Antwort von %1 enthält keine Version</translation>
+    </message>
+    <message>
+        <source>the download address in the update information is not on %1</source>
+        <translation>die Download-Adresse in der Update-Information liegt nicht auf %1</translation>
+    </message>
+    <message>
+        <source>the update information has no checksum, so the download cannot be verified; get the new version from %1</source>
+        <translation>die Update-Information hat keine Prüfsumme, daher kann der Download nicht geprüft werden; holen Sie die neue Version von %1</translation>
+    </message>
+    <message>
+        <source>could not download the new version (%1)</source>
+        <translation>die neue Version konnte nicht heruntergeladen werden (%1)</translation>
+    </message>
+    <message>
+        <source>%1 answered HTTP %2 while downloading</source>
+        <translation>%1 antwortete beim Herunterladen mit HTTP %2</translation>
+    </message>
+    <message>
+        <source>could not save the download to %1</source>
+        <translation>der Download konnte nicht unter %1 gespeichert werden</translation>
+    </message>
+    <message>
+        <source>could not read the download back for the checksum</source>
+        <translation>der Download konnte für die Prüfsumme nicht zurückgelesen werden</translation>
+    </message>
+    <message>
+        <source>the download does not match the checksum in the update information; nothing was installed</source>
+        <translation>der Download passt nicht zur Prüfsumme in der Update-Information; es wurde nichts installiert</translation>
+    </message>
+    <message>
+        <source>could not put the download in place</source>
+        <translation>der Download konnte nicht an seinen Platz gelegt werden</translation>
+    </message>
+</context>
+<context>
+    <name>kestrelux::ConfigStore</name>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>%1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot create folder %1.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>The config file is not valid JSON: %1</source>
+        <translation>Die Konfigurationsdatei ist kein gültiges JSON: %1</translation>
+    </message>
+    <message>
+        <source>The config file does not have the expected structure.</source>
+        <translation>Die Konfigurationsdatei hat nicht den erwarteten Aufbau.</translation>
+    </message>
+    <message>
+        <source>The config file is missing a version number.</source>
+        <translation>In der Konfigurationsdatei fehlt eine Versionsnummer.</translation>
+    </message>
+    <message>
+        <source>The config file has an invalid version number.</source>
+        <translation>Die Konfigurationsdatei hat eine ungültige Versionsnummer.</translation>
+    </message>
+    <message>
+        <source>These settings come from a newer version of Quillonwave.</source>
+        <translation>Diese Einstellungen stammen von einer neueren Version von Quillonwave.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrelux::gui::GlobalHotkeys</name>
+    <message>
+        <source>Use a single key combination, not a sequence.</source>
+        <translation>Verwenden Sie eine einzelne Tastenkombination, keine Folge.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be used as a global hotkey. Use a letter, digit or F-key.</source>
+        <translation>%1 kann nicht als globales Tastenkürzel verwendet werden. Verwenden Sie einen Buchstaben, eine Ziffer oder eine F-Taste.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be used: global hotkeys need an X11 desktop session.</source>
+        <translation>%1 kann nicht verwendet werden: Globale Tastenkürzel brauchen eine X11-Desktopsitzung.</translation>
+    </message>
+    <message>
+        <source>%1 is already used by another program.</source>
+        <translation>%1 wird schon von einem anderen Programm verwendet.</translation>
     </message>
 </context>
 </TS>

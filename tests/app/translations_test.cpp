@@ -132,6 +132,14 @@ TEST_F(TranslationsTest, LanguageVariableInstallsTheProgramsAndQtsGermanTranslat
     EXPECT_EQ(QCoreApplication::translate("Message", "Recording saved: %1"), "Aufnahme gespeichert: %1");
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    // Every context of the program is in the German file.
+    const std::pair<const char*, const char*> texts[] = {
+        {"Message", "Connected to %1"},
+        {"UpdateCheck", "could not put the download in place"},
+        {"kestrelux::gui::GlobalHotkeys", "%1 is already used by another program."},
+    };
+    for (const auto& [context, source] : texts)
+        EXPECT_NE(QCoreApplication::translate(context, source), QString::fromUtf8(source)) << context;
 
     // Back to English: nothing of the German translation stays installed.
     EXPECT_FALSE(installTranslations(QStringLiteral("en"), kProgramTranslations));

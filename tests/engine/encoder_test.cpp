@@ -98,6 +98,39 @@ TEST(EncoderLifecycle, RefusesBadSettingsAndCallsOutOfOrder)
     }
 }
 
+TEST(EncoderLifecycle, ARefusalNamesTheSettingAndWhy)
+{
+    struct Case {
+        int format;
+        uint32_t rate;
+        uint16_t channels;
+        uint32_t kbps;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kFormatOpus, 44100, 2, 96, "Opus cannot encode at 44100 Hz; it takes 8000, 12000, 16000, 24000 or 48000 Hz."},
+        {kFormatMp3, 0, 2, 128, "The MP3 encoder needs a sample rate; none was given."},
+        {kFormatAac, 48000, 3, 128, "The AAC encoder takes 1 or 2 channels, not 3."},
+        {kFormatFlac, 48000, 0, 0, "The FLAC encoder takes 1 or 2 channels, not 0."},
+        {kFormatVorbis, 8000, 2, 500,
+         "The Vorbis encoder refused 8000 Hz, 2 channels, 500 kbit/s: libvorbis has no mode for this bitrate at "
+         "this sample rate and channel count"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto encoder = createEncoder(c.format);
+        EncoderConfig config = validConfig(c.format);
+        config.sampleRate = c.rate;
+        config.channels = c.channels;
+        config.bitrateKbps = c.kbps;
+        ASSERT_FALSE(encoder->open(config));
+        EXPECT_EQ(encoder->openError().render(), c.text);
+        // a later open that works clears the reason
+        ASSERT_TRUE(encoder->open(validConfig(c.format)));
+        EXPECT_TRUE(encoder->openError().isEmpty());
+    }
+}
+
 TEST(EncoderLifecycle, StoredConfigurationAfterOpen)
 {
     struct Case {

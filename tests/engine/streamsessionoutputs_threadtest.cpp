@@ -1,4 +1,5 @@
 #include "engine/streamsession.h"
+#include "output/serveraddress.h"
 
 #include "tests/support/icecastserver.h"
 #include "tests/support/manualclock.h"
@@ -362,4 +363,55 @@ TEST_F(SessionOutputs, AShoutcast2OutputBesideIcecastCarriesTheTitlesForTheWhole
         }
         EXPECT_EQ(reports.back().status, StreamStatus::Stopped) << id;
     }
+}
+
+TEST_F(SessionOutputs, OpusFromA44kInputIsStreamedAt48k)
+{
+    StreamSession::Config sessionConfig;
+    sessionConfig.format.sampleRate = 44100;
+    ASSERT_TRUE(m_session.start(sessionConfig, [this](const std::string& id, StreamStatus s, const Message& m) {
+        m_recorder.add(id, s, m);
+    }));
+    ASSERT_EQ(m_session.pipelineFormat().sampleRate, 44100u);
+    // the input's rate, and 44.1 kHz asked for outright: neither is a rate Opus encodes
+    for (const auto& [mount, rate] : {std::pair<std::string, uint32_t>{"/input-rate", 0}, {"/asked", 44100}})
+        ASSERT_TRUE(m_session.startStream(mount, mountConfig(m_icecast, mount, kFormatOpus, 96, rate, 2))) << mount;
+    for (const char* mount : {"/input-rate", "/asked"})
+        ASSERT_TRUE(m_recorder.waitForStatus(mount, StreamStatus::Streaming)) << mount;
+    for (const auto& [id, stats] : m_session.outputStats())
+        EXPECT_EQ(stats.status, StreamStatus::Streaming) << id;
+
+    qwtest::TempDir dir;
+    for (const char* mount : {"/input-rate", "/asked"}) {
+        const auto [code, log] = qwtest::runCommand(
+            {"ffmpeg", "-nostdin", "-hide_banner", "-t", "1", "-i",
+             "http://127.0.0.1:" + std::to_string(m_icecast.port()) + mount, "-f", "null", "-"},
+            60s);
+        EXPECT_EQ(code, 0) << log;
+        EXPECT_NE(log.find("Audio: opus, 48000 Hz, stereo"), std::string::npos) << log;
+        EXPECT_EQ(log.find("rror while decoding"), std::string::npos) << log;
+    }
+    stopWithin2s();
+}
+
+TEST_F(SessionOutputs, AnIpv6LiteralAddressStreams)
+{
+    qwtest::IcecastServer::Options options;
+    options.ipv6Loopback = true;
+    std::string error;
+    ASSERT_TRUE(m_icecast.start(options, error)) << error;
+    startSession();
+    StreamOutput::Config config = mountConfig(m_icecast, "/v6", kFormatMp3, 128, 0, 0);
+    const std::string address = "http://source:" + m_icecast.options().sourcePassword + "@[::1]:" +
+                                std::to_string(m_icecast.port()) + "/v6";
+    Message parseError;
+    ASSERT_TRUE(parseServerAddress(address, config.sink.address, parseError)) << parseError.render();
+    EXPECT_EQ(config.sink.address.host, "::1");
+    ASSERT_TRUE(m_session.startStream("/v6", config));
+    ASSERT_TRUE(m_recorder.waitForStatus("/v6", StreamStatus::Streaming)) << m_icecast.errorLog();
+    EXPECT_TRUE(m_recorder.waitFor([&](const auto&) { return m_icecast.mountIsLive("/v6"); }));
+    const auto reports = reportsOf(m_recorder, "/v6");
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports[0].text, "Connecting to [::1]:" + std::to_string(m_icecast.port()) + "/v6");
+    stopWithin2s();
 }

@@ -31,6 +31,10 @@ TEST(ServerAddressTest, ParsesEveryFormUsersType)
         {"host:65535/", "http", "", "", "host", 65535, "/"},
         {"host:00080", "http", "", "", "host", 80, "/"},
         {"::1:8000", "http", "", "", "::1", 8000, "/"},  // the last colon is the port
+        {"http://source:pw@[::1]:8000/live", "http", "source", "pw", "::1", 8000, "/live"},
+        {"[FE80::A:1]", "http", "", "", "fe80::a:1", 80, "/"},
+        {"rtmp://[2001:db8::5]/app", "rtmp", "", "", "2001:db8::5", 1935, "/app"},
+        {"[::ffff:127.0.0.1]:9000", "http", "", "", "::ffff:127.0.0.1", 9000, "/"},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -67,6 +71,11 @@ TEST(ServerAddressTest, RejectsBadAddressesAndKeepsTheOutput)
         {":8000/mount", "No server name in the address."},
         {"http://user:pw@", "No server name in the address."},
         {"/mount", "No server name in the address."},
+        {"[::1", "'[::1' is not a valid IPv6 address."},
+        {"[]:8000", "'[]:8000' is not a valid IPv6 address."},
+        {"[::1]x:8000", "'[::1]x:8000' is not a valid IPv6 address."},
+        {"[host.example]:80", "'[host.example]:80' is not a valid IPv6 address."},
+        {"[::1]:", "'' is not a valid port number."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -101,6 +110,14 @@ TEST(ServerAddressTest, DefaultPortAndHostHeader)
         EXPECT_EQ(address.defaultPort(), c.defaultPort) << c.scheme;
         EXPECT_EQ(address.hostHeader(), c.hostHeader) << c.scheme << " " << c.port;
     }
+    // an IPv6 literal goes back into its brackets wherever it stands in a URL or a header
+    ServerAddress v6;
+    v6.host = "::1";
+    v6.port = 8000;
+    EXPECT_EQ(v6.urlHost(), "[::1]");
+    EXPECT_EQ(v6.hostHeader(), "[::1]:8000");
+    v6.port = 80;
+    EXPECT_EQ(v6.hostHeader(), "[::1]");
 }
 
 TEST(ServerAddressTest, EnsureSecureScheme)

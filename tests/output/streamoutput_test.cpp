@@ -98,3 +98,15 @@ TEST(StreamOutputLifecycle, FailedStartReportsAndStopsSilently)
     EXPECT_EQ(reports.size(), 2u);  // stop after a failed start reports nothing
     EXPECT_EQ(output.stats().status, StreamStatus::Failed);
 }
+
+TEST(StreamOutputLifecycle, AnEncoderThatRefusesItsSettingsSaysWhich)
+{
+    std::string text;
+    StreamOutput output("bad", [&](StreamStatus, const Message& m) { text = m.render(); });
+    StreamOutput::Config config;
+    config.format = kFormatMp3;
+    config.encoder.sampleRate = 44100;
+    config.encoder.channels = 6;
+    EXPECT_FALSE(output.start(config, 4000ms, nullptr));
+    EXPECT_EQ(text, "The stream encoder could not start: The MP3 encoder takes 1 or 2 channels, not 6.");
+}

@@ -24,6 +24,7 @@ struct Script {
     int titleCallsStarted = 0;            // updateTitle calls that reached the gate
     std::deque<std::optional<ListenerCount>> counts;
     std::vector<int64_t> pollClockMs;
+    std::vector<std::string> pollTargets;  // "service name clientId secret apiKey" of each poll
     int workersEnded = 0;
     qwtest::ManualClock clock;
 
@@ -71,11 +72,13 @@ StreamOutput::Options scriptedOptions(const std::shared_ptr<Script>& script, boo
     StreamOutput::Options options;
     options.clock = [script] { return script->clock.now(); };
     options.makeSink = [script, titles](int) { return std::make_unique<ScriptedSink>(script, titles); };
-    options.fetchListeners = [script](int, const ServerAddress&, int, const std::string&, const std::string&,
-                                      int64_t, ListenerCount& result, Message& error,
-                                      const StatsCredentials&) {
+    options.fetchListeners = [script](int, const ServerAddress&, int, const std::string& service,
+                                      const std::string& name, int64_t, ListenerCount& result, Message& error,
+                                      const StatsCredentials& credentials) {
         std::lock_guard lock(script->mutex);
         script->pollClockMs.push_back(script->clock.nowMs());
+        script->pollTargets.push_back(service + " " + name + " " + credentials.twitchClientId + " " +
+                                      credentials.twitchClientSecret + " " + credentials.youtubeApiKey);
         std::optional<ListenerCount> next;
         if (!script->counts.empty()) {
             next = script->counts.front();
@@ -115,7 +118,11 @@ TEST(StreamOutputWorkers, ListenerCountIsPolledFiveSecondsAfterConnectThenEveryT
         "radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
         scriptedOptions(script, false));
     EXPECT_EQ(output->stats().listeners, -1);
-    ASSERT_TRUE(output->start(outputConfig(), 4000ms, nullptr));
+    StreamOutput::Config config = outputConfig();
+    config.statsService = "twitch";
+    config.statsName = "channel";
+    config.statsCredentials = {"client-id", "client-secret", "api-key"};
+    ASSERT_TRUE(output->start(config, 4000ms, nullptr));
     ASSERT_TRUE(recorder.waitForStatus("radio", StreamStatus::Streaming));
     const int64_t connectedMs = script->clock.nowMs();
 
@@ -135,6 +142,7 @@ TEST(StreamOutputWorkers, ListenerCountIsPolledFiveSecondsAfterConnectThenEveryT
         ASSERT_GE(script->pollClockMs.size(), 2u);
         EXPECT_GE(script->pollClockMs[0], connectedMs + 5000);
         EXPECT_GE(script->pollClockMs[1], script->pollClockMs[0] + 30000);
+        EXPECT_EQ(script->pollTargets[0], "twitch channel client-id client-secret api-key");
     }
 
     // Stopping ends the worker; the clock moving on afterwards asks nothing more.

@@ -131,6 +131,9 @@ std::string IcecastServer::configText() const
            xmlEscape(m_options.adminPassword) + "</admin-password></authentication>\n";
     xml += "  <listen-socket><port>" + std::to_string(m_port) +
            "</port><bind-address>127.0.0.1</bind-address></listen-socket>\n";
+    if (m_options.ipv6Loopback)
+        xml += "  <listen-socket><port>" + std::to_string(m_port) +
+               "</port><bind-address>::1</bind-address></listen-socket>\n";
     if (m_tlsPort != 0)
         xml += "  <listen-socket><port>" + std::to_string(m_tlsPort) +
                "</port><bind-address>127.0.0.1</bind-address><ssl>1</ssl></listen-socket>\n";

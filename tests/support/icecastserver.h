@@ -21,6 +21,8 @@ public:
         std::string tlsPemPath;
         // mount that Shoutcast 1 sources feed through the compatible port
         std::string shoutcastMount = "/shoutcast";
+        // also listen on [::1] at the plain port
+        bool ipv6Loopback = false;
     };
 
     IcecastServer();

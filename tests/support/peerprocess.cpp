@@ -25,7 +25,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
     return out;
 }
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int outFd)
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int inFd,
+            int outFd)
 {
     std::vector<std::string> args = argv;
     if (!args.empty() && args[0].find('/') == std::string::npos) {
@@ -48,8 +49,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        ::dup2(devNull, 0);
+        ::dup2(inFd, 0);
         ::dup2(outFd, 1);
         ::dup2(outFd, 2);
         ::execve(argp[0], argp.data(), envp.data());
@@ -101,7 +101,13 @@ bool PeerProcess::start(const std::vector<std::string>& argv, const std::vector<
     const std::string target = logPath.empty() ? "/dev/null" : logPath;
     const int outFd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (outFd < 0) return false;
-    m_pid = spawn(argv, extraEnv, outFd);
+    const int inFd = ::open(m_inputPath.empty() ? "/dev/null" : m_inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (inFd < 0) {
+        ::close(outFd);
+        return false;
+    }
+    m_pid = spawn(argv, extraEnv, inFd, outFd);
+    ::close(inFd);
     ::close(outFd);
     m_reaped = false;
     return m_pid > 0;

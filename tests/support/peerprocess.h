@@ -22,6 +22,8 @@ public:
     // (or /dev/null when empty).
     bool start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
                const std::string& logPath = {});
+    // The file the next start() gives the program as its input (/dev/null when empty).
+    void setInputFile(const std::string& path) { m_inputPath = path; }
     // SIGTERM, then SIGKILL when it has not ended within the grace time. Safe to call twice.
     void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(5000));
     // Waits for the process to end by itself; returns its exit code, or -1 on time-out or signal.
@@ -33,6 +35,7 @@ public:
 
 private:
     pid_t m_pid = -1;
+    std::string m_inputPath;
     int m_status = 0;
     bool m_reaped = false;
 };

@@ -1,0 +1,105 @@
+#include "app/imageloading.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrelux::gui {
+
+namespace {
+
+constexpr int kLargestSidePixels = 16384;
+constexpr int kAllocationLimitMb = 1024;  // a 16384 x 16384 picture at 4 bytes a pixel
+
+}  // namespace
+
+QImage loadImage(const QString& path, QString& error)
+{
+    if (path.isEmpty()) {
+        error = QStringLiteral("no file");
+        return {};
+    }
+    QImageReader reader(path);
+    if (reader.canRead()) {
+        QImage image = reader.read();
+        if (!image.isNull()) {
+            error.clear();
+            return image;
+        }
+    }
+    return decodeWithImagePlugins(path, error);
+}
+
+QImage decodeWithImagePlugins(const QString& path, QString& error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = systemErrorText(errno);
+        return {};
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        error = systemErrorText(EISDIR);
+        return {};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = systemErrorText(EIO);
+        return {};
+    }
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(kAllocationLimitMb);
+    if (!reader.canRead()) {
+        error = QStringLiteral("not an image format this computer can read");
+        return {};
+    }
+    const auto tooLarge = [](const QSize& size) {
+        return size.width() < 1 || size.height() < 1 || size.width() > kLargestSidePixels ||
+               size.height() > kLargestSidePixels;
+    };
+    const QSize announced = reader.size();
+    if (announced.isValid() && tooLarge(announced)) {
+        error = QStringLiteral("the image is %1 x %2 pixels, too large")
+                    .arg(announced.width())
+                    .arg(announced.height());
+        return {};
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        error = reader.error() == QImageReader::UnsupportedFormatError
+                    ? QStringLiteral("not an image format this computer can read")
+                    : QStringLiteral("the image is damaged");
+        return {};
+    }
+    if (tooLarge(image.size())) {
+        error =
+            QStringLiteral("the image is %1 x %2 pixels, too large").arg(image.width()).arg(image.height());
+        return {};
+    }
+    error.clear();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QString systemErrorText(int code)
+{
+    switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("file not found");
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return QStringLiteral("access denied");
+    default:
+        return QStringLiteral("System error %1").arg(code);
+    }
+}
+
+}  // namespace kestrelux::gui

@@ -1,0 +1,135 @@
+// The file side of config.json: where it lives, loading, atomic saving, setting it aside.
+#include "config/configstore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+
+namespace kestrelux::ConfigStore {
+namespace {
+
+constexpr int kMaxBrokenCopies = 999;
+// A thousand servers take about 2.5 MB. Far larger files are refused before parsing, which would need
+// some 20 times their size in memory and seconds of the GUI thread.
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+const QString kBrokenTimeFormat = QStringLiteral("yyyy-MM-dd-HHmmss");
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ConfigStore", text);
+}
+
+// Qt derives the per-user configuration folder from the organisation and application names; built
+// here from the names themselves so that it does not depend on who set them.
+QString configFolderOf(const QString& organisation, const QString& application)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + '/' + organisation +
+           '/' + application;
+}
+
+}  // namespace
+
+QString defaultPath()
+{
+    return configFolderOf(QStringLiteral("Quillonwave"), QStringLiteral("Quillonwave")) +
+           QStringLiteral("/config.json");
+}
+
+QString readSetting(const QString& path, const QString& key)
+{
+    const QString fallback = QStringLiteral("auto");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) return fallback;
+    const QJsonValue value = QJsonDocument::fromJson(file.readAll()).object().value(key);
+    return value.isString() && !value.toString().isEmpty() ? value.toString() : fallback;
+}
+
+bool load(const QString& path, AppConfig& out, QString& error)
+{
+    if (!QFileInfo::exists(path)) {
+        out = AppConfig();
+        error.clear();
+        return true;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = tr("Cannot open %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    if (file.size() > kMaxFileBytes) {
+        error = tr("Cannot open %1: %2").arg(path, qt_error_string(EFBIG));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = tr("Cannot open %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return fromJson(bytes, out, error);
+}
+
+bool save(const QString& path, const AppConfig& config, QString& error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        error = tr("Cannot create folder %1.").arg(folder);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = toJson(config);
+    if (file.write(bytes) != bytes.size()) {
+        error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+bool keepBrokenFile(const QString& path, QString& keptAs)
+{
+    return keepBrokenFile(path, keptAs, [] { return QDateTime::currentDateTime(); });
+}
+
+bool keepBrokenFile(const QString& path, QString& keptAs, const std::function<QDateTime()>& now)
+{
+    keptAs.clear();
+    if (!QFileInfo::exists(path)) return false;
+    const auto stamped = [&] {
+        return path + QStringLiteral(".broken-") + now().toString(kBrokenTimeFormat);
+    };
+    QString candidate = stamped();
+    for (int n = 1; n <= kMaxBrokenCopies && QFileInfo::exists(candidate); ++n)
+        candidate = stamped() + '-' + QString::number(n);
+    // Neither call replaces an existing file: with all 999 names taken both fail.
+    if (!QFile::rename(path, candidate) && !QFile::copy(path, candidate)) return false;
+    keptAs = candidate;
+    return true;
+}
+
+bool importLegacyConfig(const QString& path)
+{
+    if (QFileInfo::exists(path)) return false;
+    const QString former = configFolderOf(QStringLiteral("Kestrelux"), QStringLiteral("Kestrelux")) +
+                           QStringLiteral("/config.json");
+    if (!QFileInfo::exists(former)) return false;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return QFile::copy(former, path);
+}
+
+}  // namespace kestrelux::ConfigStore

@@ -1,0 +1,238 @@
+#pragma once
+
+#include "config/appconfig.h"
+#include "engine/audioinput.h"
+#include "engine/message.h"
+#include "engine/processingparams.h"
+#include "engine/recorder.h"
+#include "engine/streammetadata.h"
+#include "engine/streamstatus.h"
+#include "engine/videostreamer.h"
+#include "output/streamoutput.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QIcon>
+#include <QImage>
+#include <QList>
+#include <QMainWindow>
+#include <QSet>
+#include <QString>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kestrelux {
+class StreamSession;
+}  // namespace kestrelux
+
+namespace kestrelux::gui {
+
+class GlobalHotkeys;
+class VuMeterWidget;
+
+// The program's one top-level window and the controller of the running program: it owns the
+// configuration and the streaming session, and its Connect and Record buttons are the only places
+// from which streams and recordings start. GUI thread only; engine threads reach it by queued calls.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // What the window takes from its surroundings; each empty member means the real thing. Tests put
+    // in a clock of their own here.
+    struct Services {
+        // The local date and time the schedule reads.
+        std::function<QDateTime()> now;
+        // The sound devices to choose from.
+        std::function<std::vector<AudioDevice>()> listDevices;
+        // config.json; empty: the per-user configuration folder's.
+        QString settingsPath;
+    };
+
+    explicit MainWindow(QWidget* parent = nullptr, Services services = {});
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // One line in the log view; the callable builds the translated text and is called again, without
+    // translation, for the debug log.
+    void log(std::function<QString()> text);
+    void refreshServerList();
+    void updateTrayState();
+    void saveConfig();
+
+    void handleSessionStatus(const QString& name, StreamStatus status, const Message& message);
+    void updateStatusLabel();
+    void updateButtons();
+    QString serverName(const QString& id) const;
+
+    bool streamConfigFor(const ServerProfile& profile, StreamOutput::Config& config,
+                         std::function<QString()>& error) const;
+    bool startServer(const ServerProfile& profile);
+    Recorder::Config recorderConfig() const;
+    void stopCaptureIfIdle();
+    void stopVideo(const std::string& id);
+    QTreeWidgetItem* findServerItem(const QString& id);
+    void setServerRowStatus(const QString& id, const QString& text);
+
+    bool ensureCapture();
+    AudioDevice selectedDevice() const;
+    void setButtonChecked(QAbstractButton* button, bool checked);
+
+    // For tests and the start-up: what the window holds.
+    const AppConfig& configuration() const { return config; }
+    StreamSession& streamSession() { return *session; }
+    QSystemTrayIcon* trayIcon() const { return tray; }
+    QAction* trayConnectAction() const { return trayConnect; }
+    QAction* trayRecordAction() const { return trayRecord; }
+    const QString& configPath() const { return settingsPath; }
+
+public slots:
+    void onConnectToggled(bool checked);
+    void onRecordToggled(bool checked);
+    void onServerItemChanged(QTreeWidgetItem* item, int column);
+    void onSettings();
+    void onImport();
+    void checkForUpdatesInBackground();
+    void onCheckForUpdates();
+    void reportPreviousCrash();
+    void showWhatsNewOnce();
+    void autoConnect();
+    void onAbout();
+    void onUpdateTitle();
+    void pollTitleSource();
+    void checkSchedule();
+    void onHotkey(int id);
+    void updateMeters();
+    void updateStats();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void loadConfiguration();
+    void migrateCredentials();
+    void buildCentralWidget();
+    void buildMenus();
+    void buildTray();
+    void startTimers();
+    void applyHotkeys();
+    void showBalloon(const QString& text, bool warning);
+    std::optional<std::string> credential(const std::string& target) const;
+    QDateTime localNow() const;
+    std::vector<AudioDevice> audioDevices() const;
+    // Checks that the configuration rules make before a server or a recording starts.
+    std::vector<Message> serverIssues(const ServerProfile& profile) const;
+    std::vector<Message> recordingIssues(const RecordingSettings& recording) const;
+    bool serviceNeedsVideo(const ServerProfile& profile) const;
+    std::string passwordTargetOf(const ServerProfile& profile) const;
+    std::string streamKeyOf(const ServerProfile& profile) const;
+    int sampleRateOf(const ServerProfile& profile) const;
+    int splitModeOf(const RecordingSettings& recording) const;
+
+    // Calls that later parts of the window fill; each does nothing yet.
+    void rebuildTitleSource();
+    void showNowPlaying(const StreamMetadata& metadata);
+    void restartTracklist();
+    void exportTracklist();
+    void startVideo(const ServerProfile& profile, unsigned videoBitrateKbps);
+    void showUpdateLink();
+    void resetListenerFile();
+    void onUpdateLinkActivated(const QString& link);
+
+    Services services;
+
+    AppConfig config;
+    QString settingsPath;
+    QString brokenSettingsCopy;
+    bool keepBrokenSettings = false;
+    bool migratedFromLegacy = false;
+    std::string listenerHistoryPath;
+    std::unique_ptr<StreamSession> session;
+
+    QPushButton* connectButton = nullptr;
+    QPushButton* recordButton = nullptr;
+    VuMeterWidget* meter = nullptr;
+    QSplitter* splitter = nullptr;
+    QTreeWidget* serverList = nullptr;
+    QLabel* coverLabel = nullptr;
+    QLineEdit* titleEdit = nullptr;
+    QLabel* nowPlayingLabel = nullptr;
+    QLabel* recordingLine = nullptr;
+    QPlainTextEdit* logView = nullptr;
+    QLabel* statusLabel = nullptr;
+    QLabel* updateLinkLabel = nullptr;
+    QLabel* versionLabel = nullptr;
+
+    QSystemTrayIcon* tray = nullptr;
+    QAction* trayConnect = nullptr;
+    QAction* trayRecord = nullptr;
+
+    QTimer* meterTimer = nullptr;
+    QTimer* statsTimer = nullptr;
+    QTimer* titlePollTimer = nullptr;
+    QTimer* scheduleTimer = nullptr;
+    QTimer* dailyTimer = nullptr;
+
+    GlobalHotkeys* hotkeys = nullptr;
+
+    QHash<QString, QString> statusTexts;
+    QSet<QString> failedServers;
+    QList<QString> silenceWaitList;
+    bool resumingAfterSilence = false;
+    std::map<std::string, std::unique_ptr<VideoStreamer>> videoStreamers;
+    QHash<QString, QImage> imageCache;
+    StreamMetadata currentTitle;
+    QString coverTempPath;
+    QElapsedTimer recordingClock;
+
+    bool exitConfirmed = false;
+    bool deviceWarningShown = false;
+    bool tracklistPending = false;
+    bool recordStartedBySchedule = false;
+    bool streamStartedBySchedule = false;
+    bool scheduleRecordActive = false;
+    bool scheduleStreamActive = false;
+    bool updateCheckRunning = false;
+    bool tuneInLastOk = false;
+};
+
+// What a click on the tray icon does: a single click shows a hidden or minimised window and hides a
+// shown one; a double click only shows (its first click has already toggled).
+enum class TrayReaction { Nothing, Show, Hide };
+TrayReaction trayReaction(QSystemTrayIcon::ActivationReason reason, bool hiddenOrMinimised);
+
+// The program's Yes/No question; No is the default and the answer when the box is closed.
+bool ask(QWidget* parent, const QString& title, const QString& text);
+
+// The window and tray icon: the program's picture with a green (streaming) or red (recording) dot.
+QIcon stateIcon(bool streaming, bool recording);
+
+// "999 B", "1.0 kB" ... "1000.0 TB", in steps of 1000 and the default locale's number format.
+QString formatBytes(unsigned long long bytes);
+
+// The engine's processing parameters for the configuration's processing settings.
+ProcessingParams toProcessingParams(const ProcessingSettings& settings);
+
+// Encoder format code of a configuration format name: "opus" 1, "vorbis" 2, "flac" 3, "aac" 4, else 0.
+int encoderFormatCode(const std::string& format);
+
+}  // namespace kestrelux::gui

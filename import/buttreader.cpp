@@ -1,0 +1,214 @@
+#include "import/importrules.h"
+#include "import/settingsimport.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+namespace kestrelux::SettingsImport {
+namespace {
+
+// butt writes this for a user name or mount point that a server does not have (Shoutcast).
+const QString kButtNone = QStringLiteral("(none)");
+
+QString buttText(const IniDocument& ini, const QString& section, const QString& key)
+{
+    const QString value = iniText(ini, section, key);
+    return value == kButtNone ? QString() : value;
+}
+
+double floatValue(const IniDocument& ini, const QString& key, double fallback)
+{
+    const auto dsp = ini.constFind(QStringLiteral("dsp"));
+    if (dsp == ini.constEnd() || !dsp->contains(key)) return fallback;
+    bool ok = false;
+    const double value = dsp->value(key).toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+// Of two lists, butt keeps every entry in one and the selected entry in the other: "srv_ent" lists
+// the servers and "server" names the selected one ("icy_ent" and "icy" likewise). Files with the
+// roles the other way round are read too: the longer list is taken as the full one, and entries of
+// the shorter one that it lacks are added to it.
+struct ListAndChoice {
+    QStringList all;
+    QStringList chosen;
+};
+
+ListAndChoice listAndChoice(const QString& listText, const QString& choiceText)
+{
+    ListAndChoice result{splitList(listText), splitList(choiceText)};
+    if (result.chosen.size() > result.all.size()) std::swap(result.all, result.chosen);
+    for (const QString& name : result.chosen)
+        if (!result.all.contains(name)) result.all.append(name);
+    return result;
+}
+
+void readServers(const IniDocument& ini, Result& result)
+{
+    const QString main = QStringLiteral("main");
+    const ListAndChoice servers = listAndChoice(iniText(ini, main, QStringLiteral("srv_ent")),
+                                                iniText(ini, main, QStringLiteral("server")));
+    const ListAndChoice stations = listAndChoice(iniText(ini, main, QStringLiteral("icy_ent")),
+                                                 iniText(ini, main, QStringLiteral("icy")));
+    QString station;
+    if (!stations.chosen.isEmpty())
+        station = stations.chosen.first();
+    else if (!stations.all.isEmpty())
+        station = stations.all.first();
+
+    const QString audio = QStringLiteral("audio");
+    const QString codec = iniText(ini, audio, QStringLiteral("codec"));
+    const int bitrate = iniNumber(ini, audio, QStringLiteral("bitrate"), 128);
+    const int sampleRate = iniNumber(ini, audio, QStringLiteral("samplerate"), 44100);
+    const int channels = iniNumber(ini, audio, QStringLiteral("channel"), 2);
+
+    for (const QString& name : servers.all) {
+        if (!ini.contains(name)) {
+            result.notes.append(QCoreApplication::translate(
+                                    "SettingsImport", "Server \"%1\" is listed but has no settings; skipped.")
+                                    .arg(name));
+            continue;
+        }
+        const int type = iniNumber(ini, name, QStringLiteral("type"), 1);
+        if (type != 0 && type != 1) {
+            result.notes.append(QCoreApplication::translate(
+                                    "SettingsImport",
+                                    "Server \"%1\" uses a server type Quillonwave does not support; skipped.")
+                                    .arg(name));
+            continue;
+        }
+        const bool icecast = type == 1;
+        ImportedServer server;
+        ServerProfile& profile = server.profile;
+        profile.name = toStdString(name);
+        profile.protocol = icecast ? "icecast2" : "shoutcast";
+        profile.url = serverUrl(iniText(ini, name, QStringLiteral("address")),
+                                iniNumber(ini, name, QStringLiteral("port"), 8000),
+                                buttText(ini, name, QStringLiteral("mount")), icecast);
+        const QString user = buttText(ini, name, QStringLiteral("usr"));
+        profile.username = user.isEmpty() ? "source" : toStdString(user);
+        profile.format = importFormat(codec, FormatUse::Streaming, name, result.notes);
+        if (isImportableBitrate(bitrate)) profile.bitrateKbps = bitrate;
+        profile.enabled = servers.chosen.isEmpty() || servers.chosen.contains(name);
+        applyRateAndChannels(profile, sampleRate, channels);
+        if (!station.isEmpty()) {
+            profile.stationName = toStdString(station);
+            profile.genre = toStdString(iniText(ini, station, QStringLiteral("genre")));
+            profile.description = toStdString(iniText(ini, station, QStringLiteral("description")));
+            profile.homepage = toStdString(iniText(ini, station, QStringLiteral("url")));
+            profile.isPublic = iniText(ini, station, QStringLiteral("pub")) == u"1";
+        }
+        if (iniText(ini, name, QStringLiteral("tls")) == u"1") {
+            if (icecast) {
+                profile.useTls = true;
+            } else {
+                result.notes.append(
+                    QCoreApplication::translate(
+                        "SettingsImport",
+                        "%1: butt uses TLS/SSL for this Shoutcast server; Quillonwave only encrypts "
+                        "Icecast connections. It may not connect.")
+                        .arg(name));
+            }
+        }
+        forceMp3ForShoutcast(profile, result.notes);
+        server.password = toStdString(iniText(ini, name, QStringLiteral("password")));
+        result.servers.push_back(std::move(server));
+    }
+}
+
+void readRecording(const IniDocument& ini, Result& result)
+{
+    const QString record = QStringLiteral("record");
+    if (!ini.contains(record)) return;
+    RecordingSettings recording;
+    recording.directory = toStdString(iniText(ini, record, QStringLiteral("folder")).replace(u'\\', u'/'));
+    recording.enabled = !recording.directory.empty();
+    recording.format = importFormat(iniText(ini, record, QStringLiteral("codec")), FormatUse::Recording,
+                                    QCoreApplication::translate("SettingsImport", "Recording"), result.notes);
+    const int bitrate = iniNumber(ini, record, QStringLiteral("bitrate"), 192);
+    if (isImportableBitrate(bitrate)) recording.bitrateKbps = bitrate;
+
+    static const QRegularExpression audioExtension(QStringLiteral("\\.(mp3|ogg|opus|flac|wav|aac|m4a)$"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression unknownCode(QStringLiteral("%[^YmdHMS%e]"));
+    QString pattern = iniText(ini, record, QStringLiteral("filename"));
+    pattern.replace(audioExtension, QStringLiteral(".%ext%"));
+    if (!pattern.isEmpty()) {
+        if (pattern.contains(unknownCode))
+            result.notes.append(QCoreApplication::translate(
+                "SettingsImport",
+                "Recording: the file name uses date codes Quillonwave does not know; check it in Settings > "
+                "Recording."));
+        if (!pattern.contains(u"%ext%")) pattern += QStringLiteral(".%ext%");
+        recording.pattern = toStdString(pattern);
+    }
+    const int splitMinutes = iniNumber(ini, record, QStringLiteral("split_time"), 0);
+    recording.splitMinutes = splitMinutes < 1 ? 0 : splitMinutes;
+    recording.splitOnWholeHour = iniText(ini, record, QStringLiteral("sync_to_hour")) == u"1";
+    result.recording = recording;
+}
+
+void readCompressor(const IniDocument& ini, Result& result)
+{
+    if (iniText(ini, QStringLiteral("dsp"), QStringLiteral("compressor")) != u"1") return;
+    ProcessingSettings processing;
+    processing.preset = "custom";
+    processing.highPassEnabled = false;
+    processing.levelerEnabled = false;
+    processing.compressorEnabled = true;
+    processing.compressorThresholdDb =
+        static_cast<float>(floatValue(ini, QStringLiteral("threshold"), -20.0));
+    processing.compressorRatio = static_cast<float>(floatValue(ini, QStringLiteral("ratio"), 5.0));
+    // butt keeps its times in seconds
+    processing.compressorAttackMs =
+        static_cast<float>(floatValue(ini, QStringLiteral("attack"), 0.01) * 1000.0);
+    processing.compressorReleaseMs =
+        static_cast<float>(floatValue(ini, QStringLiteral("release"), 1.0) * 1000.0);
+    processing.compressorMakeupDb = static_cast<float>(floatValue(ini, QStringLiteral("makeup_gain"), 0.0));
+    processing.limiterEnabled = true;
+    result.processing = processing;
+    result.notes.append(QCoreApplication::translate(
+        "SettingsImport", "butt's compressor becomes the AGC, with a limiter added for safety."));
+}
+
+void readTitles(const IniDocument& ini, Result& result)
+{
+    const QString main = QStringLiteral("main");
+    const QString path = iniText(ini, main, QStringLiteral("song_path"));
+    if (iniText(ini, main, QStringLiteral("song_update")) == u"1" && !path.isEmpty()) {
+        TitleSourceSettings titles;
+        titles.source = "file";
+        titles.filePath = toStdString(QString(path).replace(u'\\', u'/'));
+        result.titles = titles;
+        if (iniText(ini, main, QStringLiteral("read_last_line")) == u"1")
+            result.notes.append(QCoreApplication::translate(
+                "SettingsImport", "Titles: butt read the last line of the file; Quillonwave reads the first "
+                                  "(or uses a format in "
+                                  "Settings > Titles)."));
+    }
+    if (iniText(ini, main, QStringLiteral("song_update_url_active")) == u"1")
+        result.notes.append(QCoreApplication::translate(
+            "SettingsImport", "Titles from a web address are not supported yet; not imported."));
+}
+
+}  // namespace
+
+Result readButt(const QByteArray& data)
+{
+    Result result;
+    result.program = QStringLiteral("butt");
+    const IniDocument ini = parseIni(data);
+    if (!ini.contains(QStringLiteral("main"))) {
+        result.error = QCoreApplication::translate("SettingsImport", "This is not a butt settings file.");
+        return result;
+    }
+    readServers(ini, result);
+    readRecording(ini, result);
+    readCompressor(ini, result);
+    readTitles(ini, result);
+    if (result.servers.empty() && !result.recording)
+        result.error = QCoreApplication::translate("SettingsImport", "No servers found in this butt file.");
+    return result;
+}
+
+}  // namespace kestrelux::SettingsImport

@@ -1,0 +1,146 @@
+#include "import/importrules.h"
+
+#include <QCoreApplication>
+
+namespace kestrelux::SettingsImport {
+namespace {
+
+// The rates every encoder format can take.
+constexpr int kCommonSampleRates[] = {22050, 32000, 44100, 48000};
+constexpr int kFallbackSampleRate = 44100;
+constexpr int kMinBitrateKbps = 8;
+constexpr int kMaxBitrateKbps = 320;
+
+}  // namespace
+
+IniDocument parseIni(const QByteArray& data)
+{
+    IniDocument ini;
+    QString section;
+    const QString text = QString::fromUtf8(data);
+    for (QStringView raw : QStringView(text).split(u'\n')) {
+        const QStringView line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';')) continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2).toString();
+            ini[section];
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0) continue;
+        // An empty value stays an empty, non-null text: a null one would read as a missing key.
+        QString value = line.mid(equals + 1).trimmed().toString();
+        if (value.isNull()) value = QStringLiteral("");
+        ini[section].insert(line.left(equals).trimmed().toString(), value);
+    }
+    return ini;
+}
+
+QStringList splitList(const QString& text)
+{
+    QStringList parts;
+    for (QStringView part : QStringView(text).split(u';')) {
+        const QStringView trimmed = part.trimmed();
+        if (!trimmed.isEmpty()) parts.append(trimmed.toString());
+    }
+    return parts;
+}
+
+std::string serverUrl(const QString& host, int port, const QString& mount, bool withMount)
+{
+    QString path;
+    if (withMount) {
+        path = mount.trimmed();
+        if (!path.isEmpty() && !path.startsWith(u'/')) path.prepend(u'/');
+    }
+    return toStdString(QStringLiteral("http://%1:%2%3").arg(host.trimmed()).arg(port).arg(path));
+}
+
+std::string importFormat(const QString& text, FormatUse use, const QString& label, QStringList& notes)
+{
+    const QString w = text.trimmed().toLower();
+    const bool flac = w.contains(u"flac");
+    if (w.contains(u"mp3") || w.contains(u"lame")) return "mp3";
+    if (w.contains(u"opus")) return "opus";
+    if (flac && use == FormatUse::Recording) return "flac";
+    if (!flac && (w == u"ogg" || w.contains(u"vorbis"))) return "vorbis";
+    if (w.contains(u"aac")) {
+        notes.append(QCoreApplication::translate(
+                         "SettingsImport", "%1: AAC is not available in Quillonwave; MP3 is used instead.")
+                         .arg(label));
+        return "mp3";
+    }
+    if (flac) {
+        notes.append(QCoreApplication::translate("SettingsImport",
+                                                 "%1: FLAC is too heavy for streaming; MP3 is used instead.")
+                         .arg(label));
+        return "mp3";
+    }
+    // A server never streams WAV; it falls to the unknown-format rule below.
+    if (w == u"wav" && use == FormatUse::Recording) {
+        notes.append(QCoreApplication::translate(
+                         "SettingsImport", "%1: WAV recordings become FLAC (same quality, smaller files).")
+                         .arg(label));
+        return "flac";
+    }
+    if (w.isEmpty()) return "mp3";
+    notes.append(
+        QCoreApplication::translate("SettingsImport", "%1: unknown format \"%2\"; MP3 is used instead.")
+            .arg(label, text));
+    return "mp3";
+}
+
+void applyRateAndChannels(ServerProfile& profile, int sampleRate, int channels)
+{
+    profile.sampleRate = kFallbackSampleRate;
+    for (const int rate : kCommonSampleRates)
+        if (rate == sampleRate) profile.sampleRate = rate;
+    profile.channels = channels == 1 ? 1 : 2;
+}
+
+void forceMp3ForShoutcast(ServerProfile& profile, QStringList& notes)
+{
+    if (profile.protocol != "shoutcast" || profile.format == "mp3") return;
+    notes.append(QCoreApplication::translate("SettingsImport",
+                                             "%1: a Shoutcast 1 server only carries MP3; switched to MP3.")
+                     .arg(toQString(profile.name)));
+    profile.format = "mp3";
+}
+
+int wholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+QString iniText(const IniDocument& ini, const QString& section, const QString& key, const QString& fallback)
+{
+    const auto found = ini.constFind(section);
+    if (found == ini.constEnd()) return fallback;
+    return found->value(key, fallback);
+}
+
+int iniNumber(const IniDocument& ini, const QString& section, const QString& key, int fallback)
+{
+    const auto found = ini.constFind(section);
+    if (found == ini.constEnd() || !found->contains(key)) return fallback;
+    return wholeNumber(found->value(key));
+}
+
+bool isImportableBitrate(int kbps)
+{
+    return kbps >= kMinBitrateKbps && kbps <= kMaxBitrateKbps;
+}
+
+QString toQString(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string toStdString(const QString& text)
+{
+    return text.toStdString();
+}
+
+}  // namespace kestrelux::SettingsImport

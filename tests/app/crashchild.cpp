@@ -1,0 +1,73 @@
+// A program that installs the crash handler for the folder it is given and then crashes as asked.
+// Usage: crashchild FOLDER MODE
+#include "app/crashhandler.h"
+#include "app/crashsignals.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> g_secondMayFault{false};
+
+// The sanitizers would report the store themselves instead of letting it fault.
+__attribute__((no_sanitize("undefined"))) void nullWrite()
+{
+    volatile int* volatile target = nullptr;
+    *target = 1;
+}
+
+// Each call keeps a page of its own alive, so that the stack runs out long before the depth limit.
+int recurse(int depth, int limit)
+{
+    volatile char page[4096];
+    page[0] = static_cast<char>(depth);
+    if (depth == limit) return page[0];
+    return recurse(depth + 1, limit) + page[0];
+}
+
+// Runs on the report writer: lets the second thread fault and returns only once that thread waits in
+// the handler, so the report is written while a second fault is pending.
+void faultSecondThreadNow()
+{
+    g_secondMayFault.store(true);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (kestrelux::threadsWaitingForCrashReport() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: crashchild FOLDER MODE\n");
+        return 2;
+    }
+    kestrelux::installCrashHandler(QString::fromLocal8Bit(argv[1]));
+    const char* const mode = argv[2];
+    if (std::strcmp(mode, "install") == 0) return 0;
+    if (std::strcmp(mode, "null-write") == 0) nullWrite();
+    if (std::strcmp(mode, "abort") == 0) std::abort();
+    if (std::strcmp(mode, "terminate") == 0) std::terminate();
+    if (std::strcmp(mode, "stack-overflow") == 0) return recurse(0, std::atoi("2000000000"));
+    if (std::strcmp(mode, "second-thread") == 0) {
+        kestrelux::setCrashWriterHookForTests(faultSecondThreadNow);
+        std::thread second([] {
+            while (!g_secondMayFault.load())
+                std::this_thread::yield();
+            nullWrite();
+        });
+        nullWrite();
+        second.join();
+    }
+    std::fprintf(stderr, "crashchild: unknown mode %s, or it did not crash\n", mode);
+    return 3;
+}
