@@ -23,7 +23,6 @@ namespace kestrelux {
 
 namespace {
 
-constexpr size_t kScratchBytes = 16384;
 constexpr uint32_t kDefaultBitrateKbps = 128;
 constexpr int kMinSendBufferBytes = 8192;
 
@@ -37,6 +36,14 @@ struct AddrInfoFree {
     void operator()(addrinfo* list) const { freeaddrinfo(list); }
 };
 using AddrInfoPtr = std::unique_ptr<addrinfo, AddrInfoFree>;
+
+// OpenSSL frees its global state when the process exits; a detached title or listener thread may
+// still be in a handshake then. Kept until the process is gone.
+void keepTlsLibraryToTheEnd()
+{
+    static const bool done = OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+    (void)done;
+}
 
 // Writing to a socket the peer has closed raises SIGPIPE; OpenSSL writes without MSG_NOSIGNAL, so
 // the signal is ignored once per process (unless the program installed a handler of its own).
@@ -234,6 +241,7 @@ bool NetConnection::connect(const std::string& host, uint16_t port, int64_t time
 {
     close();
     ignoreSigpipe();
+    keepTlsLibraryToTheEnd();
     m_bytesReceived = 0;
     if (m_interrupted.load()) {
         failureKind = SinkFailureKind::ConnectionLost;
