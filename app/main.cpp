@@ -1,8 +1,50 @@
-#include <cstdio>
+#include "app/crashhandler.h"
+#include "app/mainwindowfactory.h"
+#include "app/singleinstance.h"
+#include "app/startupsteps.h"
+#include "app/updatechecker.h"
+#include "config/configstore.h"
 
-int main()
+#include <QApplication>
+#include <QProcess>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+using namespace kestrelux;
+
+int main(int argc, char** argv)
 {
-    std::printf("Quillonwave 1.0.49: sends the sound of a sound device to internet radio servers.\n"
-                "The main window is not built yet; nothing to do.\n");
-    return 0;
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillonwave"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillonwave"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QW_RUNNING_VERSION));
+
+    installCrashHandler(crashDumpFolder());
+
+    const QStringList arguments = app.arguments().mid(1);
+    SingleInstance instance;
+    const bool restarted = arguments.contains(QLatin1String("--restarted"));
+    if (!instance.acquire(restarted ? SingleInstance::Wait::ForPrevious : SingleInstance::Wait::No)) {
+        instance.askRunningInstanceToShow();
+        return 0;
+    }
+
+    const QString configPath = ConfigStore::defaultPath();
+    installInterfaceLanguage(configPath);
+    installNumberFormat(configPath);
+
+    std::unique_ptr<QWidget> window = gui::makeMainWindow();
+    QObject::connect(&instance, &SingleInstance::showRequested, window.get(),
+                     [&window] { gui::bringToFront(*window); });
+    if (!arguments.contains(QLatin1String("--autostart")) || !QSystemTrayIcon::isSystemTrayAvailable())
+        window->show();
+    instance.listen();
+
+    const int result = app.exec();
+
+    const QString installer = gui::takePendingInstaller();
+    if (!installer.isEmpty()) QProcess::startDetached(installer, {});
+    window.reset();
+    return result;
 }

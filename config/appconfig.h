@@ -12,10 +12,13 @@
 #include "config/tuneinsettings.h"
 #include "config/videosettings.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace kestrelux {
+
+class ICredentialStore;
 
 // The whole configuration, as config.json holds it. A plain value: copies share nothing. Touches no
 // file, thread or network, and holds no secret.
@@ -45,9 +48,30 @@ struct AppConfig {
     std::string language = "auto";
     std::string formatLocale = "auto";
 
+    // Moves each server's stream key from its older credential target to the current one. Only a
+    // current target known to be empty takes it (a store that fails to answer is no proof of that);
+    // the older entry goes once the key reads back whole. Failures are not reported. GUI thread.
+    void migrateStreamKeys();
+    void migrateStreamKeys(ICredentialStore& store);
     // For a file without a default video: the first RTMP server's picture becomes the default, and
     // every RTMP server whose own picture shows the same uses it.
     void adoptVideoFromRtmpServers();
+
+    // The server list. Pointers stay valid until the list changes.
+    ServerProfile* findServer(const std::string& id);
+    const ServerProfile* findServer(const std::string& id) const;
+    // The server named by activeServerId, else the first one; null for an empty list.
+    ServerProfile* activeServer();
+    const ServerProfile* activeServer() const;
+    // Appends the profile under a new id of 12 lower-case hexadecimal digits that no other server has;
+    // the first server added becomes the active one.
+    ServerProfile* addServer(ServerProfile&& profile);
+    // The same with the random source given: each call yields one digit from its low four bits.
+    ServerProfile* addServer(ServerProfile&& profile, const std::function<unsigned()>& drawRandom);
+    // A copy named with " (copy)" appended and an id of its own; null for an unknown id.
+    ServerProfile* duplicateServer(const std::string& id);
+    // False for an unknown id. Removing the active server makes the first remaining one active.
+    bool removeServer(const std::string& id);
 
     bool operator==(const AppConfig&) const = default;
 };

@@ -1,6 +1,9 @@
 // The file side of config.json: where it lives, loading, atomic saving, setting it aside.
 #include "config/configstore.h"
 
+#include "config/credentialstore.h"
+#include "config/credentialtargets.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,11 +23,6 @@ constexpr int kMaxBrokenCopies = 999;
 // some 20 times their size in memory and seconds of the GUI thread.
 constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 const QString kBrokenTimeFormat = QStringLiteral("yyyy-MM-dd-HHmmss");
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("ConfigStore", text);
-}
 
 // Qt derives the per-user configuration folder from the organisation and application names; built
 // here from the names themselves so that it does not depend on who set them.
@@ -60,16 +58,19 @@ bool load(const QString& path, AppConfig& out, QString& error)
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = tr("Cannot open %1: %2").arg(path, file.errorString());
+        error =
+            QCoreApplication::translate("ConfigStore", "Cannot open %1: %2").arg(path, file.errorString());
         return false;
     }
     if (file.size() > kMaxFileBytes) {
-        error = tr("Cannot open %1: %2").arg(path, qt_error_string(EFBIG));
+        error = QCoreApplication::translate("ConfigStore", "Cannot open %1: %2")
+                    .arg(path, qt_error_string(EFBIG));
         return false;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        error = tr("Cannot open %1: %2").arg(path, file.errorString());
+        error =
+            QCoreApplication::translate("ConfigStore", "Cannot open %1: %2").arg(path, file.errorString());
         return false;
     }
     return fromJson(bytes, out, error);
@@ -79,7 +80,7 @@ bool save(const QString& path, const AppConfig& config, QString& error)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        error = tr("Cannot create folder %1.").arg(folder);
+        error = QCoreApplication::translate("ConfigStore", "Cannot create folder %1.").arg(folder);
         return false;
     }
     QSaveFile file(path);
@@ -130,6 +131,26 @@ bool importLegacyConfig(const QString& path)
     if (!QFileInfo::exists(former)) return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
     return QFile::copy(former, path);
+}
+
+std::optional<std::string> readStreamKey(const ServerProfile& server)
+{
+    return readStreamKey(credentialStore(), server);
+}
+
+std::optional<std::string> readStreamKey(ICredentialStore& store, const ServerProfile& server)
+{
+    for (const std::string& target : {streamKeyTarget(server), legacyStreamKeyTarget(server)}) {
+        std::string key;
+        if (lookupCredential(store, target, key) != CredentialLookup::Found) continue;
+        const char* const blanks = " \t\r\n";
+        const size_t first = key.find_first_not_of(blanks);
+        std::optional<std::string> trimmed;
+        if (first != std::string::npos) trimmed = key.substr(first, key.find_last_not_of(blanks) - first + 1);
+        wipeSecret(key);
+        if (trimmed) return trimmed;
+    }
+    return std::nullopt;
 }
 
 }  // namespace kestrelux::ConfigStore

@@ -7,8 +7,12 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace kestrelux {
+
+class ICredentialStore;
 
 // config.json: reading into a fresh default configuration, atomic saving, setting an unreadable file
 // aside, and taking over the former product's file once. Stateless; GUI thread only. Failures are a
@@ -39,6 +43,11 @@ bool keepBrokenFile(const QString& path, QString& keptAs, const std::function<QD
 
 // Copies the former product's config.json into place when the path holds no file yet.
 bool importLegacyConfig(const QString& path);
+
+// The server's stream key from the credential store: the current target, then the older one, each
+// with white space trimmed at both ends; nothing when neither holds a non-empty key.
+std::optional<std::string> readStreamKey(const ServerProfile& server);
+std::optional<std::string> readStreamKey(ICredentialStore& store, const ServerProfile& server);
 
 }  // namespace ConfigStore
 }  // namespace kestrelux

@@ -18,10 +18,6 @@ namespace {
 constexpr int kSupportedVersion = 1;
 constexpr int kDayBits = 0x7f;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("ConfigStore", text);
-}
 QString qs(const std::string& text)
 {
     return QString::fromStdString(text);
@@ -214,26 +210,29 @@ bool fromJson(const QByteArray& bytes, AppConfig& out, QString& error)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        error = tr("The config file is not valid JSON: %1").arg(parseError.errorString());
+        error = QCoreApplication::translate("ConfigStore", "The config file is not valid JSON: %1")
+                    .arg(parseError.errorString());
         return false;
     }
     if (!document.isObject()) {
-        error = tr("The config file does not have the expected structure.");
+        error = QCoreApplication::translate("ConfigStore",
+                                            "The config file does not have the expected structure.");
         return false;
     }
     const QJsonObject root = document.object();
     const QJsonValue version = root.value(QLatin1String("version"));
     if (!version.isDouble()) {
-        error = tr("The config file is missing a version number.");
+        error = QCoreApplication::translate("ConfigStore", "The config file is missing a version number.");
         return false;
     }
     const double number = version.toDouble();
     if (number != std::floor(number) || number < kSupportedVersion) {
-        error = tr("The config file has an invalid version number.");
+        error = QCoreApplication::translate("ConfigStore", "The config file has an invalid version number.");
         return false;
     }
     if (number > kSupportedVersion) {
-        error = tr("These settings come from a newer version of Quillonwave.");
+        error = QCoreApplication::translate("ConfigStore",
+                                            "These settings come from a newer version of Quillonwave.");
         return false;
     }
 

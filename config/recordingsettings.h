@@ -21,6 +21,12 @@ struct RecordingSettings {
     bool agcEnabled = true;      // false: the sound exactly as it comes in
     bool saveTracklist = true;
 
+    // The split mode the settings dialog shows: 0 none, 1 every splitMinutes, 2 on each title change,
+    // 3 on the whole hour, 4 on a title change near the whole hour. The highest set flag wins.
+    int splitMode() const;
+    // Sets the three flags from a mode; 0 also clears splitMinutes, 1 leaves the minutes to the caller.
+    void setSplitMode(int mode);
+
     bool operator==(const RecordingSettings&) const = default;
 };
 

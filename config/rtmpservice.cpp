@@ -9,6 +9,8 @@ constexpr size_t kMixcloudRow = 0;
 constexpr size_t kYouTubeRow = 1;
 constexpr size_t kTwitchRow = 2;
 
+}  // namespace
+
 std::string toLowerAscii(std::string text)
 {
     for (char& c : text)
@@ -24,8 +26,6 @@ bool hostMatchesDomain(const std::string& host, const std::string& domain)
     return lower.size() > domain.size() && lower.ends_with(domain) &&
            lower[lower.size() - domain.size() - 1] == '.';
 }
-
-}  // namespace
 
 const std::vector<RtmpService>& rtmpServices()
 {
@@ -64,6 +64,11 @@ const RtmpService& rtmpServiceForUrl(const std::string& url)
 bool isMixcloudHost(const std::string& host)
 {
     return hostMatchesDomain(host, rtmpServices()[kMixcloudRow].domain);
+}
+
+bool isMixcloudUrl(const std::string& url)
+{
+    return rtmpServiceForUrl(url).domain == rtmpServices()[kMixcloudRow].domain;
 }
 
 std::string defaultRtmpUrl(const std::string& service, const std::string& url)

@@ -31,6 +31,15 @@ const RtmpService& rtmpServiceForUrl(const std::string& url);
 // Whether the host is Mixcloud's domain or one of its sub-domains.
 bool isMixcloudHost(const std::string& host);
 
+// Whether the address's service row is Mixcloud Live's.
+bool isMixcloudUrl(const std::string& url);
+
+// The host (any letter case) is the domain, or labels, a dot and the domain. Never for an empty domain.
+bool hostMatchesDomain(const std::string& host, const std::string& domain);
+
+// ASCII capitals to small letters; every other byte unchanged.
+std::string toLowerAscii(std::string text);
+
 // The ingest address for a service word of older configuration files: "mixcloud" always gives
 // Mixcloud's, "youtube" and "twitch" the given address or else the service's; any other word gives
 // an empty text.

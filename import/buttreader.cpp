@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kestrelux::SettingsImport {
 namespace {
 
@@ -43,11 +45,33 @@ ListAndChoice listAndChoice(const QString& listText, const QString& choiceText)
     return result;
 }
 
-void readServers(const IniDocument& ini, Result& result)
+// butt 0.1.37 keeps only the last name in "srv_ent" when servers are added in its settings window (and
+// then cannot read its own file). Sections that hold every key butt writes for a server are servers
+// too; they follow the listed ones in file order.
+QStringList unlistedServers(const QByteArray& data, const IniDocument& ini, const QStringList& listed)
+{
+    static const char* const serverKeys[] = {"address", "port", "password", "type", "mount"};
+    QStringList found;
+    const QString text = QString::fromUtf8(data);
+    for (QStringView raw : QStringView(text).split(u'\n')) {
+        const QStringView line = raw.trimmed();
+        if (!line.startsWith(u'[') || !line.endsWith(u']')) continue;
+        const QString name = line.mid(1, line.size() - 2).toString();
+        if (listed.contains(name) || found.contains(name)) continue;
+        const QHash<QString, QString> section = ini.value(name);
+        if (std::all_of(std::begin(serverKeys), std::end(serverKeys),
+                        [&](const char* key) { return section.contains(QLatin1String(key)); }))
+            found.append(name);
+    }
+    return found;
+}
+
+void readServers(const QByteArray& data, const IniDocument& ini, Result& result)
 {
     const QString main = QStringLiteral("main");
-    const ListAndChoice servers = listAndChoice(iniText(ini, main, QStringLiteral("srv_ent")),
-                                                iniText(ini, main, QStringLiteral("server")));
+    ListAndChoice servers = listAndChoice(iniText(ini, main, QStringLiteral("srv_ent")),
+                                          iniText(ini, main, QStringLiteral("server")));
+    servers.all += unlistedServers(data, ini, servers.all);
     const ListAndChoice stations = listAndChoice(iniText(ini, main, QStringLiteral("icy_ent")),
                                                  iniText(ini, main, QStringLiteral("icy")));
     QString station;
@@ -202,7 +226,7 @@ Result readButt(const QByteArray& data)
         result.error = QCoreApplication::translate("SettingsImport", "This is not a butt settings file.");
         return result;
     }
-    readServers(ini, result);
+    readServers(data, ini, result);
     readRecording(ini, result);
     readCompressor(ini, result);
     readTitles(ini, result);

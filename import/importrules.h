@@ -31,7 +31,7 @@ enum class FormatUse { Streaming, Recording };
 // codec is replaced.
 std::string importFormat(const QString& text, FormatUse use, const QString& label, QStringList& notes);
 
-// Sample rate among the rates every format can take (else 44100); one channel or two.
+// The sample rate when it is one offered for MP3 (else 44100); one channel or two.
 void applyRateAndChannels(ServerProfile& profile, int sampleRate, int channels);
 
 // A Shoutcast 1 server carries only MP3.

@@ -5,6 +5,7 @@
 #include "config/schedulestate.h"
 #include "engine/streamsession.h"
 #include "engine/videostreamer.h"
+#include "metadata/listenerhistory.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -50,18 +51,6 @@ void MainWindow::checkSchedule()
     scheduleStreamActive = wanted.stream;
 }
 
-bool ask(QWidget* parent, const QString& title, const QString& text)
-{
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent,
-                    Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    QPushButton* yes = box.addButton(QCoreApplication::translate("Ask", "Yes"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QCoreApplication::translate("Ask", "No"), QMessageBox::NoRole);
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
-}
-
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if ((session->isStreaming() || session->isRecording()) && !exitConfirmed &&
@@ -75,7 +64,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
     saveConfig();
     videoStreamers.clear();
     session->stop();
-    if (config.listenerFile.enabled && !config.listenerFile.directory.empty()) resetListenerFile();
+    exportTracklist();
+    if (config.listenerFile.enabled && !config.listenerFile.directory.empty()) {
+        std::string ignored;
+        writeListenerCount(config.listenerFile.directory, 0, ignored);
+    }
     if (tray) tray->hide();
     event->accept();
     // The program ends here and only here: Qt must not end it when a question box closes while the

@@ -3,6 +3,7 @@
 #include "app/crashhandler.h"
 #include "app/crashsignals.h"
 
+#include <QFile>
 #include <QString>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +34,23 @@ int recurse(int depth, int limit)
     if (depth == limit) return page[0];
     return recurse(depth + 1, limit) + page[0];
 }
+
+// Calls its pure virtual function while the base part is being built, through a plain member
+// function, as a mistaken design would.
+class Shape {
+public:
+    Shape() { describe(); }
+    virtual ~Shape() = default;
+    Shape(const Shape&) = delete;
+    Shape& operator=(const Shape&) = delete;
+    void describe() { std::fprintf(stderr, "%d corners\n", corners()); }
+    virtual int corners() const = 0;
+};
+
+class Square final : public Shape {
+public:
+    int corners() const override { return 4; }
+};
 
 // Runs on the report writer: lets the second thread fault and returns only once that thread waits in
 // the handler, so the report is written while a second fault is pending.
@@ -55,8 +74,17 @@ int main(int argc, char** argv)
     const char* const mode = argv[2];
     if (std::strcmp(mode, "install") == 0) return 0;
     if (std::strcmp(mode, "null-write") == 0) nullWrite();
+    if (std::strcmp(mode, "folder-gone") == 0) {
+        // A file now stands where the reports should go.
+        const QByteArray folder = QFile::encodeName(QString::fromLocal8Bit(argv[1]));
+        if (::rmdir(folder.constData()) != 0 ||
+            !QFile(QString::fromLocal8Bit(argv[1])).open(QIODevice::WriteOnly))
+            return 4;
+        nullWrite();
+    }
     if (std::strcmp(mode, "abort") == 0) std::abort();
     if (std::strcmp(mode, "terminate") == 0) std::terminate();
+    if (std::strcmp(mode, "pure-call") == 0) Square square;
     if (std::strcmp(mode, "stack-overflow") == 0) return recurse(0, std::atoi("2000000000"));
     if (std::strcmp(mode, "second-thread") == 0) {
         kestrelux::setCrashWriterHookForTests(faultSecondThreadNow);

@@ -70,6 +70,7 @@ TEST_F(CrashHandlerTest, EachCrashLeavesOneWholeReportListedOnce)
         {"null-write", SIGSEGV, {"Signal: SIGSEGV (11), code 1\n", "Address: 0x0000000000000000\n"}},
         {"abort", SIGABRT, {"Signal: SIGABRT (6), code -6\n", "Code: 0xE0004B51 (abort)\n", "Address: 0x"}},
         {"terminate", SIGABRT, {"Signal: SIGABRT (6), code -6\n", "Code: 0xE0004B51 (abort)\n"}},
+        {"pure-call", SIGABRT, {"Signal: SIGABRT (6), code -6\n", "Code: 0xE0004B51 (abort)\n"}},
         {"stack-overflow", SIGSEGV, {"Signal: SIGSEGV (11), code "}},
         {"second-thread", SIGSEGV, {"Signal: SIGSEGV (11), code 1\n", "Address: 0x0000000000000000\n"}},
     };
@@ -173,6 +174,16 @@ TEST_F(CrashHandlerTest, AFolderThatCannotBeMadeInstallsNothing)
     EXPECT_TRUE(listCrashDumps(folder).isEmpty());
     EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{QStringLiteral("file")});
+}
+
+TEST_F(CrashHandlerTest, AReportThatCannotBeWrittenLetsTheCrashGoOn)
+{
+    const qwtest::TempDir dir;
+    const QString folder = folderOf(dir);
+    EXPECT_EQ(runChild(folder, "folder-gone"), killedBy(SIGSEGV));
+    EXPECT_TRUE(QFileInfo(folder).isFile());
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{QStringLiteral("crashes")});
 }
 
 TEST_F(CrashHandlerTest, TheFolderIsBesideTheConfiguration)

@@ -8,6 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -265,15 +268,19 @@ TEST(ConfigStoreHostile, HostileFiles)
         QString error;
         const bool loaded = ConfigStore::load(QString::fromStdString(path), config, error);
         ASSERT_EQ(loaded, c.loads) << text(error).substr(0, 200);
-        ASSERT_EQ(readFile(path).size(), contents.size());  // reading never writes
+        ASSERT_EQ(std::filesystem::file_size(path), contents.size());  // reading never writes
         if (loaded) {
             if (c.check) c.check(config);
             continue;
         }
         EXPECT_EQ(config, sentinel());
+        // Far larger than any configuration: refused before it is parsed.
+        if (contents.size() > 16u * 1024 * 1024) {
+            EXPECT_EQ(text(error), "Cannot open " + path + ": " + std::strerror(EFBIG));
+        }
         QString keptAs;
         ASSERT_TRUE(ConfigStore::keepBrokenFile(QString::fromStdString(path), keptAs));
-        EXPECT_TRUE(readFile(keptAs.toStdString()) == contents);
+        EXPECT_TRUE(readFile(keptAs.toStdString()) == contents);  // renamed whole, nothing rewritten
         QFile::remove(keptAs);
     }
 }

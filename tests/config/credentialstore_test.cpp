@@ -3,6 +3,7 @@
 #include "config/filecredentialstore.h"
 #include "config/secretservicestore.h"
 #include "engine/debuglog.h"
+#include "tests/config/faultycredentialstore.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/secretservicesession.h"
 #include "tests/support/tempdir.h"
@@ -476,34 +477,6 @@ TEST(CredentialTargets, ThePrefixAndTheIdUnchanged)
     }
 }
 
-// A real file store whose reads of chosen targets fail and whose writes can be refused: a locked
-// keyring fails every read at once, which cannot show the move leaving a current secret alone.
-class FaultyStore final : public ICredentialStore {
-public:
-    explicit FaultyStore(ICredentialStore& inner) : m_inner(inner) {}
-    CredentialLookup read(const std::string& target, std::string& secret) override
-    {
-        if (failingReads.count(target)) return CredentialLookup::Failed;
-        return m_inner.read(target, secret);
-    }
-    bool write(const std::string& target, const std::string& secret, std::string& error) override
-    {
-        if (refuseWrites) {
-            error = "refused";
-            return false;
-        }
-        return m_inner.write(target, secret, error);
-    }
-    bool remove(const std::string& target) override { return m_inner.remove(target); }
-    std::string description() const override { return "faulty"; }
-
-    std::set<std::string> failingReads;
-    bool refuseWrites = false;
-
-private:
-    ICredentialStore& m_inner;
-};
-
 TEST(LegacyPasswords, MoveOnlyIntoATargetKnownToBeEmpty)
 {
     using Value = std::optional<std::string>;
@@ -530,7 +503,7 @@ TEST(LegacyPasswords, MoveOnlyIntoATargetKnownToBeEmpty)
         SCOPED_TRACE(c.name);
         qwtest::TempDir dir;
         FileCredentialStore file(dir.path());
-        FaultyStore store(file);
+        qwtest::FaultyCredentialStore store(file);
         ServerProfile server;
         server.id = "00000000abcd";
         ServerProfile untouched;

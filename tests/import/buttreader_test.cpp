@@ -108,6 +108,24 @@ TEST(ButtReader, ThreeServersAsButtWroteThem)
     EXPECT_EQ(notesOf(result), (std::vector<std::string>{kCompressorNote, kLastLineNote}));
 }
 
+TEST(ButtReader, ServersAddedInButtsWindowWithTheirListLost)
+{
+    const Result result = readButt(importFixture("butt/gui-added-servers.buttrc"));
+    ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    ASSERT_EQ(result.servers.size(), 3u);
+    // the listed server first, then the others in file order
+    expectServer(result.servers[0], tlsRelay());
+    expectServer(result.servers[1], studioIcecast());
+    expectServer(result.servers[2], backupShout());
+    EXPECT_FALSE(result.processing);
+    EXPECT_FALSE(result.titles);
+    EXPECT_TRUE(result.notes.isEmpty());
+    // Station sections lack a server's keys and stay stations.
+    const Result stations =
+        readButt(editedFixture("butt/gui-added-servers.buttrc", {{"pub = 0", "pub = 0\ntype = 1"}}));
+    EXPECT_EQ(stations.servers.size(), 3u);
+}
+
 TEST(ButtReader, FirstStartFileHasOnlyRecording)
 {
     const Result result = readButt(importFixture("butt/first-start.buttrc"));

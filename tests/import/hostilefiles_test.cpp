@@ -106,6 +106,13 @@ TEST(HostileFiles, ClearMessageOrPartialImport)
              EXPECT_EQ(r.servers.size(), 1u);
              EXPECT_EQ(r.notes.size(), 1);
          }},
+        {"deeply nested XML before the profile",
+         [] { return QByteArray(200000, 'x').replace("x", "<a>") + "<BroadcastProfile><Host>h</Host>"; },
+         [](const Result& r) {
+             ASSERT_TRUE(r.error.isEmpty());
+             ASSERT_EQ(r.servers.size(), 1u);
+             EXPECT_EQ(r.servers[0].profile.url, "http://h:8000");
+         }},
         {"XML entity expansion (billion laughs)",
          [] { return importFixture("hostile/billion-laughs.bcp.xml"); },
          [](const Result& r) {

@@ -23,6 +23,7 @@ TEST(SettingsImportRead, EachFixtureIsRecognisedAsItsProgram)
     const std::pair<const char*, const char*> cases[] = {
         {"butt/three-servers.buttrc", "butt"},
         {"butt/first-start.buttrc", "butt"},
+        {"butt/gui-added-servers.buttrc", "butt"},
         {"edcast/edcast_0.cfg", "Edcast"},
         {"edcast/oddcast_shoutcast.cfg", "Edcast"},
         {"edcast/altacast_icecast1.cfg", "Edcast"},

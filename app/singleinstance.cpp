@@ -1,0 +1,131 @@
+#include "app/singleinstance.h"
+
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace kestrelux {
+
+namespace {
+
+constexpr char kShowRequest[] = "show\n";
+constexpr int kRequestBytes = 64;
+constexpr int kAskTimeoutMs = 3000;
+
+QString safeForFileName(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        const bool safe = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                          (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                          (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
+                          c == QLatin1Char('-');
+        out += safe ? c : QLatin1Char('_');
+    }
+    return out;
+}
+
+}  // namespace
+
+QString singleInstanceName(const QString& user, const QString& display)
+{
+    return QStringLiteral("Quillonwave-single-%1-%2").arg(safeForFileName(user), safeForFileName(display));
+}
+
+QString displayKey(const QString& x11Display, const QString& waylandDisplay)
+{
+    if (!x11Display.isEmpty()) {
+        const qsizetype colon = x11Display.lastIndexOf(QLatin1Char(':'));
+        QString host = colon > 0 ? x11Display.left(colon) : QString();
+        if (host == QLatin1String("unix")) host.clear();
+        QString number = x11Display.mid(colon + 1);
+        const qsizetype dot = number.indexOf(QLatin1Char('.'));
+        if (dot >= 0) number.truncate(dot);
+        return host.isEmpty() ? number : host + QLatin1Char('_') + number;
+    }
+    return waylandDisplay.isEmpty() ? QStringLiteral("none") : waylandDisplay;
+}
+
+QString defaultSingleInstancePath()
+{
+    // The runtime folder belongs to the user alone (Qt makes one with mode 0700 when the session has
+    // none); the user id in the name keeps users apart even where that folder is shared.
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/') +
+           singleInstanceName(QString::number(::getuid()),
+                              displayKey(QString::fromLocal8Bit(qgetenv("DISPLAY")),
+                                         QString::fromLocal8Bit(qgetenv("WAYLAND_DISPLAY"))));
+}
+
+SingleInstance::SingleInstance(QObject* parent) : SingleInstance(defaultSingleInstancePath(), parent) {}
+
+SingleInstance::SingleInstance(const QString& basePath, QObject* parent)
+    : QObject(parent), m_basePath(basePath)
+{}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::acquire(Wait wait)
+{
+    using namespace std::chrono;
+    const auto start = steady_clock::now();
+    return acquire(
+        wait, [start] { return duration_cast<milliseconds>(steady_clock::now() - start); },
+        [](milliseconds pause) {
+            // Nothing else to do before the window exists: the program waits for the previous one.
+            ::usleep(static_cast<useconds_t>(pause.count() * 1000));
+        });
+}
+
+bool SingleInstance::acquire(Wait wait, const std::function<std::chrono::milliseconds()>& now,
+                             const std::function<void(std::chrono::milliseconds)>& pause)
+{
+    m_lock = std::make_unique<QLockFile>(lockPath());
+    // The lock stays ours however long the program runs; a dead holder is noticed by its process id.
+    m_lock->setStaleLockTime(0);
+    const std::chrono::milliseconds start = now();
+    for (;;) {
+        if (m_lock->tryLock(0)) return true;
+        if (m_lock->error() != QLockFile::LockFailedError) return true;  // no lock possible: go on alone
+        if (wait == Wait::No || now() - start >= kRestartWait) return false;
+        pause(kPollInterval);
+    }
+}
+
+bool SingleInstance::listen()
+{
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket file left by an instance that died; the lock says that no one else listens on it.
+    QLocalServer::removeServer(serverPath());
+    if (!m_server->listen(serverPath())) return false;
+    connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* const socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
+            readRequest(socket);
+        }
+    });
+    return true;
+}
+
+void SingleInstance::readRequest(QLocalSocket* socket)
+{
+    if (!socket->canReadLine() && socket->bytesAvailable() < kRequestBytes) return;
+    const QByteArray request = socket->readLine(kRequestBytes);
+    socket->disconnectFromServer();
+    if (request == kShowRequest) emit showRequested();
+}
+
+bool SingleInstance::askRunningInstanceToShow()
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverPath());
+    if (!socket.waitForConnected(kAskTimeoutMs)) return false;
+    socket.write(kShowRequest);
+    const bool sent = socket.waitForBytesWritten(kAskTimeoutMs);
+    if (socket.state() == QLocalSocket::ConnectedState) socket.waitForDisconnected(kAskTimeoutMs);
+    return sent;
+}
+
+}  // namespace kestrelux

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace kestrelux {
+
+// One running program per user and display. The first start holds a lock file in the per-user
+// runtime folder and listens on a local socket beside it; a later start asks it there to show its
+// window and ends. GUI thread only.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kRestartWait{15000};
+    static constexpr std::chrono::milliseconds kPollInterval{100};
+
+    enum class Wait { No, ForPrevious };
+
+    // Names from the runtime folder, the user and the display of this process.
+    explicit SingleInstance(QObject* parent = nullptr);
+    SingleInstance(const QString& basePath, QObject* parent);
+    ~SingleInstance() override;
+
+    // True when this process is now the only one: also when the lock cannot be made at all. With
+    // Wait::ForPrevious a lock that is held is tried every 100 ms for up to 15 s.
+    bool acquire(Wait wait);
+    // The same with the waiting clock and pause given (tests).
+    bool acquire(Wait wait, const std::function<std::chrono::milliseconds()>& now,
+                 const std::function<void(std::chrono::milliseconds)>& pause);
+
+    // Listens for later starts (after acquire); each request emits showRequested.
+    bool listen();
+
+    // A later start: asks the running one to show its window. True when the request went out.
+    bool askRunningInstanceToShow();
+
+    QString lockPath() const { return m_basePath + QStringLiteral(".lock"); }
+    QString serverPath() const { return m_basePath; }
+
+signals:
+    void showRequested();
+
+private:
+    void readRequest(class QLocalSocket* socket);
+
+    QString m_basePath;
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLocalServer> m_server;
+};
+
+// "Quillonwave-single-" + user + "-" + display, made of characters that are safe in a file name.
+QString singleInstanceName(const QString& user, const QString& display);
+// The display part of the name: the X display without its screen (":0.0" and "unix:0" give "0"), else
+// the Wayland display, else "none".
+QString displayKey(const QString& x11Display, const QString& waylandDisplay);
+// The per-user runtime folder followed by the name for this process's user and display.
+QString defaultSingleInstancePath();
+
+}  // namespace kestrelux

@@ -1,0 +1,304 @@
+#include "app/singleinstance.h"
+
+#include "tests/support/peerprocess.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/xvfbserver.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string currentDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr ? display : "";
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+// A user's session: own HOME and XDG folders, shared by every program started in one test.
+class Session {
+public:
+    Session()
+    {
+        for (const char* name : {"config", "data", "cache", "runtime"})
+            ::mkdir(m_home.file(name).c_str(), 0700);
+    }
+
+    std::vector<std::string> environment(const std::string& display) const
+    {
+        return {"DISPLAY=" + display, "HOME=" + m_home.path(), "XDG_CONFIG_HOME=" + m_home.file("config"),
+                "XDG_DATA_HOME=" + m_home.file("data"), "XDG_CACHE_HOME=" + m_home.file("cache"),
+                "XDG_RUNTIME_DIR=" + m_home.file("runtime"), "QT_QPA_PLATFORM=xcb",
+                // No StatusNotifier host: the tray is the X one that trayer offers, or none.
+                "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+    }
+
+    // The socket on which the instance of this display listens once it is up.
+    std::string serverPath(const std::string& display) const
+    {
+        const QString name = kestrelux::singleInstanceName(
+            QString::number(::getuid()), kestrelux::displayKey(QString::fromStdString(display), {}));
+        return m_home.file("runtime") + "/" + name.toStdString();
+    }
+
+    bool start(qwtest::PeerProcess& process, const std::string& display,
+               const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> argv = {QW_PROGRAM};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return process.start(argv, environment(display),
+                             m_home.file("program-" + std::to_string(m_started++) + ".log"));
+    }
+
+private:
+    qwtest::TempDir m_home;
+    int m_started = 0;
+};
+
+std::vector<std::string> x11(const std::string& display, std::vector<std::string> argv)
+{
+    const auto [code, output] = qwtest::runCommand(argv, 30s, {"DISPLAY=" + display});
+    return code == 0 ? lines(output) : std::vector<std::string>{};
+}
+
+struct WindowState {
+    bool viewable = false;
+    int width = 0;
+};
+
+WindowState windowState(const std::string& display, const std::string& id)
+{
+    WindowState state;
+    for (const std::string& line : x11(display, {"xwininfo", "-id", id})) {
+        if (line.find("Map State: IsViewable") != std::string::npos) state.viewable = true;
+        const size_t width = line.find("Width: ");
+        if (width != std::string::npos) state.width = std::atoi(line.c_str() + width + 7);
+    }
+    return state;
+}
+
+// The mapped main windows titled "Quillonwave" (the tray icon, a small window of the same title, is
+// not one).
+std::vector<std::string> mainWindows(const std::string& display)
+{
+    std::vector<std::string> out;
+    for (const std::string& id : x11(display, {"xdotool", "search", "--name", "^Quillonwave$"})) {
+        const WindowState state = windowState(display, id);
+        if (state.viewable && state.width >= 100) out.push_back(id);
+    }
+    return out;
+}
+
+// True when the process has a small mapped window: its tray icon, embedded in the tray.
+bool hasTrayIcon(const std::string& display, pid_t pid)
+{
+    for (const std::string& id : x11(display, {"xdotool", "search", "--pid", std::to_string(pid)})) {
+        const WindowState state = windowState(display, id);
+        if (state.viewable && state.width > 0 && state.width < 100) return true;
+    }
+    return false;
+}
+
+pid_t windowPid(const std::string& display, const std::string& id)
+{
+    const std::vector<std::string> out = x11(display, {"xdotool", "getwindowpid", id});
+    return out.empty() ? -1 : static_cast<pid_t>(std::atoi(out.front().c_str()));
+}
+
+std::string focusedWindow(const std::string& display)
+{
+    const std::vector<std::string> out = x11(display, {"xdotool", "getwindowfocus"});
+    return out.empty() ? std::string() : out.front();
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// True while the process's main thread sleeps between two tries of the lock.
+bool sleepingInPoll(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    in >> number;
+    return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+}
+
+// An X system tray; ready once it owns the tray selection of screen 0.
+class Tray {
+public:
+    bool start(const std::string& display)
+    {
+        if (!m_process.start({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request"},
+                             {"DISPLAY=" + display}))
+            return false;
+        return qwtest::waitUntil([&] { return m_process.running() && ownsSelection(display); }, 30s);
+    }
+
+private:
+    static bool ownsSelection(const std::string& display)
+    {
+        xcb_connection_t* const connection = xcb_connect(display.c_str(), nullptr);
+        bool owned = false;
+        if (xcb_connection_has_error(connection) == 0) {
+            const char name[] = "_NET_SYSTEM_TRAY_S0";
+            xcb_intern_atom_reply_t* const atom = xcb_intern_atom_reply(
+                connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr);
+            if (atom != nullptr) {
+                xcb_get_selection_owner_reply_t* const owner = xcb_get_selection_owner_reply(
+                    connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+                owned = owner != nullptr && owner->owner != XCB_NONE;
+                std::free(owner);
+            }
+            std::free(atom);
+        }
+        xcb_disconnect(connection);
+        return owned;
+    }
+
+    qwtest::PeerProcess m_process;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QW_REQUIRE_PROGRAM("Xvfb");
+        QW_REQUIRE_PROGRAM("xdotool");
+        QW_REQUIRE_PROGRAM("xwininfo");
+        m_display = currentDisplay();
+        ASSERT_FALSE(m_display.empty());
+    }
+
+    std::string m_display;
+    Session m_session;
+};
+
+TEST_F(StartupTest, AutostartStaysInTheTrayOnlyWhenThereIsOne)
+{
+    QW_REQUIRE_PROGRAM("trayer");
+    for (const bool withTray : {true, false}) {
+        SCOPED_TRACE(withTray ? "with a tray" : "without a tray");
+        Tray tray;
+        if (withTray) {
+            ASSERT_TRUE(tray.start(m_display));
+        }
+        qwtest::PeerProcess program;
+        ASSERT_TRUE(m_session.start(program, m_display, {"--autostart"}));
+        if (withTray) {
+            // The icon is embedded after the window was (not) shown.
+            ASSERT_TRUE(qwtest::waitUntil([&] { return hasTrayIcon(m_display, program.pid()); }, 60s))
+                << program.state();
+            EXPECT_TRUE(mainWindows(m_display).empty());
+        } else {
+            ASSERT_TRUE(qwtest::waitUntil([&] { return mainWindows(m_display).size() == 1; }, 60s))
+                << program.state();
+            EXPECT_EQ(windowPid(m_display, mainWindows(m_display).front()), program.pid());
+        }
+        program.stop();
+    }
+}
+
+TEST_F(StartupTest, ASecondStartShowsTheFirstWindowAndEnds)
+{
+    QW_REQUIRE_PROGRAM("trayer");
+    Tray tray;
+    ASSERT_TRUE(tray.start(m_display));
+    qwtest::PeerProcess first;
+    ASSERT_TRUE(m_session.start(first, m_display, {"--autostart"}));
+    ASSERT_TRUE(qwtest::waitUntil([&] { return hasTrayIcon(m_display, first.pid()); }, 60s)) << first.state();
+    ASSERT_TRUE(exists(m_session.serverPath(m_display)));
+    ASSERT_TRUE(mainWindows(m_display).empty());
+
+    for (int start = 0; start < 2; ++start) {
+        qwtest::PeerProcess second;
+        ASSERT_TRUE(m_session.start(second, m_display, {}));
+        EXPECT_EQ(second.wait(60s), 0) << second.state();
+    }
+
+    ASSERT_TRUE(qwtest::waitUntil([&] { return mainWindows(m_display).size() == 1; }, 60s));
+    const std::string window = mainWindows(m_display).front();
+    EXPECT_EQ(windowPid(m_display, window), first.pid());
+    EXPECT_TRUE(qwtest::waitUntil([&] { return focusedWindow(m_display) == window; }, 30s));
+    EXPECT_TRUE(first.running());
+}
+
+TEST_F(StartupTest, RestartedWaitsForThePreviousInstanceToEnd)
+{
+    qwtest::PeerProcess previous;
+    ASSERT_TRUE(m_session.start(previous, m_display, {}));
+    ASSERT_TRUE(qwtest::waitUntil([&] { return mainWindows(m_display).size() == 1; }, 60s))
+        << previous.state();
+
+    qwtest::PeerProcess restarted;
+    ASSERT_TRUE(m_session.start(restarted, m_display, {"--restarted"}));
+    ASSERT_TRUE(
+        qwtest::waitUntil([&] { return sleepingInPoll(restarted.pid()) || !restarted.running(); }, 60s));
+    ASSERT_TRUE(restarted.running()) << restarted.state();
+    EXPECT_EQ(mainWindows(m_display).size(), 1u);
+
+    // Ended without letting go of its lock, as after a crash: the lock is taken over all the same.
+    previous.stop();
+    ASSERT_TRUE(qwtest::waitUntil(
+        [&] {
+            const std::vector<std::string> windows = mainWindows(m_display);
+            return windows.size() == 1 && windowPid(m_display, windows.front()) == restarted.pid();
+        },
+        60s))
+        << restarted.state();
+    EXPECT_TRUE(restarted.running());
+}
+
+TEST_F(StartupTest, EachDisplayHasItsOwnInstance)
+{
+    qwtest::XvfbServer otherServer;
+    ASSERT_TRUE(otherServer.start()) << otherServer.error();
+    const std::string other = otherServer.display();
+
+    qwtest::PeerProcess here;
+    qwtest::PeerProcess there;
+    ASSERT_TRUE(m_session.start(here, m_display, {}));
+    ASSERT_TRUE(m_session.start(there, other, {}));
+    ASSERT_TRUE(qwtest::waitUntil([&] { return mainWindows(m_display).size() == 1; }, 60s)) << here.state();
+    ASSERT_TRUE(qwtest::waitUntil([&] { return mainWindows(other).size() == 1; }, 60s)) << there.state();
+    EXPECT_EQ(windowPid(m_display, mainWindows(m_display).front()), here.pid());
+    EXPECT_EQ(windowPid(other, mainWindows(other).front()), there.pid());
+    EXPECT_NE(m_session.serverPath(m_display), m_session.serverPath(other));
+
+    // A further start on either display finds the instance of its own.
+    qwtest::PeerProcess third;
+    ASSERT_TRUE(m_session.start(third, other, {}));
+    EXPECT_EQ(third.wait(60s), 0) << third.state();
+    EXPECT_TRUE(here.running());
+    EXPECT_TRUE(there.running());
+    EXPECT_EQ(mainWindows(other).size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// Takes a picture of every settings page at the dialog's normal size (860 x 660) and at its smallest
+// (640 x 400), on the offscreen platform, into the folder given as the first argument:
+// settings-<page>-<width>x<height>.png, plus the Sound page with the processing details open.
+#include "gui/settings/settingsdialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include <cstdio>
+
+namespace {
+
+kestrelux::AppConfig sampleConfig()
+{
+    kestrelux::AppConfig config;
+    config.station = {"Radio Sunshine", "The best house, all day", "https://sunshine.example",
+                      "House, Deep house", ""};
+    config.listenerFile = {true, "/var/www/stats"};
+    kestrelux::ServerProfile server;
+    server.id = "0123456789ab";
+    server.name = "Main stream";
+    server.url = "http://127.0.0.1:8000/live.mp3";
+    config.servers.push_back(server);
+    return config;
+}
+
+bool save(QWidget& dialog, const QString& folder, const QString& name)
+{
+    QApplication::processEvents();
+    const QString path =
+        folder + QStringLiteral("/settings-%1-%2x%3.png").arg(name).arg(dialog.width()).arg(dialog.height());
+    if (!dialog.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    const QList<kestrelux::gui::DeviceChoice> devices = {
+        {"alsa_input.usb-mixer", "USB Mixer Line In"},
+        {"alsa_output.speakers", "Built-in Speakers (loopback)"}};
+    bool ok = true;
+    for (const QSize size : {QSize(860, 660), QSize(640, 400)}) {
+        kestrelux::gui::SettingsDialog dialog(sampleConfig(), devices);
+        dialog.show();
+        dialog.resize(size);
+        for (const char* page :
+             {"station", "sound", "servers", "titles", "video", "recording", "schedule", "program"}) {
+            dialog.showPage(QString::fromLatin1(page));
+            ok = save(dialog, folder, QString::fromLatin1(page)) && ok;
+        }
+        dialog.showPage(QStringLiteral("sound"));
+        dialog.findChild<QToolButton*>(QStringLiteral("detailsButton"))->setChecked(true);
+        ok = save(dialog, folder, QStringLiteral("sound-details")) && ok;
+    }
+    return ok ? 0 : 1;
+}
