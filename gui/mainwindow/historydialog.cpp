@@ -65,7 +65,8 @@ protected:
         painter.drawLine(plot.bottomLeft(), plot.bottomRight());
         painter.drawLine(plot.bottomLeft(), plot.topLeft());
         painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(QRect(0, plot.top() - 8, 46, 16), Qt::AlignRight | Qt::AlignVCenter, QString::number(yMax));
+        painter.drawText(QRect(0, plot.top() - 8, 46, 16), Qt::AlignRight | Qt::AlignVCenter,
+                         QString::number(yMax));
         painter.drawText(QRect(0, plot.bottom() - 8, 46, 16), Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("0"));
         const QRect timeLine(plot.left(), plot.bottom() + 4, plot.width(), 20);
@@ -101,8 +102,8 @@ protected:
             const int legendY = plot.top() + 10 + 18 * i;
             painter.fillRect(QRect(plot.right() - 180, legendY - 6, 10, 10), colour);
             painter.setPen(palette().color(QPalette::Text));
-            painter.drawText(QRect(plot.right() - 166, legendY - 9, 160, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                             QString::fromStdString(entry.first.first));
+            painter.drawText(QRect(plot.right() - 166, legendY - 9, 160, 16),
+                             Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(entry.first.first));
             ++i;
         }
     }

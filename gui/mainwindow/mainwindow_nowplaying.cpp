@@ -25,8 +25,9 @@ namespace {
 constexpr int kLargestCoverPixels = 480;
 constexpr int kCoverLabelPixels = 44;
 
-const char* const kNoCoverStyle = "QLabel { border: 1px solid rgba(128,128,128,110); color: rgba(128,128,128,200); "
-                                  "font-size: 20px; }";
+const char* const kNoCoverStyle =
+    "QLabel { border: 1px solid rgba(128,128,128,110); color: rgba(128,128,128,200); "
+    "font-size: 20px; }";
 
 // Shared by a cover thread and its continuation on the GUI thread.
 struct CoverResult {
@@ -42,8 +43,7 @@ struct TuneInResult {
 
 // Runs work on a thread of its own that deletes itself when done; then runs done on the window's
 // thread, unless the window is gone.
-template <typename Work, typename Done>
-void runOnce(QObject* window, Work work, Done done)
+template <typename Work, typename Done> void runOnce(QObject* window, Work work, Done done)
 {
     QThread* thread = QThread::create(std::move(work));
     QObject::connect(thread, &QThread::finished, window, std::move(done));
@@ -59,17 +59,17 @@ void MainWindow::showNowPlaying(const StreamMetadata& title)
     const QString artist = QString::fromStdString(title.artist);
     const QString album = QString::fromStdString(title.album);
     if (name.isEmpty() && artist.isEmpty()) {
-        nowPlayingLabel->setText(
-            QStringLiteral("<span style=\"color:gray\">%1</span>").arg(tr("No title sent yet").toHtmlEscaped()));
+        nowPlayingLabel->setText(QStringLiteral("<span style=\"color:gray\">%1</span>")
+                                     .arg(tr("No title sent yet").toHtmlEscaped()));
         nowPlayingLabel->setToolTip(QString());
     } else {
         QStringList details;
         if (!artist.isEmpty()) details << artist.toHtmlEscaped();
         if (!album.isEmpty()) details << QStringLiteral("<i>%1</i>").arg(album.toHtmlEscaped());
-        const QString detail =
-            details.isEmpty()
-                ? QString()
-                : QStringLiteral(" <span style=\"color:gray\">\u00b7 %1</span>").arg(details.join(QStringLiteral(" \u00b7 ")));
+        const QString detail = details.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" <span style=\"color:gray\">\u00b7 %1</span>")
+                                         .arg(details.join(QStringLiteral(" \u00b7 ")));
         nowPlayingLabel->setText(QStringLiteral("<b>%1</b>%2").arg(name.toHtmlEscaped(), detail));
         QStringList tip{tr("Title: %1").arg(name)};
         if (!artist.isEmpty()) tip << tr("Artist: %1").arg(artist);
@@ -88,7 +88,8 @@ void MainWindow::showNowPlaying(const StreamMetadata& title)
         this,
         [path, result] {
             QImage image = loadRegularImage(path, result->error);
-            if (!image.isNull() && (image.width() > kLargestCoverPixels || image.height() > kLargestCoverPixels))
+            if (!image.isNull() &&
+                (image.width() > kLargestCoverPixels || image.height() > kLargestCoverPixels))
                 image = image.scaled(kLargestCoverPixels, kLargestCoverPixels, Qt::KeepAspectRatio,
                                      Qt::SmoothTransformation);
             result->image = image;
@@ -122,7 +123,8 @@ void MainWindow::showCover(const QImage& image, const QString& toolTip)
     }
     const qreal ratio = coverLabel->devicePixelRatioF();
     const int side = static_cast<int>(std::lround(kCoverLabelPixels * ratio));
-    QPixmap pixmap = QPixmap::fromImage(image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QPixmap pixmap =
+        QPixmap::fromImage(image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(ratio);
     coverLabel->setText(QString());
     coverLabel->setStyleSheet(QString());
@@ -132,8 +134,9 @@ void MainWindow::showCover(const QImage& image, const QString& toolTip)
         QDir(QDir::tempPath()).filePath(QStringLiteral("Quillonwave-cover-%1.png").arg(coverRequest));
     if (image.save(file, "PNG")) {
         coverTempPath = file;
-        coverLabel->setToolTip(QStringLiteral("<img src=\"%1\" width=\"240\"><br>%2")
-                                   .arg(QUrl::fromLocalFile(file).toString().toHtmlEscaped(), toolTip.toHtmlEscaped()));
+        coverLabel->setToolTip(
+            QStringLiteral("<img src=\"%1\" width=\"240\"><br>%2")
+                .arg(QUrl::fromLocalFile(file).toString().toHtmlEscaped(), toolTip.toHtmlEscaped()));
     } else {
         coverLabel->setToolTip(toolTip);
     }

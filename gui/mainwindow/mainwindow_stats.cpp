@@ -51,7 +51,9 @@ void MainWindow::updateStats()
             const unsigned long long seconds = stats.silenceSeconds;
             const auto text = [seconds] { return tr("Dead air: no sound for %1 seconds.").arg(seconds); };
             log(text);
-            if (tray) tray->showMessage(QStringLiteral("Quillonwave"), text(), QSystemTrayIcon::Warning, kBalloonMs);
+            if (tray)
+                tray->showMessage(QStringLiteral("Quillonwave"), text(), QSystemTrayIcon::Warning,
+                                  kBalloonMs);
         }
     } else {
         deadAirWarned = false;
@@ -71,7 +73,8 @@ void MainWindow::updateStats()
         sent.insert(QString::fromStdString(id), output.bytesSent);
     }
 
-    if (!listenerHistoryPath.empty() && config.historyEnabled && nowMs - lastHistoryWriteMs >= kHistoryIntervalMs) {
+    if (!listenerHistoryPath.empty() && config.historyEnabled &&
+        nowMs - lastHistoryWriteMs >= kHistoryIntervalMs) {
         lastHistoryWriteMs = nowMs;
         const int64_t unixSeconds = localNow().toSecsSinceEpoch();
         for (auto it = outputs.cbegin(); it != outputs.cend(); ++it) {
@@ -96,9 +99,10 @@ void MainWindow::updateStats()
             QString text = statusTexts.value(id);
             if (counted) {
                 text += QStringLiteral(" \u00b7 ") + tr("%n listener(s)", nullptr, output->listeners);
-                item->setToolTip(1, output->peakListeners >= 0
-                                        ? tr("Peak: %1").arg(tr("%n listener(s)", nullptr, output->peakListeners))
-                                        : QString());
+                item->setToolTip(
+                    1, output->peakListeners >= 0
+                           ? tr("Peak: %1").arg(tr("%n listener(s)", nullptr, output->peakListeners))
+                           : QString());
             } else if (found && !output->listenerNote.isEmpty()) {
                 item->setToolTip(1, tr("Listeners unknown: %1").arg(translateMessage(output->listenerNote)));
             }
@@ -131,7 +135,8 @@ void MainWindow::updateStats()
     updateStatusLabel();
     statusLabel->setText(statusLabel->text() + agc);
     if (stats.bytesDropped > 0)
-        statusLabel->setToolTip(tr("%1 not sent: a server could not keep up.").arg(formatBytes(stats.bytesDropped)));
+        statusLabel->setToolTip(
+            tr("%1 not sent: a server could not keep up.").arg(formatBytes(stats.bytesDropped)));
 
     updateButtons();
     writeStatsLine(stats);
@@ -139,7 +144,8 @@ void MainWindow::updateStats()
 
 void MainWindow::pauseForSilence(unsigned long long seconds)
 {
-    for (const auto& [id, output] : session->outputStats()) silenceWaitList.append(QString::fromStdString(id));
+    for (const auto& [id, output] : session->outputStats())
+        silenceWaitList.append(QString::fromStdString(id));
     if (silenceWaitList.isEmpty()) return;
     const auto text = [seconds] {
         return tr("No sound for %1 seconds: disconnected. Quillonwave connects again when the sound is back "
@@ -192,7 +198,8 @@ void MainWindow::writeListenerFile(const QHash<QString, StreamOutput::Stats>& ru
     for (const ServerProfile& server : config.servers) {
         if (!server.countsForListenerFile || !hasListenerCount(server)) continue;
         const auto output = running.constFind(QString::fromStdString(server.id));
-        if (output == running.constEnd() || output->status != StreamStatus::Streaming || output->listeners < 0)
+        if (output == running.constEnd() || output->status != StreamStatus::Streaming ||
+            output->listeners < 0)
             continue;
         sum += output->listeners;
     }

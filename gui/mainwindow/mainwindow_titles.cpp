@@ -44,9 +44,9 @@ void MainWindow::rebuildTitleSource()
             titleSource = metadata::makeWindowTitleSource(*player);
     } else if (settings.source == "tcp") {
         const int port = std::clamp(settings.tcpPort, kLowestTcpPort, kHighestTcpPort);
-        auto tcp = std::make_unique<metadata::TcpTitleSource>(static_cast<uint16_t>(port),
-                                                              settings.tcpAnyInterface, settings.filePattern,
-                                                              settings.coverFolder);
+        auto tcp =
+            std::make_unique<metadata::TcpTitleSource>(static_cast<uint16_t>(port), settings.tcpAnyInterface,
+                                                       settings.filePattern, settings.coverFolder);
         const Message status = tcp->status();
         if (status.isEmpty())
             log([port] { return tr("Waiting for titles on TCP port %1.").arg(port); });
@@ -121,8 +121,9 @@ void MainWindow::exportTracklist()
 
     const QString folder = QString::fromStdString(config.recording.directory);
     if (!folder.isEmpty()) {
-        const QString path = QDir(folder).filePath(
-            QStringLiteral("tracklist %1.txt").arg(localNow().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))));
+        const QString path =
+            QDir(folder).filePath(QStringLiteral("tracklist %1.txt")
+                                      .arg(localNow().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))));
         QString error;
         if (writeTracklistFile(path, text.toUtf8(), error)) {
             log([path] { return tr("Tracklist saved: %1").arg(path); });

@@ -70,7 +70,7 @@ VideoPicture MainWindow::videoPictureFor(const ServerProfile& profile, const QIm
         picture.nowPlaying = true;
     }
     picture.logo = cachedImage(v.logoPath.empty() ? config.station.logo : v.logoPath);
-    const std::string& title = !v.title.empty()                ? v.title
+    const std::string& title = !v.title.empty()               ? v.title
                                : !profile.stationName.empty() ? profile.stationName
                                                               : config.station.name;
     picture.stationTitle = QString::fromStdString(title);

@@ -11,7 +11,8 @@ QImage loadRegularImage(const QString& path, QString& error)
     const QFileInfo info(path);
     // exists() and isFile() only look (stat), they never open the file.
     if (!path.isEmpty() && info.exists() && !info.isFile()) {
-        error = info.isDir() ? QStringLiteral("a folder, not a picture") : QStringLiteral("not a regular file");
+        error =
+            info.isDir() ? QStringLiteral("a folder, not a picture") : QStringLiteral("not a regular file");
         return {};
     }
     return loadImage(path, error);

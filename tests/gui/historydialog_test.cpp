@@ -30,8 +30,7 @@ QWidget* chartOf(HistoryDialog& dialog)
 }
 
 // Runs action once the given kind of modal widget is up.
-template <typename Widget>
-void whenModal(QObject* owner, std::function<void(Widget*)> action)
+template <typename Widget> void whenModal(QObject* owner, std::function<void(Widget*)> action)
 {
     auto* timer = new QTimer(owner);
     timer->setInterval(10);
@@ -103,8 +102,7 @@ TEST(HistoryDialog, ExportsTheFileOnDiskWithUtcTimesAndNeverOverwritesTheHistory
     };
     const std::string target = folder.file("export.csv");
     const Case cases[] = {
-        {"export", target,
-         "time,server,listeners\n2026-12-07 09:00:00,s1,4\n2026-12-07 09:01:00,s1,5\n", {}},
+        {"export", target, "time,server,listeners\n2026-12-07 09:00:00,s1,4\n2026-12-07 09:01:00,s1,5\n", {}},
         {"cancelled", "", "", {}},
         {"onto the history itself", history, "", "it is the listener history itself"},
     };

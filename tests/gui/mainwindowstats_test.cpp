@@ -38,9 +38,11 @@ struct AudioGate {
         void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
                        SilentAudioInput::TimePoint deadline, const std::function<bool()>& stopAsked) override
         {
-            const int64_t due = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+            const int64_t due =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
             // The limit moves on the test's thread; a short wait sees it without a notification.
-            while (!stopAsked() && m_gate->limitNs.load() < due) wake.wait_for(lock, 1ms);
+            while (!stopAsked() && m_gate->limitNs.load() < due)
+                wake.wait_for(lock, 1ms);
             if (!stopAsked()) m_gate->nowNs.store(std::max(due, m_gate->nowNs.load()));
         }
 
@@ -57,8 +59,8 @@ public:
         : m_silent(false, std::make_unique<AudioGate::Clock>(gate)),
           m_sound(true, std::make_unique<AudioGate::Clock>(gate))
     {}
-    bool start(const kestrelux::AudioDevice& device, const kestrelux::AudioFormat& requested, DataCallback onData,
-               ErrorCallback onError) override
+    bool start(const kestrelux::AudioDevice& device, const kestrelux::AudioFormat& requested,
+               DataCallback onData, ErrorCallback onError) override
     {
         m_device = device;
         m_format = requested;
@@ -142,8 +144,8 @@ TEST_F(WindowStats, ACurlListenerReachesListenersTxtTheServerListAndTheHistory)
     qwtest::connectButton(window.get())->click();
     ASSERT_TRUE(qwtest::processUntil([&] { return s_icecast->mountIsLive("/air.mp3"); }));
     qwtest::PeerProcess listener;
-    ASSERT_TRUE(listener.start(
-        {"curl", "-s", "-o", "/dev/null", "http://127.0.0.1:" + std::to_string(s_icecast->port()) + "/air.mp3"}));
+    ASSERT_TRUE(listener.start({"curl", "-s", "-o", "/dev/null",
+                                "http://127.0.0.1:" + std::to_string(s_icecast->port()) + "/air.mp3"}));
     ASSERT_TRUE(qwtest::processUntil([&] { return s_icecast->mountListeners("/air.mp3") == 1; }));
     outputClock->run(50ms);
     ASSERT_TRUE(qwtest::processUntil([&] {
@@ -155,12 +157,14 @@ TEST_F(WindowStats, ACurlListenerReachesListenersTxtTheServerListAndTheHistory)
     window->updateStats();
     EXPECT_EQ(qwtest::readFile(listenerFolder.file("listeners.txt")), "1\r\n");
     QTreeWidgetItem* row = qwtest::serverList(window.get())->topLevelItem(0);
-    EXPECT_TRUE(row->text(1).startsWith(QString::fromUtf8("Streaming \u00b7 1 listener"))) << row->text(1).toStdString();
+    EXPECT_TRUE(row->text(1).startsWith(QString::fromUtf8("Streaming \u00b7 1 listener")))
+        << row->text(1).toStdString();
     EXPECT_TRUE(row->toolTip(1).startsWith("Peak: ")) << row->toolTip(1).toStdString();
 
     // One history line per minute of the window's clock (the minute began with the window's first
     // look, before anyone listened), with the local clock's Unix time.
-    const std::string history = QFileInfo(m_setup.settingsPath).absolutePath().toStdString() + "/listener-history.csv";
+    const std::string history =
+        QFileInfo(m_setup.settingsPath).absolutePath().toStdString() + "/listener-history.csv";
     EXPECT_EQ(qwtest::readFile(history), "");
     m_clock.advance(60s);
     window->updateStats();
@@ -202,14 +206,16 @@ TEST_F(WindowStats, SilenceWarnsAtTenSecondsDisconnectsAtThirtyAndReconnectsWhen
             grantedMs = std::min<int64_t>(grantedMs + 500, ms);
             gate->limitNs.store(100'000'000'000 + grantedMs * 1'000'000);
             const uint64_t whole = static_cast<uint64_t>(std::max<int64_t>(grantedMs - 30, 0) / 1000);
-            if (!qwtest::processUntil([&] { return window->streamSession().stats().silenceSeconds >= whole; }))
+            if (!qwtest::processUntil(
+                    [&] { return window->streamSession().stats().silenceSeconds >= whole; }))
                 return false;
         }
         return true;
     };
     const QString warning = "Dead air: no sound for 10 seconds.";
-    const QString pause = "No sound for 30 seconds: disconnected. Quillonwave connects again when the sound is "
-                          "back (Settings > Sound).";
+    const QString pause =
+        "No sound for 30 seconds: disconnected. Quillonwave connects again when the sound is "
+        "back (Settings > Sound).";
 
     ASSERT_TRUE(silenceFor(9900));
     window->updateStats();
@@ -251,6 +257,61 @@ TEST_F(WindowStats, SilenceWarnsAtTenSecondsDisconnectsAtThirtyAndReconnectsWhen
         return s_icecast->mountIsLive("/air.mp3");
     }));
     connect->click();
+}
+
+TEST(WindowListenerFile, RewritesOnChangeOrAfterAMinuteAndCountsOnlyItsServers)
+{
+    qwtest::ManualClock clock;
+    qwtest::TempDir first;
+    qwtest::TempDir second;
+    qwtest::WindowSetup setup;
+    setup.steadyNow = [&clock] { return clock.now(); };
+    setup.config.servers = {setup.icecastServer("a", 9, "/a"), setup.icecastServer("b", 9, "/b"),
+                            setup.icecastServer("c", 9, "/c")};
+    setup.config.servers[2].countsForListenerFile = false;
+    setup.config.listenerFile = {true, first.path()};
+    auto window = setup.open();
+    const auto write = [&](int a, int b) {
+        QHash<QString, kestrelux::StreamOutput::Stats> running;
+        for (const auto& [id, listeners] : {std::pair{"a", a}, std::pair{"b", b}, std::pair{"c", 50}}) {
+            kestrelux::StreamOutput::Stats stats;
+            stats.status = kestrelux::StreamStatus::Streaming;
+            stats.listeners = listeners;
+            running.insert(id, stats);
+        }
+        window->writeListenerFile(running);
+    };
+    const std::string file = first.file("listeners.txt");
+
+    write(3, 4);  // c does not count
+    EXPECT_EQ(qwtest::readFile(file), "7\r\n");
+    qwtest::writeFile(file, "changed by hand\r\n");
+    clock.advance(59999ms);
+    write(3, 4);
+    EXPECT_EQ(qwtest::readFile(file), "changed by hand\r\n") << "the same count within a minute";
+    clock.advance(1ms);
+    write(3, 4);
+    EXPECT_EQ(qwtest::readFile(file), "7\r\n") << "the same count after a minute";
+    write(3, -1);  // an unknown count does not count
+    EXPECT_EQ(qwtest::readFile(file), "3\r\n");
+
+    window->close();
+}
+
+TEST(WindowListenerFile, AFolderThatCannotBeWrittenIsLoggedOncePerError)
+{
+    qwtest::ManualClock clock;
+    qwtest::WindowSetup setup;
+    setup.steadyNow = [&clock] { return clock.now(); };
+    qwtest::writeFile(setup.dir.file("plain-file"), "not a folder");
+    setup.config.listenerFile = {true, setup.dir.file("plain-file/listeners")};
+    auto window = setup.open();
+    const QHash<QString, kestrelux::StreamOutput::Stats> none;
+    window->writeListenerFile(none);
+    clock.advance(61s);
+    window->writeListenerFile(none);
+    EXPECT_EQ(qwtest::logText(window.get()).count("Could not write listeners.txt: "), 1)
+        << qwtest::logText(window.get()).toStdString();
 }
 
 }  // namespace

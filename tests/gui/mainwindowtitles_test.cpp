@@ -7,14 +7,16 @@
 #include "tests/support/manualclock.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/ports.h"
+#include "tests/support/scriptedserver.h"
 
+#include <QAction>
 #include <QImage>
 #include <QLabel>
-#include <QAction>
 #include <QLineEdit>
 
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,20 +122,23 @@ TEST_F(WindowTitles, ANowPlayingFileReachesIcecastAndThePanelWithItsCoverAfterTh
     EXPECT_FALSE(qwtest::logHas(window.get(), "Title: ")) << "published before the settle time";
     clock.advance(1ms);
     ASSERT_TRUE(reachesIcecast(*window, "The Owls - Night Flight"))
-        << s_icecast->mountTitle("/titles.mp3") << "\n" << qwtest::logText(window.get()).toStdString();
+        << s_icecast->mountTitle("/titles.mp3") << "\n"
+        << qwtest::logText(window.get()).toStdString();
     EXPECT_TRUE(qwtest::logHas(window.get(), "Title: The Owls - Night Flight"));
     EXPECT_EQ(line->text(), "The Owls - Night Flight");
 
     QLabel* panel = label(window.get(), "Now playing");
     QLabel* coverLabel = label(window.get(), "Cover");
     ASSERT_TRUE(panel && coverLabel);
-    EXPECT_EQ(panel->text(), QString::fromUtf8("<b>Night Flight</b> <span style=\"color:gray\">\u00b7 The Owls</span>"));
+    EXPECT_EQ(panel->text(),
+              QString::fromUtf8("<b>Night Flight</b> <span style=\"color:gray\">\u00b7 The Owls</span>"));
     EXPECT_EQ(panel->toolTip(), "Title: Night Flight\nArtist: The Owls");
     const QString coverPath = QString::fromStdString(m_covers + "/The Owls - Night Flight.png");
     ASSERT_TRUE(qwtest::processUntil([&] { return qwtest::logHas(window.get(), "Cover: " + coverPath); }))
         << qwtest::logText(window.get()).toStdString();
     EXPECT_EQ(coverLabel->pixmap().size(), QSize(44, 22));
-    EXPECT_TRUE(coverLabel->toolTip().startsWith("<img src=\"file://")) << coverLabel->toolTip().toStdString();
+    EXPECT_TRUE(coverLabel->toolTip().startsWith("<img src=\"file://"))
+        << coverLabel->toolTip().toStdString();
     const QImage large(QString::fromStdString(m_temp.file("Quillonwave-cover-2.png")));
     EXPECT_EQ(large.size(), QSize(480, 240)) << "the tool tip's picture";
     window->show();
@@ -171,7 +176,8 @@ TEST_F(WindowTitles, ATcpClientReachesIcecastAndAFifoForACoverNeverHoldsTheWindo
             {"bash", "-c", "printf '%s' \"$1\" > /dev/tcp/127.0.0.1/" + std::to_string(port), "send", text});
     };
     ASSERT_EQ(send("Tcp Artist - Tcp Song\n").first, 0);
-    ASSERT_TRUE(reachesIcecast(*window, "Tcp Artist - Tcp Song")) << qwtest::logText(window.get()).toStdString();
+    ASSERT_TRUE(reachesIcecast(*window, "Tcp Artist - Tcp Song"))
+        << qwtest::logText(window.get()).toStdString();
     ASSERT_TRUE(qwtest::processUntil([&] { return qwtest::logHas(window.get(), "Cover: "); }));
 
     // The cover named after the song is a FIFO: opening it would wait for a writer for ever.
@@ -238,7 +244,8 @@ TEST_F(WindowTitles, ConnectOffWritesTheTracklistOrLogsItWhenTheWriteFails)
         auto window = setup.open();
 
         qwtest::recordButton(window.get())->click();
-        ASSERT_TRUE(qwtest::recordButton(window.get())->isChecked()) << qwtest::logText(window.get()).toStdString();
+        ASSERT_TRUE(qwtest::recordButton(window.get())->isChecked())
+            << qwtest::logText(window.get()).toStdString();
         qwtest::connectButton(window.get())->click();
         clock.advance(5s);
         type(*window, "Band - One");
@@ -253,7 +260,8 @@ TEST_F(WindowTitles, ConnectOffWritesTheTracklistOrLogsItWhenTheWriteFails)
             EXPECT_TRUE(log.contains("Tracklist:\n" + list)) << log.toStdString();
             EXPECT_FALSE(log.contains("Tracklist saved")) << log.toStdString();
         } else {
-            EXPECT_TRUE(log.contains("Tracklist saved: " + QString::fromStdString(file))) << log.toStdString();
+            EXPECT_TRUE(log.contains("Tracklist saved: " + QString::fromStdString(file)))
+                << log.toStdString();
             EXPECT_EQ(qwtest::readFile(file), list.toStdString());
         }
 
@@ -283,8 +291,10 @@ TEST_F(WindowTitles, ARecordingsTracklistSurvivesFailedStreamsAndClosing)
     // Going on air again starts a new list: the old one is saved first.
     m_setup.now = m_setup.now.addSecs(60);
     qwtest::connectButton(window.get())->click();
-    ASSERT_TRUE(qwtest::logHas(window.get(), "Tracklist saved: ")) << qwtest::logText(window.get()).toStdString();
-    EXPECT_EQ(qwtest::readFile(folder.file("tracklist 2026-12-07 09-01-00.txt")), "00:00  Band - Before The Failure\n");
+    ASSERT_TRUE(qwtest::logHas(window.get(), "Tracklist saved: "))
+        << qwtest::logText(window.get()).toStdString();
+    EXPECT_EQ(qwtest::readFile(folder.file("tracklist 2026-12-07 09-01-00.txt")),
+              "00:00  Band - Before The Failure\n");
 
     // The recording runs on, so the new broadcast's list is saved too, here by closing the program.
     type(*window, "Band - After The Failure");
@@ -295,6 +305,60 @@ TEST_F(WindowTitles, ARecordingsTracklistSurvivesFailedStreamsAndClosing)
     // The new list starts with the title that was still playing.
     EXPECT_EQ(qwtest::readFile(folder.file("tracklist 2026-12-07 09-02-00.txt")),
               "00:00  Band - Before The Failure\n00:00  Band - After The Failure\n");
+}
+
+TEST_F(WindowTitles, TuneInHearsEachTitleOnlyWhileOnAirAndTheLogFollowsItsAnswers)
+{
+    std::mutex mutex;
+    std::vector<std::string> requests;
+    const std::vector<std::string> answers = {"200 OK", "200 OK", "403 Forbidden", "200 OK"};
+    qwtest::ScriptedServer tunein;
+    ASSERT_TRUE(tunein.start([&](int fd, std::stop_token) {
+        const std::string request = qwtest::readUntil(fd, "\r\n\r\n");
+        size_t n = 0;
+        {
+            const std::lock_guard lock(mutex);
+            requests.push_back(request);
+            n = requests.size() - 1;
+        }
+        qwtest::writeAll(fd, "HTTP/1.1 " + answers[std::min(n, answers.size() - 1)] +
+                                 "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    }));
+    m_setup.config.tunein = {true, "s123456", "partner-7"};
+    m_setup.secrets["Quillonwave/tunein"] = "partner-secret";
+    m_setup.tuneInServer = std::make_pair(std::string("127.0.0.1"), tunein.port());
+    auto window = m_setup.open();
+    type(*window, "Before - The Show");  // not on air: TuneIn hears nothing
+    qwtest::connectButton(window.get())->click();
+    ASSERT_TRUE(qwtest::processUntil([&] { return s_icecast->mountIsLive("/titles.mp3"); }));
+
+    const auto count = [&](const QString& text) { return qwtest::logText(window.get()).count(text); };
+    struct Step {
+        const char* title;
+        int arrives;  // "now playing arrives" lines after the answer
+        int refused;
+    };
+    const Step steps[] = {
+        {"Band - One", 1, 0}, {"Band - Two", 1, 0}, {"Band - Three", 1, 1}, {"Band - Four", 2, 1}};
+    int sent = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        type(*window, step.title);
+        ++sent;
+        ASSERT_TRUE(qwtest::processUntil([&] {
+            const std::lock_guard lock(mutex);
+            return static_cast<int>(requests.size()) == sent;
+        }));
+        ASSERT_TRUE(qwtest::processUntil([&] {
+            return count("TuneIn: now playing arrives.") == step.arrives &&
+                   count("TuneIn: TuneIn refused the partner ID or key.") == step.refused;
+        })) << qwtest::logText(window.get()).toStdString();
+    }
+    const std::lock_guard lock(mutex);
+    EXPECT_NE(requests.front().find("Band"), std::string::npos) << requests.front();
+    EXPECT_NE(requests.front().find("partner-secret"), std::string::npos) << requests.front();
+    EXPECT_EQ(tunein.connectionsAccepted(), 4);
+    qwtest::connectButton(window.get())->click();
 }
 
 }  // namespace

@@ -30,19 +30,22 @@ QRect differingRegion(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x)
             if (colourDistance(a.pixel(x, y), b.pixel(x, y)) > 96) region |= QRect(x, y, 1, 1);
     if (region.isEmpty()) return region;
-    return QRect(QPoint(region.left() & ~1, region.top() & ~1), QPoint(region.right() | 1, region.bottom() | 1));
+    return QRect(QPoint(region.left() & ~1, region.top() & ~1),
+                 QPoint(region.right() | 1, region.bottom() | 1));
 }
 
 double meanDifference(const QImage& a, const QImage& b)
 {
     double sum = 0;
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) sum += colourDistance(a.pixel(x, y), b.pixel(x, y));
+        for (int x = 0; x < a.width(); ++x)
+            sum += colourDistance(a.pixel(x, y), b.pixel(x, y));
     return sum / (3.0 * a.width() * a.height());
 }
 
 // The first and the last picture of the recording, cut to the region.
-std::pair<QImage, QImage> firstAndLast(const std::string& recording, const QRect& region, const qwtest::TempDir& dir)
+std::pair<QImage, QImage> firstAndLast(const std::string& recording, const QRect& region,
+                                       const qwtest::TempDir& dir)
 {
     const std::string raw = dir.file("region.rgb");
     const auto [code, output] = qwtest::runCommand(
@@ -66,8 +69,9 @@ std::pair<QImage, QImage> firstAndLast(const std::string& recording, const QRect
 std::map<std::string, std::map<std::string, std::string>> streams(const std::string& recording)
 {
     std::map<std::string, std::map<std::string, std::string>> out;
-    const auto [code, output] = qwtest::runCommand({"ffprobe", "-v", "error", "-of", "compact", "-show_entries",
-                                                    "stream=codec_type,codec_name,width,height", recording});
+    const auto [code, output] =
+        qwtest::runCommand({"ffprobe", "-v", "error", "-of", "compact", "-show_entries",
+                            "stream=codec_type,codec_name,width,height", recording});
     EXPECT_EQ(code, 0) << output;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
@@ -133,7 +137,9 @@ TEST(WindowVideo, TheRtmpRecordingHoldsTheVideoAndItsTitleFollowsThePublishedTit
     ASSERT_TRUE(nginx.stopGracefully()) << nginx.log();
 
     // A picture that cannot be loaded is reported once, however often the picture is drawn again.
-    EXPECT_EQ(qwtest::logText(window.get()).count("Video: image not shown: " + QString::fromStdString(setup.config.video.logoPath)), 1)
+    EXPECT_EQ(qwtest::logText(window.get())
+                  .count("Video: image not shown: " + QString::fromStdString(setup.config.video.logoPath)),
+              1)
         << qwtest::logText(window.get()).toStdString();
 
     const std::string recording = nginx.recording("night-owls");

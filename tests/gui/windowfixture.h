@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qwtest {
@@ -66,6 +67,7 @@ public:
         services.now = [this] { return now; };
         services.steadyNow = steadyNow;
         services.makeAudioInput = makeAudioInput;
+        services.tuneInServer = tuneInServer;
         return std::make_unique<kestrelux::gui::MainWindow>(nullptr, services);
     }
 
@@ -76,6 +78,7 @@ public:
     QDateTime now = QDateTime(QDate(2026, 12, 7), QTime(9, 0));  // a Monday
     std::function<std::chrono::steady_clock::time_point()> steadyNow;  // empty: the steady clock
     std::function<std::unique_ptr<kestrelux::IAudioInput>()> makeAudioInput;  // empty: the demo input
+    std::optional<std::pair<std::string, uint16_t>> tuneInServer;              // empty: TuneIn itself
 };
 
 inline QPushButton* connectButton(QWidget* window)
