@@ -1,6 +1,7 @@
 #include "gui/settings/settingsdialog.h"
 
 #include "config/configstore.h"
+#include "config/credentialstore.h"
 #include "gui/ask.h"
 #include "gui/settings/pageutils.h"
 #include "gui/settings/programpage.h"
@@ -118,7 +119,7 @@ ServersPage* SettingsDialog::buildServersTab()
 
 TitlesPage* SettingsDialog::buildTitlesTab()
 {
-    return new TitlesPage(m_working);
+    return new TitlesPage(m_working, playerNames(), credentialStore());
 }
 
 VideoPage* SettingsDialog::buildVideoTab()
