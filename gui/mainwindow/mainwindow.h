@@ -8,6 +8,7 @@
 #include "engine/streammetadata.h"
 #include "engine/streamstatus.h"
 #include "engine/videostreamer.h"
+#include "gui/ask.h"
 #include "output/streamoutput.h"
 
 #include <QDateTime>
@@ -219,9 +220,6 @@ private:
 // shown one; a double click only shows (its first click has already toggled).
 enum class TrayReaction { Nothing, Show, Hide };
 TrayReaction trayReaction(QSystemTrayIcon::ActivationReason reason, bool hiddenOrMinimised);
-
-// The program's Yes/No question; No is the default and the answer when the box is closed.
-bool ask(QWidget* parent, const QString& title, const QString& text);
 
 // The window and tray icon: the program's picture with a green (streaming) or red (recording) dot.
 QIcon stateIcon(bool streaming, bool recording);

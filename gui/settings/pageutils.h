@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+class QLabel;
+class QScrollArea;
+class QWidget;
+
+namespace kestrelux::gui {
+
+// The settings pages' frame: resizable, frameless, never a horizontal scroll bar.
+QScrollArea* scrollPage(QWidget* page);
+
+// Resizes a window to the wanted size, kept 40 pixels narrower and 70 lower than the available area of
+// its parent's screen (the primary screen without a parent), but never below its minimum size.
+void resizeToScreen(QWidget* window, QSize wanted);
+
+// A label with word wrap on.
+QLabel* wrappedLabel(const QString& text, QWidget* parent);
+
+}  // namespace kestrelux::gui
