@@ -258,7 +258,9 @@ TEST(ServersPage, StoredAddressesLoadAndReadBack)
         EXPECT_EQ(d.edit("serverMount")->text().toStdString(), c.mount);
         EXPECT_EQ(d.box("serverTls")->isChecked(), c.tlsShown);
         const ServerProfile stored = onlyServer(d.dialog->editedConfig());
-        if (c.storedUrl) EXPECT_EQ(stored.url, c.storedUrl);
+        if (c.storedUrl) {
+            EXPECT_EQ(stored.url, c.storedUrl);
+        }
         EXPECT_EQ(stored.useTls, c.storedTls);
     }
 }
