@@ -91,7 +91,10 @@ EntryFields readEntry(const QString& path)
             fields.found = true;
             fields.exec = value;
         } else if (key == QLatin1String("Hidden")) {
-            fields.hidden = value == QLatin1String("true");
+            fields.hidden = fields.hidden || value == QLatin1String("true");
+        } else if (key == QLatin1String("X-GNOME-Autostart-enabled")) {
+            // What GNOME's list of start-up programs writes when the user switches the entry off.
+            fields.hidden = fields.hidden || value == QLatin1String("false");
         }
     }
     return fields;

@@ -18,7 +18,8 @@ QString defaultEntryPath();
 // The whole desktop entry for an Exec value.
 QByteArray entryText(const QString& execValue);
 
-// True when the entry exists, is not hidden and its Exec value is commandLine() exactly. An empty
+// True when the entry exists, is neither hidden nor switched off by the desktop, and its Exec value is
+// commandLine() exactly. An empty
 // path means defaultEntryPath().
 bool isEnabled(const QString& entryPath = {});
 

@@ -1,12 +1,14 @@
 #include "import/importrules.h"
 
+#include "config/serverrules.h"
+
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace kestrelux::SettingsImport {
 namespace {
 
-// The rates offered for MP3; a stream settles its own rate when it starts (Opus at 48000).
-constexpr int kCommonSampleRates[] = {22050, 32000, 44100, 48000};
 constexpr int kFallbackSampleRate = 44100;
 constexpr int kMinBitrateKbps = 8;
 constexpr int kMaxBitrateKbps = 320;
@@ -92,9 +94,11 @@ std::string importFormat(const QString& text, FormatUse use, const QString& labe
 
 void applyRateAndChannels(ServerProfile& profile, int sampleRate, int channels)
 {
-    profile.sampleRate = kFallbackSampleRate;
-    for (const int rate : kCommonSampleRates)
-        if (rate == sampleRate) profile.sampleRate = rate;
+    // The rates offered for MP3 whatever the format: a stream settles its own rate when it starts
+    // (Opus at 48000).
+    const std::vector<int> rates = sampleRatesFor("mp3");
+    const bool offered = std::find(rates.begin(), rates.end(), sampleRate) != rates.end();
+    profile.sampleRate = offered ? sampleRate : kFallbackSampleRate;
     profile.channels = channels == 1 ? 1 : 2;
 }
 

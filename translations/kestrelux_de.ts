@@ -2,10 +2,52 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>Ask</name>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+</context>
+<context>
     <name>Autostart</name>
     <message>
         <source>The startup list could not be changed.</source>
         <translation>Die Liste der Programme, die beim Anmelden starten, konnte nicht geändert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigStore</name>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>%1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot create folder %1.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>The config file is not valid JSON: %1</source>
+        <translation>Die Konfigurationsdatei ist kein gültiges JSON: %1</translation>
+    </message>
+    <message>
+        <source>The config file does not have the expected structure.</source>
+        <translation>Die Konfigurationsdatei hat nicht den erwarteten Aufbau.</translation>
+    </message>
+    <message>
+        <source>The config file is missing a version number.</source>
+        <translation>In der Konfigurationsdatei fehlt eine Versionsnummer.</translation>
+    </message>
+    <message>
+        <source>The config file has an invalid version number.</source>
+        <translation>Die Konfigurationsdatei hat eine ungültige Versionsnummer.</translation>
+    </message>
+    <message>
+        <source>These settings come from a newer version of Quillonwave.</source>
+        <translation>Diese Einstellungen stammen von einer neueren Version von Quillonwave.</translation>
     </message>
 </context>
 <context>
@@ -878,6 +920,336 @@
         <source>The stream encoder could not restart: %1</source>
         <translation>Der Stream-Encoder konnte nicht neu starten: %1</translation>
     </message>
+    <message>
+        <source>Enter the server address (rtmp:// or rtmps://).</source>
+        <translation>Geben Sie die Serveradresse ein (rtmp:// oder rtmps://).</translation>
+    </message>
+    <message>
+        <source>The server address must start with rtmp:// or rtmps://.</source>
+        <translation>Die Serveradresse muss mit rtmp:// oder rtmps:// beginnen.</translation>
+    </message>
+    <message>
+        <source>Do not put a user name or password in the address.</source>
+        <translation>Schreiben Sie keinen Benutzernamen und kein Passwort in die Adresse.</translation>
+    </message>
+    <message>
+        <source>Enter the server address.</source>
+        <translation>Geben Sie die Serveradresse ein.</translation>
+    </message>
+    <message>
+        <source>Do not put a user name or password in the address; there are separate fields for them.</source>
+        <translation>Schreiben Sie keinen Benutzernamen und kein Passwort in die Adresse; dafür gibt es eigene Felder.</translation>
+    </message>
+    <message>
+        <source>Choose a video bitrate between %1 and %2 kbit/s (Settings &gt; Video).</source>
+        <translation>Wählen Sie eine Video-Bitrate zwischen %1 und %2 kbit/s (Einstellungen &gt; Video).</translation>
+    </message>
+    <message>
+        <source>Choose a video bitrate between %1 and %2 kbit/s.</source>
+        <translation>Wählen Sie eine Video-Bitrate zwischen %1 und %2 kbit/s.</translation>
+    </message>
+    <message>
+        <source>Choose an image for the video, or use the now playing card (Settings &gt; Video).</source>
+        <translation>Wählen Sie ein Bild für das Video, oder verwenden Sie die Jetzt-läuft-Karte (Einstellungen &gt; Video).</translation>
+    </message>
+    <message>
+        <source>Choose an image for the video, or use the now playing card.</source>
+        <translation>Wählen Sie ein Bild für das Video, oder verwenden Sie die Jetzt-läuft-Karte.</translation>
+    </message>
+    <message>
+        <source>Unknown format.</source>
+        <translation>Unbekanntes Format.</translation>
+    </message>
+    <message>
+        <source>Add a mount point to the address, for example http://server:8000/live.mp3. Without one, listeners get the Icecast status page instead of the stream.</source>
+        <translation>Ergänzen Sie die Adresse um einen Mountpoint, zum Beispiel http://server:8000/live.mp3. Ohne ihn bekommen Hörer die Icecast-Statusseite statt des Streams.</translation>
+    </message>
+    <message>
+        <source>Unknown server type.</source>
+        <translation>Unbekannter Servertyp.</translation>
+    </message>
+    <message>
+        <source>A Shoutcast 1 server only carries MP3. Choose mp3 as the format, or pick Shoutcast 2 if your host has that.</source>
+        <translation>Ein Shoutcast-1-Server überträgt nur MP3. Wählen Sie mp3 als Format, oder nehmen Sie Shoutcast 2, wenn Ihr Anbieter das hat.</translation>
+    </message>
+    <message>
+        <source>AAC on a Shoutcast 2 server often does not work: the Shoutcast directory cannot list it and DNAS 2.6 has a bug with it. MP3 is the safe choice.</source>
+        <translation>AAC auf einem Shoutcast-2-Server funktioniert oft nicht: Das Shoutcast-Verzeichnis kann es nicht listen, und DNAS 2.6 hat damit einen Fehler. MP3 ist die sichere Wahl.</translation>
+    </message>
+    <message>
+        <source>A Shoutcast 2 server accepts this format, but not every player can handle it. MP3 plays everywhere; for a low bitrate an Icecast server is the safer choice.</source>
+        <translation>Ein Shoutcast-2-Server nimmt dieses Format an, aber nicht jeder Player kann es abspielen. MP3 läuft überall; für eine niedrige Bitrate ist ein Icecast-Server die sicherere Wahl.</translation>
+    </message>
+    <message>
+        <source>The Shoutcast stream ID must be between 1 and 999.</source>
+        <translation>Die Shoutcast-Stream-ID muss zwischen 1 und 999 liegen.</translation>
+    </message>
+    <message>
+        <source>%1 uses AAC. Choose aac as the format.</source>
+        <translation>%1 verwendet AAC. Wählen Sie aac als Format.</translation>
+    </message>
+    <message>
+        <source>Choose one of the AAC bitrates for mono: %1 kbit/s.</source>
+        <translation>Wählen Sie eine der AAC-Bitraten für Mono: %1 kbit/s.</translation>
+    </message>
+    <message>
+        <source>Choose one of the AAC bitrates for stereo: %1 kbit/s.</source>
+        <translation>Wählen Sie eine der AAC-Bitraten für Stereo: %1 kbit/s.</translation>
+    </message>
+    <message>
+        <source>Choose a bitrate between 8 and 320 kbit/s.</source>
+        <translation>Wählen Sie eine Bitrate zwischen 8 und 320 kbit/s.</translation>
+    </message>
+    <message>
+        <source>FLAC is too heavy for most listeners and many servers will not relay it. Use it for recordings instead.</source>
+        <translation>FLAC ist für die meisten Hörer zu schwer, und viele Server leiten es nicht weiter. Verwenden Sie es stattdessen für Aufnahmen.</translation>
+    </message>
+    <message>
+        <source>Choose a folder for recordings.</source>
+        <translation>Wählen Sie einen Ordner für Aufnahmen.</translation>
+    </message>
+    <message>
+        <source>Enter a file name pattern.</source>
+        <translation>Geben Sie ein Dateinamenmuster ein.</translation>
+    </message>
+    <message>
+        <source>Unknown recording format.</source>
+        <translation>Unbekanntes Aufnahmeformat.</translation>
+    </message>
+    <message>
+        <source>The split interval cannot be negative.</source>
+        <translation>Der Teilungsabstand darf nicht negativ sein.</translation>
+    </message>
+    <message>
+        <source>Cannot create a network socket.</source>
+        <translation>Es kann kein Netzwerk-Socket angelegt werden.</translation>
+    </message>
+    <message>
+        <source>This computer has reserved port %1 for its own use; choose another port (9002 is usually free).</source>
+        <translation>Dieser Computer hat Port %1 für sich reserviert; wählen Sie einen anderen Port (9002 ist meist frei).</translation>
+    </message>
+    <message>
+        <source>Port %1 is already in use (is Rocket Broadcaster or another program listening there?).</source>
+        <translation>Port %1 ist schon belegt (lauscht dort Rocket Broadcaster oder ein anderes Programm?).</translation>
+    </message>
+    <message>
+        <source>Cannot start the title listener.</source>
+        <translation>Der Titelempfang kann nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>station ID, partner ID or partner key is missing</source>
+        <translation>Sender-ID, Partner-ID oder Partnerschlüssel fehlt</translation>
+    </message>
+    <message>
+        <source>no connection to TuneIn (%1)</source>
+        <translation>keine Verbindung zu TuneIn (%1)</translation>
+    </message>
+    <message>
+        <source>the connection to TuneIn dropped</source>
+        <translation>die Verbindung zu TuneIn brach ab</translation>
+    </message>
+    <message>
+        <source>no answer from TuneIn</source>
+        <translation>keine Antwort von TuneIn</translation>
+    </message>
+    <message>
+        <source>TuneIn refused the partner ID or key</source>
+        <translation>TuneIn hat die Partner-ID oder den Schlüssel abgelehnt</translation>
+    </message>
+    <message>
+        <source>TuneIn answered HTTP %1</source>
+        <translation>TuneIn antwortete mit HTTP %1</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>%1 B</source>
+        <translation>%1 B</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsImport</name>
+    <message>
+        <source>Server &quot;%1&quot; is listed but has no settings; skipped.</source>
+        <translation>Server „%1“ ist aufgeführt, hat aber keine Einstellungen; übersprungen.</translation>
+    </message>
+    <message>
+        <source>Server &quot;%1&quot; uses a server type Quillonwave does not support; skipped.</source>
+        <translation>Server „%1“ verwendet einen Servertyp, den Quillonwave nicht unterstützt; übersprungen.</translation>
+    </message>
+    <message>
+        <source>%1: butt uses TLS/SSL for this Shoutcast server; Quillonwave only encrypts Icecast connections. It may not connect.</source>
+        <translation>%1: butt verwendet für diesen Shoutcast-Server TLS/SSL; Quillonwave verschlüsselt nur Icecast-Verbindungen. Die Verbindung klappt vielleicht nicht.</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>Aufnahme</translation>
+    </message>
+    <message>
+        <source>Recording: the file name uses date codes Quillonwave does not know; check it in Settings &gt; Recording.</source>
+        <translation>Aufnahme: Der Dateiname verwendet Datumscodes, die Quillonwave nicht kennt; prüfen Sie ihn unter Einstellungen &gt; Aufnahme.</translation>
+    </message>
+    <message>
+        <source>butt&apos;s compressor becomes the AGC, with a limiter added for safety.</source>
+        <translation>Der Kompressor von butt wird zur AGC, zur Sicherheit mit einem Limiter.</translation>
+    </message>
+    <message>
+        <source>Titles: butt read the last line of the file; Quillonwave reads the first (or uses a format in Settings &gt; Titles).</source>
+        <translation>Titel: butt las die letzte Zeile der Datei; Quillonwave liest die erste (oder ein Format unter Einstellungen &gt; Titel).</translation>
+    </message>
+    <message>
+        <source>Titles from a web address are not supported yet; not imported.</source>
+        <translation>Titel von einer Webadresse werden noch nicht unterstützt; nicht übernommen.</translation>
+    </message>
+    <message>
+        <source>This is not a butt settings file.</source>
+        <translation>Das ist keine Einstellungsdatei von butt.</translation>
+    </message>
+    <message>
+        <source>No servers found in this butt file.</source>
+        <translation>In dieser butt-Datei wurden keine Server gefunden.</translation>
+    </message>
+    <message>
+        <source>This is not an Edcast, Oddcast or AltaCast encoder file (*.cfg).</source>
+        <translation>Das ist keine Encoder-Datei von Edcast, Oddcast oder AltaCast (*.cfg).</translation>
+    </message>
+    <message>
+        <source>%1: Icecast 1 is taken over as Icecast 2.</source>
+        <translation>%1: Icecast 1 wird als Icecast 2 übernommen.</translation>
+    </message>
+    <message>
+        <source>%1: AAC is not available in Quillonwave; MP3 is used instead.</source>
+        <translation>%1: AAC ist in Quillonwave nicht verfügbar; stattdessen wird MP3 verwendet.</translation>
+    </message>
+    <message>
+        <source>%1: FLAC is too heavy for streaming; MP3 is used instead.</source>
+        <translation>%1: FLAC ist zum Streamen zu schwer; stattdessen wird MP3 verwendet.</translation>
+    </message>
+    <message>
+        <source>%1: WAV recordings become FLAC (same quality, smaller files).</source>
+        <translation>%1: WAV-Aufnahmen werden zu FLAC (gleiche Qualität, kleinere Dateien).</translation>
+    </message>
+    <message>
+        <source>%1: unknown format &quot;%2&quot;; MP3 is used instead.</source>
+        <translation>%1: unbekanntes Format „%2“; stattdessen wird MP3 verwendet.</translation>
+    </message>
+    <message>
+        <source>%1: a Shoutcast 1 server only carries MP3; switched to MP3.</source>
+        <translation>%1: Ein Shoutcast-1-Server überträgt nur MP3; auf MP3 umgestellt.</translation>
+    </message>
+    <message>
+        <source>the file ends early</source>
+        <translation>die Datei endet vorzeitig</translation>
+    </message>
+    <message>
+        <source>This is not a Mixxx broadcast profile (*.bcp.xml).</source>
+        <translation>Das ist kein Mixxx-Sendeprofil (*.bcp.xml).</translation>
+    </message>
+    <message>
+        <source>%1: Mixxx keeps the password in the system keyring; fill it in under Servers.</source>
+        <translation>%1: Mixxx bewahrt das Passwort im Schlüsselbund des Systems auf; tragen Sie es unter Server ein.</translation>
+    </message>
+    <message>
+        <source>The profile is damaged (%1); only the settings before that point were read.</source>
+        <translation>Das Profil ist beschädigt (%1); nur die Einstellungen vor dieser Stelle wurden gelesen.</translation>
+    </message>
+    <message>
+        <source>This is not an OBS Studio service.json file.</source>
+        <translation>Das ist keine service.json-Datei von OBS Studio.</translation>
+    </message>
+    <message>
+        <source>OBS streams with &quot;%1&quot; here; Quillonwave can only take over RTMP services.</source>
+        <translation>OBS streamt hier mit „%1“; Quillonwave kann nur RTMP-Dienste übernehmen.</translation>
+    </message>
+    <message>
+        <source>RTMP server</source>
+        <translation>RTMP-Server</translation>
+    </message>
+    <message>
+        <source>OBS uses the service &quot;%1&quot; without an RTMP address; enter it in Quillonwave as a server of type &quot;RTMP server&quot;.</source>
+        <translation>OBS verwendet den Dienst „%1“ ohne RTMP-Adresse; tragen Sie ihn in Quillonwave als Server vom Typ „RTMP-Server“ ein.</translation>
+    </message>
+    <message>
+        <source>%1: OBS has no stream key saved; fill it in under Servers.</source>
+        <translation>%1: In OBS ist kein Streamschlüssel gespeichert; tragen Sie ihn unter Server ein.</translation>
+    </message>
+    <message>
+        <source>%1: OBS logs in with a user name and password; Quillonwave only sends the stream key.</source>
+        <translation>%1: OBS meldet sich mit Benutzername und Passwort an; Quillonwave sendet nur den Streamschlüssel.</translation>
+    </message>
+    <message>
+        <source>Video: Quillonwave sends its own video (Settings &gt; Video), not your OBS scenes.</source>
+        <translation>Video: Quillonwave sendet sein eigenes Video (Einstellungen &gt; Video), nicht Ihre OBS-Szenen.</translation>
+    </message>
+    <message>
+        <source>This is not a Rocket Broadcaster settings file.</source>
+        <translation>Das ist keine Einstellungsdatei von Rocket Broadcaster.</translation>
+    </message>
+    <message>
+        <source>Stream %1</source>
+        <translation>Stream %1</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; uses a server type Quillonwave does not know; skipped.</source>
+        <translation>„%1“ verwendet einen Servertyp, den Quillonwave nicht kennt; übersprungen.</translation>
+    </message>
+    <message>
+        <source>Rocket&apos;s sound processing (&quot;%1&quot;) is not copied; Quillonwave uses its own AGC (Normal). Adjust it in Settings &gt; Sound.</source>
+        <translation>Die Klangbearbeitung von Rocket („%1“) wird nicht übernommen; Quillonwave verwendet seine eigene AGC (Normal). Passen Sie sie unter Einstellungen &gt; Klang an.</translation>
+    </message>
+    <message>
+        <source>No streams found in this Rocket Broadcaster file.</source>
+        <translation>In dieser Rocket-Broadcaster-Datei wurden keine Streams gefunden.</translation>
+    </message>
+    <message>
+        <source>Servers, recording, compressor and the title file.</source>
+        <translation>Server, Aufnahme, Kompressor und die Titeldatei.</translation>
+    </message>
+    <message>
+        <source>butt settings (buttrc *.txt);;All files (*)</source>
+        <translation>butt-Einstellungen (buttrc *.txt);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>All streams from a .rbroadcast file.</source>
+        <translation>Alle Streams aus einer .rbroadcast-Datei.</translation>
+    </message>
+    <message>
+        <source>Rocket Broadcaster (*.rbroadcast);;All files (*)</source>
+        <translation>Rocket Broadcaster (*.rbroadcast);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>The stream service and stream key of a profile (Mixcloud, YouTube, Twitch or your own RTMP server). Each profile has its own service.json.</source>
+        <translation>Streamdienst und Streamschlüssel eines Profils (Mixcloud, YouTube, Twitch oder Ihr eigener RTMP-Server). Jedes Profil hat seine eigene service.json.</translation>
+    </message>
+    <message>
+        <source>OBS service (service.json);;All files (*)</source>
+        <translation>OBS-Dienst (service.json);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>A broadcast profile: server, format, bitrate and station details.</source>
+        <translation>Ein Sendeprofil: Server, Format, Bitrate und Senderangaben.</translation>
+    </message>
+    <message>
+        <source>Mixxx broadcast profile (*.bcp.xml);;All files (*)</source>
+        <translation>Mixxx-Sendeprofil (*.bcp.xml);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>One encoder: server, format, bitrate, station details and the recording folder. Each encoder has its own .cfg file next to the program.</source>
+        <translation>Ein Encoder: Server, Format, Bitrate, Senderangaben und der Aufnahmeordner. Jeder Encoder hat seine eigene .cfg-Datei neben dem Programm.</translation>
+    </message>
+    <message>
+        <source>Encoder settings (*.cfg);;All files (*)</source>
+        <translation>Encoder-Einstellungen (*.cfg);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>This file is too large to be a settings file (%1 MB).</source>
+        <translation>Diese Datei ist zu groß für eine Einstellungsdatei (%1 MB).</translation>
+    </message>
+    <message>
+        <source>Quillonwave does not recognise this file. It reads settings from butt, Rocket Broadcaster, OBS Studio, Mixxx, Edcast, Oddcast and AltaCast.</source>
+        <translation>Quillonwave erkennt diese Datei nicht. Es liest Einstellungen von butt, Rocket Broadcaster, OBS Studio, Mixxx, Edcast, Oddcast und AltaCast.</translation>
+    </message>
 </context>
 <context>
     <name>UpdateCheck</name>
@@ -923,37 +1295,6 @@
     </message>
 </context>
 <context>
-    <name>ConfigStore</name>
-    <message>
-        <source>Cannot open %1: %2</source>
-        <translation>%1 kann nicht geöffnet werden: %2</translation>
-    </message>
-    <message>
-        <source>Cannot create folder %1.</source>
-        <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
-    </message>
-    <message>
-        <source>The config file is not valid JSON: %1</source>
-        <translation>Die Konfigurationsdatei ist kein gültiges JSON: %1</translation>
-    </message>
-    <message>
-        <source>The config file does not have the expected structure.</source>
-        <translation>Die Konfigurationsdatei hat nicht den erwarteten Aufbau.</translation>
-    </message>
-    <message>
-        <source>The config file is missing a version number.</source>
-        <translation>In der Konfigurationsdatei fehlt eine Versionsnummer.</translation>
-    </message>
-    <message>
-        <source>The config file has an invalid version number.</source>
-        <translation>Die Konfigurationsdatei hat eine ungültige Versionsnummer.</translation>
-    </message>
-    <message>
-        <source>These settings come from a newer version of Quillonwave.</source>
-        <translation>Diese Einstellungen stammen von einer neueren Version von Quillonwave.</translation>
-    </message>
-</context>
-<context>
     <name>kestrelux::gui::GlobalHotkeys</name>
     <message>
         <source>Use a single key combination, not a sequence.</source>
@@ -973,6 +1314,365 @@
     </message>
 </context>
 <context>
+    <name>kestrelux::gui::MainWindow</name>
+    <message>
+        <source>Quillonwave %1 started.</source>
+        <translation>Quillonwave %1 gestartet.</translation>
+    </message>
+    <message>
+        <source>Settings file: %1</source>
+        <translation>Einstellungsdatei: %1</translation>
+    </message>
+    <message>
+        <source>Unreadable settings kept as: %1</source>
+        <translation>Unlesbare Einstellungen aufbewahrt als: %1</translation>
+    </message>
+    <message>
+        <source>Debug log: %1</source>
+        <translation>Debug-Protokoll: %1</translation>
+    </message>
+    <message>
+        <source>Your Kestrelux settings were taken over.</source>
+        <translation>Ihre Kestrelux-Einstellungen wurden übernommen.</translation>
+    </message>
+    <message>
+        <source>No server yet. Click Connect to add your first one.</source>
+        <translation>Noch kein Server. Klicken Sie auf Verbinden, um den ersten hinzuzufügen.</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>The settings could not be read:
+%1
+
+Quillonwave will start with default settings. The unreadable file is kept as:
+%2</source>
+        <translation>Die Einstellungen konnten nicht gelesen werden:
+%1
+
+Quillonwave startet mit den Standardeinstellungen. Die unlesbare Datei wird aufbewahrt als:
+%2</translation>
+    </message>
+    <message>
+        <source>The settings could not be read:
+%1
+
+Quillonwave will start with default settings and will not overwrite the existing settings file. Fix or remove that file and start Quillonwave again.</source>
+        <translation>Die Einstellungen konnten nicht gelesen werden:
+%1
+
+Quillonwave startet mit den Standardeinstellungen und überschreibt die vorhandene Einstellungsdatei nicht. Reparieren oder entfernen Sie diese Datei und starten Sie Quillonwave erneut.</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Verbinden</translation>
+    </message>
+    <message>
+        <source>Start streaming to all checked servers. Click again to stop.</source>
+        <translation>Startet das Streamen zu allen angehakten Servern. Erneut klicken zum Beenden.</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Aufnehmen</translation>
+    </message>
+    <message>
+        <source>Record to disk, separate from streaming. Click again to stop.</source>
+        <translation>Nimmt auf die Festplatte auf, unabhängig vom Streamen. Erneut klicken zum Beenden.</translation>
+    </message>
+    <message>
+        <source>Input level, before processing. Aim for peaks around -6 dB.</source>
+        <translation>Eingangspegel vor der Bearbeitung. Spitzen um -6 dB sind gut.</translation>
+    </message>
+    <message>
+        <source>Servers</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Sent</source>
+        <translation>Gesendet</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>AGC</source>
+        <translation>AGC</translation>
+    </message>
+    <message>
+        <source>Checked servers go on air when you click Connect</source>
+        <translation>Angehakte Server gehen auf Sendung, wenn Sie auf Verbinden klicken</translation>
+    </message>
+    <message>
+        <source>AGC (sound processing) for this server, on or off. Works live, also while on air. Set it up in Settings &gt; Sound.</source>
+        <translation>AGC (Klangbearbeitung) für diesen Server, an oder aus. Wirkt sofort, auch auf Sendung. Einrichten unter Einstellungen &gt; Klang.</translation>
+    </message>
+    <message>
+        <source>Cover</source>
+        <translation>Cover</translation>
+    </message>
+    <message>
+        <source>Now playing: Artist - Title, then press Enter</source>
+        <translation>Jetzt läuft: Interpret - Titel, dann Enter drücken</translation>
+    </message>
+    <message>
+        <source>Current title</source>
+        <translation>Aktueller Titel</translation>
+    </message>
+    <message>
+        <source>Shown in your listeners&apos; players. Can also come from a file or a media player: Settings &gt; Titles.</source>
+        <translation>Wird in den Playern Ihrer Hörer angezeigt. Kann auch aus einer Datei oder einem Mediaplayer kommen: Einstellungen &gt; Titel.</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Senden</translation>
+    </message>
+    <message>
+        <source>Now playing</source>
+        <translation>Jetzt läuft</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>Protokoll</translation>
+    </message>
+    <message>
+        <source>Drag to make the server list or the log taller</source>
+        <translation>Ziehen, um die Serverliste oder das Protokoll höher zu machen</translation>
+    </message>
+    <message>
+        <source>Not connected</source>
+        <translation>Nicht verbunden</translation>
+    </message>
+    <message>
+        <source>v%1</source>
+        <translation>v%1</translation>
+    </message>
+    <message>
+        <source>Quillonwave version</source>
+        <translation>Quillonwave-Version</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Settings...</source>
+        <translation>&amp;Einstellungen...</translation>
+    </message>
+    <message>
+        <source>&amp;Import...</source>
+        <translation>&amp;Importieren...</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;About Quillonwave</source>
+        <translation>Ü&amp;ber Quillonwave</translation>
+    </message>
+    <message>
+        <source>Check for &amp;updates...</source>
+        <translation>Nach &amp;Updates suchen...</translation>
+    </message>
+    <message>
+        <source>Asks %1 which version of Quillonwave is the newest.</source>
+        <translation>Fragt %1, welche Version von Quillonwave die neueste ist.</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Anzeigen</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Hotkey for %1 not available: %2</source>
+        <translation>Tastenkürzel für %1 nicht verfügbar: %2</translation>
+    </message>
+    <message>
+        <source>Default AGC</source>
+        <translation>Standard-AGC</translation>
+    </message>
+    <message>
+        <source>Own AGC for this server</source>
+        <translation>Eigene AGC für diesen Server</translation>
+    </message>
+    <message>
+        <source>No server yet: click Connect or Settings to add one</source>
+        <translation>Noch kein Server: Klicken Sie auf Verbinden oder Einstellungen, um einen hinzuzufügen</translation>
+    </message>
+    <message>
+        <source> — streaming</source>
+        <translation> — Streaming</translation>
+    </message>
+    <message>
+        <source> — record</source>
+        <translation> — Aufnahme</translation>
+    </message>
+    <message>
+        <source>Settings not saved: the existing settings file could not be read.</source>
+        <translation>Einstellungen nicht gespeichert: Die vorhandene Einstellungsdatei konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Settings not saved: %1</source>
+        <translation>Einstellungen nicht gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>The selected audio device is not available; using the default (system) sound instead. Check Settings &gt; Sound.</source>
+        <translation>Das gewählte Audiogerät ist nicht verfügbar; stattdessen wird der Standardklang des Systems verwendet. Prüfen Sie Einstellungen &gt; Klang.</translation>
+    </message>
+    <message>
+        <source>The audio device could not be opened.</source>
+        <translation>Das Audiogerät konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>No server yet. Add one in the window that opens now.</source>
+        <translation>Noch kein Server. Fügen Sie im Fenster, das sich jetzt öffnet, einen hinzu.</translation>
+    </message>
+    <message>
+        <source>Cannot connect: no server is checked. Tick one in the list.</source>
+        <translation>Verbinden nicht möglich: Kein Server ist angehakt. Haken Sie einen in der Liste an.</translation>
+    </message>
+    <message>
+        <source>Cannot record: %1</source>
+        <translation>Aufnehmen nicht möglich: %1</translation>
+    </message>
+    <message>
+        <source>Recording started in %1</source>
+        <translation>Aufnahme gestartet in %1</translation>
+    </message>
+    <message>
+        <source>[%1] AGC %2.</source>
+        <translation>[%1] AGC %2.</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>an</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>aus</translation>
+    </message>
+    <message>
+        <source>Waiting for sound</source>
+        <translation>Warte auf Ton</translation>
+    </message>
+    <message numerus="yes">
+        <source>Connected automatically to %n server(s).</source>
+        <translation>
+            <numerusform>Automatisch mit %n Server verbunden.</numerusform>
+            <numerusform>Automatisch mit %n Servern verbunden.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Hotkey: %1 %2</source>
+        <translation>Tastenkürzel: %1 %2</translation>
+    </message>
+    <message>
+        <source>Schedule: %1 starts recording.</source>
+        <translation>Zeitplan: %1 startet die Aufnahme.</translation>
+    </message>
+    <message>
+        <source>Schedule: block ended, recording stops.</source>
+        <translation>Zeitplan: Block beendet, Aufnahme endet.</translation>
+    </message>
+    <message>
+        <source>Schedule: %1 starts streaming.</source>
+        <translation>Zeitplan: %1 startet das Streamen.</translation>
+    </message>
+    <message>
+        <source>Schedule: block ended, streaming stops.</source>
+        <translation>Zeitplan: Block beendet, Streamen endet.</translation>
+    </message>
+    <message>
+        <source>Streaming or recording is in progress. Stop and exit?</source>
+        <translation>Streamen oder Aufnahme läuft. Beenden und schließen?</translation>
+    </message>
+    <message>
+        <source>[%1] %2</source>
+        <translation>[%1] %2</translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <translation>Verbinde...</translation>
+    </message>
+    <message>
+        <source>Streaming</source>
+        <translation>Sendet</translation>
+    </message>
+    <message>
+        <source>Reconnecting...</source>
+        <translation>Verbinde erneut...</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>Fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Streaming to %1 of %2 servers</source>
+        <translation>Sendet an %1 von %2 Servern</translation>
+    </message>
+    <message>
+        <source>Connected · %1</source>
+        <translation>Verbunden · %1</translation>
+    </message>
+    <message>
+        <source>Connected %1/%2 · %3</source>
+        <translation>Verbunden %1/%2 · %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n listener(s)</source>
+        <translation>
+            <numerusform>%n Hörer</numerusform>
+            <numerusform>%n Hörer</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Recording · %1</source>
+        <translation>Aufnahme · %1</translation>
+    </message>
+    <message>
+        <source>The server address must start with rtmp:// or rtmps://.</source>
+        <translation>Die Serveradresse muss mit rtmp:// oder rtmps:// beginnen.</translation>
+    </message>
+    <message>
+        <source>[%1] Cannot connect: %2</source>
+        <translation>[%1] Verbinden nicht möglich: %2</translation>
+    </message>
+    <message>
+        <source>[%1] No stream key is saved. The connection will fail.</source>
+        <translation>[%1] Es ist kein Streamschlüssel gespeichert. Die Verbindung wird fehlschlagen.</translation>
+    </message>
+    <message>
+        <source>[%1] No password is saved. The server will probably refuse the connection.</source>
+        <translation>[%1] Es ist kein Passwort gespeichert. Der Server wird die Verbindung wahrscheinlich ablehnen.</translation>
+    </message>
+    <message>
+        <source>[%1] The stream could not start.</source>
+        <translation>[%1] Der Stream konnte nicht starten.</translation>
+    </message>
+</context>
+<context>
     <name>kestrelux::gui::StandInWindow</name>
     <message>
         <source>&amp;Show</source>
@@ -981,6 +1681,13 @@
     <message>
         <source>E&amp;xit</source>
         <translation>&amp;Beenden</translation>
+    </message>
+</context>
+<context>
+    <name>kestrelux::gui::VuMeterWidget</name>
+    <message>
+        <source>Level meter</source>
+        <translation>Pegelanzeige</translation>
     </message>
 </context>
 </TS>

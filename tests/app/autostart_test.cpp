@@ -71,8 +71,13 @@ TEST(Autostart, EnablingWritesTheEntryAndDisablingRemovesIt)
     EXPECT_FALSE(Autostart::isEnabled(entry));
     ASSERT_TRUE(Autostart::setEnabled(true, error, entry));
     EXPECT_TRUE(Autostart::isEnabled(entry));
-    qwtest::writeFile(entry.toStdString(), qwtest::readFile(entry.toStdString()) + "Hidden=true\n");
-    EXPECT_FALSE(Autostart::isEnabled(entry));
+    const std::string written = qwtest::readFile(entry.toStdString());
+    for (const char* off : {"Hidden=true\n", "X-GNOME-Autostart-enabled=false\n"}) {
+        qwtest::writeFile(entry.toStdString(), written + off);
+        EXPECT_FALSE(Autostart::isEnabled(entry)) << off;
+    }
+    qwtest::writeFile(entry.toStdString(), written + "Hidden=false\n");
+    EXPECT_TRUE(Autostart::isEnabled(entry));
 
     ASSERT_TRUE(Autostart::setEnabled(false, error, entry));
     EXPECT_FALSE(QFile::exists(entry));

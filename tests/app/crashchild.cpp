@@ -3,6 +3,7 @@
 #include "app/crashhandler.h"
 #include "app/crashsignals.h"
 
+#include <QFile>
 #include <QString>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +74,14 @@ int main(int argc, char** argv)
     const char* const mode = argv[2];
     if (std::strcmp(mode, "install") == 0) return 0;
     if (std::strcmp(mode, "null-write") == 0) nullWrite();
+    if (std::strcmp(mode, "folder-gone") == 0) {
+        // A file now stands where the reports should go.
+        const QByteArray folder = QFile::encodeName(QString::fromLocal8Bit(argv[1]));
+        if (::rmdir(folder.constData()) != 0 ||
+            !QFile(QString::fromLocal8Bit(argv[1])).open(QIODevice::WriteOnly))
+            return 4;
+        nullWrite();
+    }
     if (std::strcmp(mode, "abort") == 0) std::abort();
     if (std::strcmp(mode, "terminate") == 0) std::terminate();
     if (std::strcmp(mode, "pure-call") == 0) Square square;

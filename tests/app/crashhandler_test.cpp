@@ -176,6 +176,16 @@ TEST_F(CrashHandlerTest, AFolderThatCannotBeMadeInstallsNothing)
               QStringList{QStringLiteral("file")});
 }
 
+TEST_F(CrashHandlerTest, AReportThatCannotBeWrittenLetsTheCrashGoOn)
+{
+    const qwtest::TempDir dir;
+    const QString folder = folderOf(dir);
+    EXPECT_EQ(runChild(folder, "folder-gone"), killedBy(SIGSEGV));
+    EXPECT_TRUE(QFileInfo(folder).isFile());
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{QStringLiteral("crashes")});
+}
+
 TEST_F(CrashHandlerTest, TheFolderIsBesideTheConfiguration)
 {
     EXPECT_EQ(crashDumpFolder(), QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) +

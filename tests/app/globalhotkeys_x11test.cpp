@@ -203,6 +203,49 @@ TEST_F(GlobalHotkeysTest, PressIsReportedOnceEvenWhenHeld)
     EXPECT_EQ(activationsUntilBarrier(), (std::vector<int>{1}));
 }
 
+// Each key of the table reaches its hotkey when the X server's key of that name is pressed.
+TEST_F(GlobalHotkeysTest, EveryKeyOnOfferIsGrabbedAsItsXKey)
+{
+    struct Case {
+        const char* sequence;
+        const char* xKey;
+    };
+    const Case cases[] = {
+        {"Ctrl+Shift+Space", "space"},
+        {"Ctrl+Shift+0", "0"},
+        {"Ctrl+Shift+9", "9"},
+        {"Ctrl+Shift+A", "a"},
+        {"Ctrl+Shift+Z", "z"},
+        {"Ctrl+Shift+Ins", "Insert"},
+        {"Ctrl+Shift+Del", "Delete"},
+        {"Ctrl+Shift+Pause", "Pause"},
+        {"Ctrl+Shift+Home", "Home"},
+        {"Ctrl+Shift+End", "End"},
+        {"Ctrl+Shift+Left", "Left"},
+        {"Ctrl+Shift+Up", "Up"},
+        {"Ctrl+Shift+Right", "Right"},
+        {"Ctrl+Shift+Down", "Down"},
+        {"Ctrl+Shift+PgUp", "Prior"},
+        {"Ctrl+Shift+PgDown", "Next"},
+        {"Ctrl+Shift+F1", "F1"},
+        {"Ctrl+Shift+Media Play", "XF86AudioPlay"},
+        {"Ctrl+Shift+Media Stop", "XF86AudioStop"},
+        {"Meta+F2", "super+F2"},
+        {"Alt+Shift+F3", "alt+shift+F3"},
+    };
+    std::vector<int> expected;
+    int id = 1;
+    for (const Case& c : cases) {
+        QString error;
+        ASSERT_TRUE(m_hotkeys->registerHotkey(id, QKeySequence(QString::fromLatin1(c.sequence)), error))
+            << c.sequence << ": " << error.toStdString();
+        const std::string key = c.xKey;
+        xdotool({"key", key.find('+') == std::string::npos ? "ctrl+shift+" + key : key});
+        expected.push_back(id++);
+    }
+    EXPECT_EQ(activationsUntilBarrier(), expected);
+}
+
 // Both forms of the X server's auto-repeat: presses without releases (detectable auto-repeat) and
 // release-press pairs that carry the same server time.
 TEST_F(GlobalHotkeysTest, AutoRepeatInEitherFormIsNotANewPress)

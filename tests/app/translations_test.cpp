@@ -1,3 +1,4 @@
+#include "app/startupsteps.h"
 #include "app/translations.h"
 #include "app/translator.h"
 #include "app/untranslatedscope.h"
@@ -245,6 +246,40 @@ TEST_F(TranslationsTest, MessagesAreTranslatedWithTheirNestedArgumentsInOnePass)
     const UntranslatedScope english;
     EXPECT_EQ(translateMessage(Message("Recording could not start: %1", {nested})).toStdString(),
               Message("Recording could not start: %1", {nested}).render());
+}
+
+TEST_F(TranslationsTest, StartUpInstallsTheLanguageOfTheConfigurationFile)
+{
+    // Beside this test program lie the program's translations and the right-to-left test one.
+    ASSERT_EQ(translationsFolder(), QCoreApplication::applicationDirPath() + "/translations");
+    ASSERT_TRUE(availableLanguages(translationsFolder()).contains("de"));
+    qwtest::TempDir dir;
+    struct Case {
+        const char* file;  // null: no file
+        const char* languageVariable;
+        QString installed;
+        Qt::LayoutDirection direction;
+    };
+    const Case cases[] = {
+        {R"({"version": 1, "language": "de"})", "ar", "de", Qt::LeftToRight},
+        {R"({"version": 1, "language": "ar"})", "de", "ar", Qt::RightToLeft},
+        {R"({"version": 1, "language": "auto"})", "de_CH.UTF-8", "de", Qt::LeftToRight},
+        {R"({"version": 1, "language": "fr"})", "fr:ar", "ar", Qt::RightToLeft},
+        {R"({"version": 1, "language": 5})", "de", "de", Qt::LeftToRight},
+        {"not json", "ar_EG", "ar", Qt::RightToLeft},
+        {nullptr, "de", "de", Qt::LeftToRight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "no file");
+        const ScopedEnv language("LANGUAGE", c.languageVariable);
+        const std::string path = dir.file(c.file ? "config.json" : "missing.json");
+        if (c.file) qwtest::writeFile(path, c.file);
+        kestrelux::installInterfaceLanguage(QString::fromStdString(path));
+        EXPECT_EQ(interfaceLanguage(), c.installed);
+        EXPECT_EQ(QGuiApplication::layoutDirection(), c.direction);
+        // Qt's own German lies beside the program's; the Arabic test translation comes alone.
+        EXPECT_EQ(hasQtTranslation(), c.installed == "de");
+    }
 }
 
 TEST(LanguageDisplayName, NamesLanguagesInTheirOwnWords)
