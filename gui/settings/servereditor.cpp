@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -67,6 +68,8 @@ QWidget* rowOf(QWidget* parent, std::initializer_list<std::pair<QWidget*, int>> 
         layout->addWidget(widget, factor);
     }
     if (stretch) layout->addStretch(1);
+    // A wrapped form row that was hidden once can come back without height otherwise.
+    row->setMinimumHeight(row->sizeHint().height());
     return row;
 }
 
@@ -116,6 +119,13 @@ ServerEditor::ServerEditor(const QString& twitchClientId, Hooks hooks, QWidget* 
 
     connectReactions();
     updateStatsRows();
+}
+
+void ServerEditor::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Once the resize has settled: the scroll bar that a taller form brings takes width as well.
+    QTimer::singleShot(0, this, [this] { chooseRowWrapping(); });
 }
 
 void ServerEditor::buildMainForm(const QString& twitchClientId)

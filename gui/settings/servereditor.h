@@ -86,12 +86,16 @@ public:
     void updateStatsRows();
     void updateVideoControls();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void buildMainForm(const QString& twitchClientId);
     void buildMoreOptions();
     void connectReactions();
 
     void applyServerType(bool byUser);
+    void chooseRowWrapping();
     void onFormatChanged();
     void updateBitrateChoices();
     void fillSampleRates(int rate);

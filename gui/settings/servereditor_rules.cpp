@@ -87,6 +87,31 @@ void ServerEditor::applyServerType(bool byUser)
         m_format->setToolTip(QString());
 
     clearTestResult();
+    // The form keeps the row heights it measured while rows were hidden; a narrow window would
+    // then lay wrapped rows over each other.
+    chooseRowWrapping();
+}
+
+void ServerEditor::chooseRowWrapping()
+{
+    // Qt lays a row that only starts to wrap after the form was shown over the row below it, so a
+    // form too narrow for label and field side by side puts every label above its field.
+    for (QFormLayout* form : {m_form, m_moreForm}) {
+        int labels = 0;
+        int fields = 0;
+        for (int row = 0; row < form->rowCount(); ++row) {
+            // A row without label spans the form and never wraps.
+            if (!form->isRowVisible(row) || form->itemAt(row, QFormLayout::SpanningRole)) continue;
+            if (QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole))
+                labels = std::max(labels, label->sizeHint().width());
+            if (QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole))
+                fields = std::max(fields, field->minimumSize().width());
+        }
+        const int needed = labels + form->horizontalSpacing() + fields;
+        // Both forms span the editor without margins.
+        const auto policy = width() < needed ? QFormLayout::WrapAllRows : QFormLayout::WrapLongRows;
+        if (form->rowWrapPolicy() != policy) form->setRowWrapPolicy(policy);
+    }
 }
 
 void ServerEditor::updateStatsRows()

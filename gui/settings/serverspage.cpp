@@ -11,7 +11,9 @@
 #include "gui/settings/serversounddialog.h"
 #include "gui/settings/servervideodialog.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -45,6 +47,7 @@ ServersPage::ServersPage(AppConfig& working, Hooks hooks, QWidget* parent)
     m_list->setAccessibleName(tr("Servers"));
     left->addWidget(m_list, 1);
     auto* buttons = new QHBoxLayout;
+    m_buttonRow = buttons;
     m_add = new QPushButton(tr("Add"), this);
     m_add->setObjectName(QStringLiteral("addServer"));
     m_duplicate = new QPushButton(tr("Duplicate"), this);
@@ -83,6 +86,34 @@ ServersPage::ServersPage(AppConfig& working, Hooks hooks, QWidget* parent)
 }
 
 ServersPage::~ServersPage() = default;
+
+void ServersPage::showEvent(QShowEvent* event)
+{
+    SettingsPage::showEvent(event);
+    if (QWidget* room = parentWidget()) {
+        room->removeEventFilter(this);
+        room->installEventFilter(this);
+        arrangeListButtons(room->width());
+    }
+}
+
+bool ServersPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        arrangeListButtons(static_cast<QResizeEvent*>(event)->size().width());
+    return SettingsPage::eventFilter(watched, event);
+}
+
+void ServersPage::arrangeListButtons(int availableWidth)
+{
+    int rowWidth = 0;
+    for (QPushButton* button : {m_add, m_duplicate, m_delete}) rowWidth += button->sizeHint().width();
+    rowWidth += 2 * m_buttonRow->spacing();
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = margins.left() + margins.right() + layout()->spacing() + rowWidth +
+                       m_editor->minimumSizeHint().width();
+    m_buttonRow->setDirection(availableWidth >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
 
 void ServersPage::fillList()
 {

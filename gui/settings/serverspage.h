@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+class QBoxLayout;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -64,7 +65,15 @@ public:
 
     ServerEditor* editor() const { return m_editor; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The list's buttons stand in a row, or one above the other when the row would make the page wider
+    // than the room it has (its scroll area never scrolls sideways).
+    void arrangeListButtons(int availableWidth);
+
     void addServerItem(const ServerProfile& server);
     void selectServer(const std::string& id);
     void loadServer(const std::string& id);
@@ -84,6 +93,7 @@ private:
     QHash<QString, QString> m_editedStreamKeys;
 
     QListWidget* m_list = nullptr;
+    QBoxLayout* m_buttonRow = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_duplicate = nullptr;
     QPushButton* m_delete = nullptr;
