@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <memory>
+#include <mutex>
 
 namespace kestrelux::gui {
 
@@ -119,25 +120,41 @@ std::optional<ConnectionTestPlan> planConnectionTest(const ServerProfile& server
 void startConnectionTest(QObject* context, ConnectionTestPlan& plan,
                          std::function<void(const ConnectionTestResult&)> done)
 {
-    auto result = std::make_shared<ConnectionTestResult>();
-    QThread* thread = QThread::create([sink = plan.sink, type = plan.serverType, result]() mutable {
+    // The worker writes the result once before it ends and the display reads it after the thread
+    // finished; the lock makes that order visible without relying on Qt's signal delivery.
+    struct Shared {
+        std::mutex mutex;
+        ConnectionTestResult result;
+    };
+    auto shared = std::make_shared<Shared>();
+    QThread* thread = QThread::create([sink = plan.sink, type = plan.serverType, shared]() mutable {
+        ConnectionTestResult result;
         if (std::unique_ptr<IStreamSink> streamSink = createStreamSink(type)) {
             if (!streamSink->connect(sink)) {
-                result->kind = streamSink->failureKind();
-                result->error = streamSink->failureMessage();
+                result.kind = streamSink->failureKind();
+                result.error = streamSink->failureMessage();
             }
             streamSink->disconnect();
         } else {
             // Never "Connection works" for a server that the program cannot stream to.
-            result->kind = SinkFailureKind::Other;
-            result->error = Message(KX_MSG("Quillonwave cannot connect to this type of server."));
+            result.kind = SinkFailureKind::Other;
+            result.error = Message(KX_MSG("Quillonwave cannot connect to this type of server."));
         }
         wipeSecret(sink.address.password);
         wipeSecret(sink.streamKey);
+        const std::lock_guard lock(shared->mutex);
+        shared->result = std::move(result);
     });
     wipeSecret(plan.sink.address.password);
     wipeSecret(plan.sink.streamKey);
-    QObject::connect(thread, &QThread::finished, context, [result, done = std::move(done)] { done(*result); });
+    QObject::connect(thread, &QThread::finished, context, [shared, done = std::move(done)] {
+        ConnectionTestResult result;
+        {
+            const std::lock_guard lock(shared->mutex);
+            result = shared->result;
+        }
+        done(result);
+    });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
 }
