@@ -78,7 +78,7 @@ bool StreamSession::start(const Config& config, StatusCallback onStatus)
     m_device = config.device;
     m_requestedFormat = config.format;
 
-    m_input = createAudioInput();
+    m_input = config.makeInput ? config.makeInput() : createAudioInput();
     if (!m_input) {
         notifyStatus({}, StreamStatus::Failed, Message(KX_MSG("No audio backend available.")));
         return false;

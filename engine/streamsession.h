@@ -45,6 +45,8 @@ public:
         bool recordOnStart = false;
         StreamOutput::Config stream;  // started as "stream" when streamOnStart is set
         bool streamOnStart = false;
+        // The capture input; empty: createAudioInput().
+        std::function<std::unique_ptr<IAudioInput>()> makeInput;
     };
 
     struct Stats {

@@ -71,6 +71,7 @@ struct VideoStreamer::State {
     bool equalizer = false;
     bool pictureChanged = false;
     std::atomic<bool> stop{false};
+    std::atomic<uint64_t> framesMade{0};
 };
 
 VideoStreamer::VideoStreamer(std::shared_ptr<VideoFrame> mailbox, std::shared_ptr<SpectrumTap> tap,
@@ -93,6 +94,11 @@ VideoStreamer::~VideoStreamer()
         m_thread.detach();  // it holds its own share of the state and leaves after this pass
     else
         m_thread.join();
+}
+
+uint64_t VideoStreamer::framesMade() const
+{
+    return m_state->framesMade.load();
 }
 
 void VideoStreamer::setPicture(const QImage& picture, bool equalizer)
@@ -206,6 +212,7 @@ void VideoStreamer::run(std::shared_ptr<State> state)
                 }
                 // push takes the mailbox lock itself and applies the queue's drop rule
                 mailbox.push({std::move(output.data), output.keyframe, pacer.deadline()});
+                state->framesMade.fetch_add(1);
                 if (output.keyframe) lastKeyframeNs = clock.nowNs();
             }
             continue;

@@ -38,6 +38,8 @@ public:
 
     // GUI thread. Any size or format; the next frame shows it and is a keyframe.
     void setPicture(const QImage& picture, bool equalizer);
+    // Encoded frames handed to the mailbox so far. Any thread.
+    uint64_t framesMade() const;
 
 private:
     struct State;

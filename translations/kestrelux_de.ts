@@ -1295,6 +1295,45 @@
     </message>
 </context>
 <context>
+    <name>kestrelux::gui::BitrateBox</name>
+    <message>
+        <source>speech, very low bandwidth</source>
+        <translation>Sprache, sehr wenig Bandbreite</translation>
+    </message>
+    <message>
+        <source>speech, mobile listeners</source>
+        <translation>Sprache, Hörer unterwegs</translation>
+    </message>
+    <message>
+        <source>standard for music</source>
+        <translation>Standard für Musik</translation>
+    </message>
+    <message>
+        <source>good quality</source>
+        <translation>gute Qualität</translation>
+    </message>
+    <message>
+        <source>highest quality</source>
+        <translation>höchste Qualität</translation>
+    </message>
+    <message>
+        <source> kbit/s</source>
+        <translation> kbit/s</translation>
+    </message>
+    <message>
+        <source>%1 kbit/s — %2</source>
+        <translation>%1 kbit/s — %2</translation>
+    </message>
+    <message>
+        <source>%1 kbit/s</source>
+        <translation>%1 kbit/s</translation>
+    </message>
+    <message>
+        <source>Custom...</source>
+        <translation>Eigene...</translation>
+    </message>
+</context>
+<context>
     <name>kestrelux::gui::GlobalHotkeys</name>
     <message>
         <source>Use a single key combination, not a sequence.</source>
@@ -1311,6 +1350,33 @@
     <message>
         <source>%1 is already used by another program.</source>
         <translation>%1 wird schon von einem anderen Programm verwendet.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrelux::gui::HistoryDialog</name>
+    <message>
+        <source>Nothing recorded yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Listener history</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export CSV...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export listener history</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1671,6 +1737,482 @@ Quillonwave startet mit den Standardeinstellungen und überschreibt die vorhande
         <source>[%1] The stream could not start.</source>
         <translation>[%1] Der Stream konnte nicht starten.</translation>
     </message>
+    <message>
+        <source>No title sent yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Title: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Artist: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Album: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No cover for this title</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cover not shown: %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cover not shown: %1
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cover: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TuneIn: now playing arrives.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TuneIn: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dead air: no sound for %1 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Peak: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Listeners unknown: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>[%1] Listeners unknown: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording to %1 — %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> · AGC %1%2 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 not sent: a server could not keep up.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No sound for %1 seconds: disconnected. Quillonwave connects again when the sound is back (Settings &gt; Sound).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The sound is back: connecting again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not write listeners.txt: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for titles on TCP port %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Titles over TCP: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Title: %1 (album: %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tracklist saved: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tracklist:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Video: image not shown: %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kestrelux::gui::ProcessingEditor</name>
+    <message>
+        <source>Sound:</source>
+        <translation>Klang:</translation>
+    </message>
+    <message>
+        <source>Light — gentle, keeps the dynamics</source>
+        <translation>Leicht — sanft, lässt die Dynamik</translation>
+    </message>
+    <message>
+        <source>Normal — right for most stations</source>
+        <translation>Normal — richtig für die meisten Sender</translation>
+    </message>
+    <message>
+        <source>Loud — dense and punchy</source>
+        <translation>Laut — dicht und druckvoll</translation>
+    </message>
+    <message>
+        <source>Radio — full and even, with the multiband compressor</source>
+        <translation>Radio — voll und gleichmäßig, mit dem Mehrband-Kompressor</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Eigene</translation>
+    </message>
+    <message>
+        <source>Show details</source>
+        <translation>Details zeigen</translation>
+    </message>
+    <message>
+        <source>In this order: high-pass, leveler, multiband compressor, compressor, limiter.</source>
+        <translation>In dieser Reihenfolge: Hochpass, Pegelausgleich, Mehrband-Kompressor, Kompressor, Limiter.</translation>
+    </message>
+    <message>
+        <source> Hz</source>
+        <translation> Hz</translation>
+    </message>
+    <message>
+        <source> dB</source>
+        <translation> dB</translation>
+    </message>
+    <message>
+        <source> ms</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>:1</source>
+        <translation>:1</translation>
+    </message>
+    <message>
+        <source>High-pass filter</source>
+        <translation>Hochpassfilter</translation>
+    </message>
+    <message>
+        <source>Removes rumble and pops below the cutoff. Harmless for music.</source>
+        <translation>Entfernt Rumpeln und Ploppen unterhalb der Grenzfrequenz. Für Musik unbedenklich.</translation>
+    </message>
+    <message>
+        <source>Cutoff:</source>
+        <translation>Grenzfrequenz:</translation>
+    </message>
+    <message>
+        <source>Leveler</source>
+        <translation>Pegelausgleich</translation>
+    </message>
+    <message>
+        <source>Slowly brings the volume to the target: quiet speakers and songs become audible, loud ones come down. Holds still during silence.</source>
+        <translation>Bringt die Lautstärke langsam auf das Ziel: leise Sprecher und Titel werden hörbar, laute leiser. Hält in der Stille still.</translation>
+    </message>
+    <message>
+        <source>Target level:</source>
+        <translation>Zielpegel:</translation>
+    </message>
+    <message>
+        <source>Maximum boost:</source>
+        <translation>Höchste Anhebung:</translation>
+    </message>
+    <message>
+        <source>Multiband compressor</source>
+        <translation>Mehrband-Kompressor</translation>
+    </message>
+    <message>
+        <source>Evens out the low, middle and high tones each on their own, so a heavy bass does not push the voice and the highs down. Gives the full, even sound of a radio station.</source>
+        <translation>Gleicht tiefe, mittlere und hohe Töne jeweils für sich aus, damit ein schwerer Bass Stimme und Höhen nicht herunterdrückt. Gibt den vollen, gleichmäßigen Klang eines Radiosenders.</translation>
+    </message>
+    <message>
+        <source>Low up to:</source>
+        <translation>Tiefen bis:</translation>
+    </message>
+    <message>
+        <source>High from:</source>
+        <translation>Höhen ab:</translation>
+    </message>
+    <message>
+        <source>Threshold low:</source>
+        <translation>Schwelle Tiefen:</translation>
+    </message>
+    <message>
+        <source>Threshold middle:</source>
+        <translation>Schwelle Mitten:</translation>
+    </message>
+    <message>
+        <source>Threshold high:</source>
+        <translation>Schwelle Höhen:</translation>
+    </message>
+    <message>
+        <source>Ratio:</source>
+        <translation>Verhältnis:</translation>
+    </message>
+    <message>
+        <source>Make-up gain:</source>
+        <translation>Aufholverstärkung:</translation>
+    </message>
+    <message>
+        <source>Compressor</source>
+        <translation>Kompressor</translation>
+    </message>
+    <message>
+        <source>Evens out the difference between loud and soft within a song or sentence.</source>
+        <translation>Gleicht den Unterschied zwischen laut und leise innerhalb eines Titels oder Satzes aus.</translation>
+    </message>
+    <message>
+        <source>Threshold:</source>
+        <translation>Schwelle:</translation>
+    </message>
+    <message>
+        <source>Attack:</source>
+        <translation>Ansprechzeit:</translation>
+    </message>
+    <message>
+        <source>Release:</source>
+        <translation>Abklingzeit:</translation>
+    </message>
+    <message>
+        <source>Limiter</source>
+        <translation>Limiter</translation>
+    </message>
+    <message>
+        <source>A hard ceiling: nothing goes above it, so the stream never clips.</source>
+        <translation>Eine harte Obergrenze: nichts geht darüber, so übersteuert der Stream nie.</translation>
+    </message>
+    <message>
+        <source>Ceiling:</source>
+        <translation>Obergrenze:</translation>
+    </message>
+    <message>
+        <source>Hide details</source>
+        <translation>Details ausblenden</translation>
+    </message>
+</context>
+<context>
+    <name>kestrelux::gui::SettingsDialog</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation>Sender</translation>
+    </message>
+    <message>
+        <source>Sound</source>
+        <translation>Klang</translation>
+    </message>
+    <message>
+        <source>Servers</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Titles</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>Aufnahme</translation>
+    </message>
+    <message>
+        <source>Schedule</source>
+        <translation>Zeitplan</translation>
+    </message>
+    <message>
+        <source>Program</source>
+        <translation>Programm</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Station details changed</source>
+        <translation>Senderangaben geändert</translation>
+    </message>
+    <message>
+        <source>You changed the station details under Station. Use the new details for all servers too?</source>
+        <translation>Sie haben die Senderangaben unter Sender geändert. Die neuen Angaben auch für alle Server verwenden?</translation>
+    </message>
+    <message>
+        <source>Listener statistics</source>
+        <translation>Hörerstatistik</translation>
+    </message>
+    <message>
+        <source>%1 has viewer statistics turned on, but no channel or name to look them up with. Quillonwave will show no viewer counts for it. Save anyway?</source>
+        <translation>Bei %1 ist die Zuschauerstatistik eingeschaltet, aber es fehlt der Kanal oder Name, unter dem sie abgefragt wird. Quillonwave zeigt dafür keine Zuschauerzahlen. Trotzdem speichern?</translation>
+    </message>
+    <message>
+        <source>What goes on air: the sound card Quillonwave listens to, and how the sound is processed before it goes to your servers and recordings.</source>
+        <translation>Was auf Sendung geht: die Soundkarte, der Quillonwave zuhört, und wie der Klang bearbeitet wird, bevor er an Ihre Server und Aufnahmen geht.</translation>
+    </message>
+    <message>
+        <source>Sound card</source>
+        <translation>Soundkarte</translation>
+    </message>
+    <message>
+        <source>Default device (loopback)</source>
+        <translation>Standardgerät (Loopback)</translation>
+    </message>
+    <message>
+        <source>Input:</source>
+        <translation>Eingang:</translation>
+    </message>
+    <message>
+        <source>Loopback records everything your computer plays. Choose your mixer or microphone input to send only that.</source>
+        <translation>Loopback nimmt alles auf, was Ihr Computer abspielt. Wählen Sie den Eingang Ihres Mischpults oder Mikrofons, um nur diesen zu senden.</translation>
+    </message>
+    <message>
+        <source>Disconnect after %1 seconds of silence</source>
+        <translation>Nach %1 Sekunden Stille trennen</translation>
+    </message>
+    <message>
+        <source>Listeners do not hear a silent stream, for example when your player has stopped or the sound card was unplugged. Quillonwave keeps listening and connects again by itself. A recording goes on.</source>
+        <translation>Hörer hören einen stillen Stream nicht, etwa wenn Ihr Player angehalten hat oder die Soundkarte abgezogen wurde. Quillonwave hört weiter zu und verbindet sich von selbst wieder. Eine Aufnahme läuft weiter.</translation>
+    </message>
+    <message>
+        <source>Sound processing (default AGC)</source>
+        <translation>Klangbearbeitung (Standard-AGC)</translation>
+    </message>
+    <message>
+        <source>Used by every server that uses the default, and by recordings if you tick that under Recording. A server can have its own: Servers &gt; the server &gt; Sound. Switch it on or off per server with the AGC tick in the main window&apos;s server list.</source>
+        <translation>Gilt für jeden Server, der den Standard verwendet, und für Aufnahmen, wenn Sie das unter Aufnahme ankreuzen. Ein Server kann eine eigene haben: Server &gt; der Server &gt; Klang. Schalten Sie sie pro Server mit dem AGC-Häkchen in der Serverliste des Hauptfensters ein oder aus.</translation>
+    </message>
+    <message>
+        <source>Who you are on air. Listeners see this in their player and on the directories of Icecast and Shoutcast.</source>
+        <translation>Wer Sie auf Sendung sind. Hörer sehen das in ihrem Player und in den Verzeichnissen von Icecast und Shoutcast.</translation>
+    </message>
+    <message>
+        <source>e.g. Radio Sunshine</source>
+        <translation>z. B. Radio Sonnenschein</translation>
+    </message>
+    <message>
+        <source>Station name:</source>
+        <translation>Sendername:</translation>
+    </message>
+    <message>
+        <source>e.g. The best house, all day</source>
+        <translation>z. B. Der beste House, den ganzen Tag</translation>
+    </message>
+    <message>
+        <source>Slogan:</source>
+        <translation>Slogan:</translation>
+    </message>
+    <message>
+        <source>Website:</source>
+        <translation>Website:</translation>
+    </message>
+    <message>
+        <source>e.g. House, Deep house</source>
+        <translation>z. B. House, Deep House</translation>
+    </message>
+    <message>
+        <source>Separate the tags with commas, e.g. House, Deep house. Icecast and Shoutcast show them to listeners as the genre.</source>
+        <translation>Trennen Sie die Schlagwörter mit Kommas, z. B. House, Deep House. Icecast und Shoutcast zeigen sie Hörern als Genre.</translation>
+    </message>
+    <message>
+        <source>Tags:</source>
+        <translation>Schlagwörter:</translation>
+    </message>
+    <message>
+        <source>PNG or JPEG, square works best</source>
+        <translation>PNG oder JPEG, quadratisch ist am besten</translation>
+    </message>
+    <message>
+        <source>Shoutcast 2 servers show it as the station artwork (up to 511 KB). The video uses it too, unless the video has its own logo.</source>
+        <translation>Shoutcast-2-Server zeigen es als Senderbild (bis 511 KB). Das Video verwendet es auch, außer das Video hat ein eigenes Logo.</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Durchsuchen...</translation>
+    </message>
+    <message>
+        <source>Logo:</source>
+        <translation>Logo:</translation>
+    </message>
+    <message>
+        <source>New servers start with these. Icecast and Shoutcast show them to listeners; the name and slogan also go on the video. Shoutcast 2 also shows the logo.</source>
+        <translation>Neue Server beginnen mit diesen Angaben. Icecast und Shoutcast zeigen sie Hörern; Name und Slogan kommen auch ins Video. Shoutcast 2 zeigt auch das Logo.</translation>
+    </message>
+    <message>
+        <source>Listener history</source>
+        <translation>Hörerverlauf</translation>
+    </message>
+    <message>
+        <source>Save listener history</source>
+        <translation>Hörerverlauf speichern</translation>
+    </message>
+    <message>
+        <source>Every minute Quillonwave records how many people listen to each server, so you can see how a show went. Only while streaming.</source>
+        <translation>Jede Minute hält Quillonwave fest, wie viele Menschen jedem Server zuhören, damit Sie sehen, wie eine Sendung lief. Nur während gesendet wird.</translation>
+    </message>
+    <message>
+        <source> days</source>
+        <translation> Tage</translation>
+    </message>
+    <message>
+        <source>Delete older than:</source>
+        <translation>Löschen nach:</translation>
+    </message>
+    <message>
+        <source>Listener history...</source>
+        <translation>Hörerverlauf...</translation>
+    </message>
+    <message>
+        <source>Listeners in a file</source>
+        <translation>Hörer in einer Datei</translation>
+    </message>
+    <message>
+        <source>Write the number of listeners to listeners.txt</source>
+        <translation>Die Zahl der Hörer in listeners.txt schreiben</translation>
+    </message>
+    <message>
+        <source>One number in a file, for your website or another program. Which servers are added up, you set per server under Servers.</source>
+        <translation>Eine Zahl in einer Datei, für Ihre Website oder ein anderes Programm. Welche Server zusammengezählt werden, legen Sie pro Server unter Server fest.</translation>
+    </message>
+    <message>
+        <source>The folder the file is written to. Quillonwave makes the file listeners.txt in it.</source>
+        <translation>Der Ordner, in den die Datei geschrieben wird. Quillonwave legt darin die Datei listeners.txt an.</translation>
+    </message>
+    <message>
+        <source>Folder:</source>
+        <translation>Ordner:</translation>
+    </message>
+    <message>
+        <source>The file holds one number: how many people are listening right now. Nothing is streaming: the file says 0.</source>
+        <translation>Die Datei enthält eine Zahl: wie viele Menschen gerade zuhören. Wird nichts gesendet, steht darin 0.</translation>
+    </message>
+    <message>
+        <source>Station logo</source>
+        <translation>Senderlogo</translation>
+    </message>
+    <message>
+        <source>Images (*.png *.jpg *.jpeg *.gif *.bmp)</source>
+        <translation>Bilder (*.png *.jpg *.jpeg *.gif *.bmp)</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>What viewers see on Mixcloud Live, YouTube, Twitch and other RTMP servers. Every server uses this video, unless you give it its own under Servers &gt; Video.</source>
+        <translation>Was Zuschauer auf Mixcloud Live, YouTube, Twitch und anderen RTMP-Servern sehen. Jeder Server verwendet dieses Video, außer Sie geben ihm unter Server &gt; Video ein eigenes.</translation>
+    </message>
 </context>
 <context>
     <name>kestrelux::gui::StandInWindow</name>
@@ -1681,6 +2223,101 @@ Quillonwave startet mit den Standardeinstellungen und überschreibt die vorhande
     <message>
         <source>E&amp;xit</source>
         <translation>&amp;Beenden</translation>
+    </message>
+</context>
+<context>
+    <name>kestrelux::gui::VideoEditor</name>
+    <message>
+        <source>Now playing: cover, artist and title</source>
+        <translation>Jetzt läuft: Cover, Interpret und Titel</translation>
+    </message>
+    <message>
+        <source>My own image instead</source>
+        <translation>Stattdessen mein eigenes Bild</translation>
+    </message>
+    <message>
+        <source>Background:</source>
+        <translation>Hintergrund:</translation>
+    </message>
+    <message>
+        <source>Image for the video</source>
+        <translation>Bild für das Video</translation>
+    </message>
+    <message>
+        <source>Fills the whole video (960 x 540), exactly as it is: nothing goes on top. Put your logo and text in the image itself.</source>
+        <translation>Füllt das ganze Video (960 x 540), genau so, wie es ist: nichts kommt darüber. Setzen Sie Logo und Text in das Bild selbst.</translation>
+    </message>
+    <message>
+        <source>Logo</source>
+        <translation>Logo</translation>
+    </message>
+    <message>
+        <source>Shown top right. A PNG with a transparent background looks best.</source>
+        <translation>Oben rechts gezeigt. Ein PNG mit durchsichtigem Hintergrund sieht am besten aus.</translation>
+    </message>
+    <message>
+        <source>Logo:</source>
+        <translation>Logo:</translation>
+    </message>
+    <message>
+        <source>Title:</source>
+        <translation>Titel:</translation>
+    </message>
+    <message>
+        <source>Slogan:</source>
+        <translation>Slogan:</translation>
+    </message>
+    <message>
+        <source>Equalizer that moves with the music</source>
+        <translation>Equalizer, der sich mit der Musik bewegt</translation>
+    </message>
+    <message>
+        <source> kbit/s</source>
+        <translation> kbit/s</translation>
+    </message>
+    <message>
+        <source>2500 kbit/s is plenty. More only helps with a busy background image, and needs a faster upload.</source>
+        <translation>2500 kbit/s reichen gut. Mehr hilft nur bei einem unruhigen Hintergrundbild und braucht einen schnelleren Upload.</translation>
+    </message>
+    <message>
+        <source>Video bitrate:</source>
+        <translation>Video-Bitrate:</translation>
+    </message>
+    <message>
+        <source>Preview:</source>
+        <translation>Vorschau:</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Durchsuchen...</translation>
+    </message>
+    <message>
+        <source>Images (*.png *.jpg *.jpeg *.bmp *.gif);;All files (*)</source>
+        <translation>Bilder (*.png *.jpg *.jpeg *.bmp *.gif);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>empty: the station logo</source>
+        <translation>leer: das Senderlogo</translation>
+    </message>
+    <message>
+        <source>empty: the station name of the server</source>
+        <translation>leer: der Sendername des Servers</translation>
+    </message>
+    <message>
+        <source>optional</source>
+        <translation>optional</translation>
+    </message>
+    <message>
+        <source>Artist</source>
+        <translation>Interpret</translation>
+    </message>
+    <message>
+        <source>Title of the song</source>
+        <translation>Titel des Songs</translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation>Album</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include "engine/streamsession.h"
 #include "engine/textformat.h"
 #include "engine/videostreamer.h"
+#include "metadata/listenerhistory.h"
 #include "gui/mainwindow/gripsplitter.h"
 #include "gui/mainwindow/vumeterwidget.h"
 
@@ -156,6 +157,8 @@ void MainWindow::loadConfiguration()
 
     const QString folder = QFileInfo(settingsPath).absolutePath();
     listenerHistoryPath = (folder + QStringLiteral("/listener-history.csv")).toStdString();
+    std::string pruneError;
+    pruneListenerHistory(listenerHistoryPath, config.historyKeepDays, QDateTime::currentSecsSinceEpoch(), pruneError);
     migrateCredentials();
     QFile::remove(folder + QStringLiteral("/mixcloud-tracklist.json"));
 }

@@ -6,9 +6,14 @@
 #include "engine/processingparams.h"
 #include "engine/recorder.h"
 #include "engine/streammetadata.h"
+#include "engine/streamsession.h"
 #include "engine/streamstatus.h"
+#include "engine/videopicture.h"
 #include "engine/videostreamer.h"
 #include "gui/ask.h"
+#include "metadata/ititlesource.h"
+#include "metadata/titlesettler.h"
+#include "metadata/tracklist.h"
 #include "output/streamoutput.h"
 
 #include <QDateTime>
@@ -22,6 +27,7 @@
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,10 +45,6 @@ class QSplitter;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
-
-namespace kestrelux {
-class StreamSession;
-}  // namespace kestrelux
 
 namespace kestrelux::gui {
 
@@ -65,6 +67,12 @@ public:
         std::function<std::vector<AudioDevice>()> listDevices;
         // config.json; empty: the per-user configuration folder's.
         QString settingsPath;
+        // The steady clock that settles titles, times the tracklist and spaces the statistics files.
+        std::function<std::chrono::steady_clock::time_point()> steadyNow;
+        // The capture input of each session start; empty: the sound device.
+        std::function<std::unique_ptr<IAudioInput>()> makeAudioInput;
+        // Where TuneIn is reached (host and port); empty: TuneIn itself.
+        std::optional<std::pair<std::string, uint16_t>> tuneInServer;
     };
 
     explicit MainWindow(QWidget* parent = nullptr, Services services = {});
@@ -123,6 +131,7 @@ public slots:
     void onHotkey(int id);
     void updateMeters();
     void updateStats();
+    void writeListenerFile(const QHash<QString, StreamOutput::Stats>& running);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -156,8 +165,20 @@ private:
     void exportTracklist();
     void startVideo(const ServerProfile& profile, unsigned videoBitrateKbps);
     void showUpdateLink();
-    void resetListenerFile();
     void onUpdateLinkActivated(const QString& link);
+
+    // Titles, the now-playing panel, the video pictures and the statistics.
+    void publishTitle(const QString& text);
+    void showCover(const QImage& image, const QString& toolTip);
+    void sendToTuneIn(const StreamMetadata& title);
+    bool writeTracklistFile(const QString& path, const QByteArray& text, QString& error) const;
+    void refreshVideoPictures();
+    VideoPicture videoPictureFor(const ServerProfile& profile, const QImage& cover);
+    QImage cachedImage(const std::string& path);
+    void pauseForSilence(unsigned long long seconds);
+    void resumeAfterSilence();
+    void writeStatsLine(const StreamSession::Stats& stats);
+    int64_t steadyNs() const;
 
     Services services;
 
@@ -202,6 +223,7 @@ private:
     std::map<std::string, std::unique_ptr<VideoStreamer>> videoStreamers;
     QHash<QString, QImage> imageCache;
     StreamMetadata currentTitle;
+    Tracklist tracklist;
     QString coverTempPath;
     QElapsedTimer recordingClock;
 
@@ -214,6 +236,20 @@ private:
     bool scheduleStreamActive = false;
     bool updateCheckRunning = false;
     bool tuneInLastOk = false;
+
+    std::unique_ptr<metadata::ITitleSource> titleSource;
+    std::unique_ptr<metadata::TitleSettler> titleSettler;
+    bool tracklistOpen = false;  // a broadcast's list runs and has not been exported
+    int coverRequest = 0;
+    static constexpr unsigned long long silenceDisconnectSeconds = 30;
+    bool deadAirWarned = false;
+    int64_t lastHistoryWriteMs = 0;
+    std::string listenerFileDir;
+    int listenerFileSum = -1;
+    int64_t listenerFileWriteMs = 0;
+    QString listenerFileError;
+    QHash<QString, QString> lastListenerNotes;
+    int statsTicks = 0;
 };
 
 // What a click on the tray icon does: a single click shows a hidden or minimised window and hides a

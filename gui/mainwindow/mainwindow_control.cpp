@@ -71,6 +71,7 @@ bool MainWindow::ensureCapture()
     sessionConfig.format = AudioFormat{48000, 2};
     sessionConfig.bufferMs = 4000;
     sessionConfig.processing = toProcessingParams(config.processing);
+    sessionConfig.makeInput = services.makeAudioInput;
     // Engine threads report here; the handler runs on the GUI thread.
     QPointer<MainWindow> self(this);
     const auto onStatus = [self](const std::string& id, StreamStatus status, const Message& message) {

@@ -5,6 +5,7 @@
 #include "config/schedulestate.h"
 #include "engine/streamsession.h"
 #include "engine/videostreamer.h"
+#include "metadata/listenerhistory.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -63,7 +64,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
     saveConfig();
     videoStreamers.clear();
     session->stop();
-    if (config.listenerFile.enabled && !config.listenerFile.directory.empty()) resetListenerFile();
+    exportTracklist();
+    if (config.listenerFile.enabled && !config.listenerFile.directory.empty()) {
+        std::string ignored;
+        writeListenerCount(config.listenerFile.directory, 0, ignored);
+    }
     if (tray) tray->hide();
     event->accept();
     // The program ends here and only here: Qt must not end it when a question box closes while the

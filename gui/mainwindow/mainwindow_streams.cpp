@@ -199,6 +199,20 @@ void MainWindow::stopCaptureIfIdle()
     meter->reset();
 }
 
+void MainWindow::restartTracklist()
+{
+    // Streams that ended without Connect going off left their broadcast's list unsaved; a recording
+    // that runs on belongs to the new broadcast and keeps its export due.
+    if (tracklistOpen && tracklistPending) {
+        exportTracklist();
+        tracklistPending = session->isRecording();
+    }
+    const int64_t nowNs = steadyNs();
+    tracklist.reset(nowNs);
+    tracklist.add(currentTitle.artist, currentTitle.title, nowNs);
+    tracklistOpen = true;
+}
+
 void MainWindow::stopVideo(const std::string& id)
 {
     videoStreamers.erase(id);

@@ -53,6 +53,8 @@ BitrateBox::BitrateBox(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_rates = new QComboBox(this);
     m_rates->setObjectName(QStringLiteral("bitrateList"));
+    m_rates->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_rates->setMinimumContentsLength(10);
     m_custom = new QSpinBox(this);
     m_custom->setObjectName(QStringLiteral("bitrateCustom"));
     m_custom->setRange(kMinKbps, kMaxKbps);

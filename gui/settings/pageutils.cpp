@@ -28,15 +28,17 @@ QScrollArea* scrollPage(QWidget* page)
 
 void resizeToScreen(QWidget* window, QSize wanted)
 {
-    QScreen* screen = window->parentWidget() ? window->parentWidget()->screen() : QGuiApplication::primaryScreen();
+    QScreen* screen =
+        window->parentWidget() ? window->parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (!screen) {
         window->resize(wanted);
         return;
     }
     const QRect available = screen->availableGeometry();
-    const int width = std::max(std::min(wanted.width(), available.width() - kScreenMarginWidth), window->minimumWidth());
-    const int height =
-        std::max(std::min(wanted.height(), available.height() - kScreenMarginHeight), window->minimumHeight());
+    const int width =
+        std::max(std::min(wanted.width(), available.width() - kScreenMarginWidth), window->minimumWidth());
+    const int height = std::max(std::min(wanted.height(), available.height() - kScreenMarginHeight),
+                                window->minimumHeight());
     window->resize(width, height);
 }
 

@@ -30,6 +30,9 @@ ProcessingEditor::ProcessingEditor(QWidget* parent) : QWidget(parent)
     presetRow->addWidget(new QLabel(tr("Sound:"), this));
     m_preset = new QComboBox(this);
     m_preset->setObjectName(QStringLiteral("preset"));
+    // The long preset texts must not widen the page beyond a small screen.
+    m_preset->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_preset->setMinimumContentsLength(12);
     m_preset->addItem(tr("Light — gentle, keeps the dynamics"), QStringLiteral("light"));
     m_preset->addItem(tr("Normal — right for most stations"), QStringLiteral("normal"));
     m_preset->addItem(tr("Loud — dense and punchy"), QStringLiteral("loud"));
@@ -50,8 +53,8 @@ ProcessingEditor::ProcessingEditor(QWidget* parent) : QWidget(parent)
     m_details->setObjectName(QStringLiteral("details"));
     auto* detailsLayout = new QVBoxLayout(m_details);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* order = new QLabel(tr("In this order: high-pass, leveler, multiband compressor, compressor, limiter."),
-                             m_details);
+    auto* order = new QLabel(
+        tr("In this order: high-pass, leveler, multiband compressor, compressor, limiter."), m_details);
     order->setWordWrap(true);
     detailsLayout->addWidget(order);
 
@@ -66,7 +69,8 @@ ProcessingEditor::ProcessingEditor(QWidget* parent) : QWidget(parent)
         connect(box, &QGroupBox::toggled, this, &ProcessingEditor::markCustom);
         return box;
     };
-    auto whole = [&](const char* key, const QString& label, int low, int high, int step, const QString& suffix) {
+    auto whole = [&](const char* key, const QString& label, int low, int high, int step,
+                     const QString& suffix) {
         auto* spin = new QSpinBox(m_details);
         spin->setObjectName(QString::fromLatin1(key));
         spin->setRange(low, high);
@@ -76,8 +80,8 @@ ProcessingEditor::ProcessingEditor(QWidget* parent) : QWidget(parent)
         connect(spin, &QSpinBox::valueChanged, this, &ProcessingEditor::markCustom);
         return spin;
     };
-    auto decimal = [&](const char* key, const QString& label, double low, double high, double step, int decimals,
-                       const QString& suffix) {
+    auto decimal = [&](const char* key, const QString& label, double low, double high, double step,
+                       int decimals, const QString& suffix) {
         auto* spin = new QDoubleSpinBox(m_details);
         spin->setObjectName(QString::fromLatin1(key));
         spin->setDecimals(decimals);
@@ -97,15 +101,17 @@ ProcessingEditor::ProcessingEditor(QWidget* parent) : QWidget(parent)
                        tr("Removes rumble and pops below the cutoff. Harmless for music."));
     m_highPassHz = whole("highPassHz", tr("Cutoff:"), 20, 300, 1, hz);
 
-    m_leveler = stage("levelerEnabled", tr("Leveler"),
-                      tr("Slowly brings the volume to the target: quiet speakers and songs become audible, loud "
-                         "ones come down. Holds still during silence."));
+    m_leveler =
+        stage("levelerEnabled", tr("Leveler"),
+              tr("Slowly brings the volume to the target: quiet speakers and songs become audible, loud "
+                 "ones come down. Holds still during silence."));
     m_levelerTarget = decimal("levelerTargetDb", tr("Target level:"), -30, -6, 0.5, 1, db);
     m_levelerMaxGain = decimal("levelerMaxGainDb", tr("Maximum boost:"), 0, 24, 1, 0, db);
 
-    m_multiband = stage("multibandEnabled", tr("Multiband compressor"),
-                        tr("Evens out the low, middle and high tones each on their own, so a heavy bass does not "
-                           "push the voice and the highs down. Gives the full, even sound of a radio station."));
+    m_multiband =
+        stage("multibandEnabled", tr("Multiband compressor"),
+              tr("Evens out the low, middle and high tones each on their own, so a heavy bass does not "
+                 "push the voice and the highs down. Gives the full, even sound of a radio station."));
     m_lowMidHz = whole("multibandLowMidHz", tr("Low up to:"), 60, 1000, 10, hz);
     m_midHighHz = whole("multibandMidHighHz", tr("High from:"), 1000, 12000, 100, hz);
     m_thresholdLow = decimal("multibandThresholdLowDb", tr("Threshold low:"), -60, 0, 0.5, 1, db);

@@ -147,7 +147,8 @@ void SettingsDialog::updateVideoStationDefaults()
 {
     // The Station page is built first: its text changes start before the Video page exists.
     if (!m_video || !m_station) return;
-    m_video->editor()->setStationDefaults(m_station->nameText(), m_station->sloganText(), m_station->logoText());
+    m_video->editor()->setStationDefaults(m_station->nameText(), m_station->sloganText(),
+                                          m_station->logoText());
 }
 
 void SettingsDialog::showPage(const QString& name)
@@ -186,10 +187,11 @@ void SettingsDialog::accept()
         if (server.protocol == "rtmp" && !server.statsService.empty() && server.statsName.empty())
             unnamed.append(QString::fromStdString(server.name));
     if (!unnamed.isEmpty() &&
-        !ask(this, tr("Listener statistics"),
-             tr("%1 has viewer statistics turned on, but no channel or name to look them up with. Quillonwave "
-                "will show no viewer counts for it. Save anyway?")
-                 .arg(unnamed.join(QStringLiteral(", ")))))
+        !ask(
+            this, tr("Listener statistics"),
+            tr("%1 has viewer statistics turned on, but no channel or name to look them up with. Quillonwave "
+               "will show no viewer counts for it. Save anyway?")
+                .arg(unnamed.join(QStringLiteral(", ")))))
         return;
 
     QDialog::accept();

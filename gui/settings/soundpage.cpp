@@ -23,16 +23,21 @@ SoundPage::SoundPage(const AppConfig& config, const QList<DeviceChoice>& devices
     : SettingsPage(parent)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(wrappedLabel(tr("What goes on air: the sound card Quillonwave listens to, and how the sound "
-                                      "is processed before it goes to your servers and recordings."),
-                                   this));
+    layout->addWidget(
+        wrappedLabel(tr("What goes on air: the sound card Quillonwave listens to, and how the sound "
+                        "is processed before it goes to your servers and recordings."),
+                     this));
 
     auto* cardBox = new QGroupBox(tr("Sound card"), this);
     auto* cardForm = new QFormLayout(cardBox);
     m_input = new QComboBox(cardBox);
     m_input->setObjectName(QStringLiteral("inputDevice"));
+    // Device names can be long; the list still opens wide enough to read them.
+    m_input->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_input->setMinimumContentsLength(16);
     m_input->addItem(tr("Default device (loopback)"), QString());
-    for (const DeviceChoice& device : devices) m_input->addItem(device.name, device.id);
+    for (const DeviceChoice& device : devices)
+        m_input->addItem(device.name, device.id);
     // An unplugged device is not in the list: the default device stands in for it.
     const int stored = m_input->findData(QString::fromStdString(config.audio.deviceId));
     m_input->setCurrentIndex(stored >= 0 ? stored : 0);
@@ -40,12 +45,13 @@ SoundPage::SoundPage(const AppConfig& config, const QList<DeviceChoice>& devices
     cardForm->addRow(wrappedLabel(tr("Loopback records everything your computer plays. Choose your mixer or "
                                      "microphone input to send only that."),
                                   cardBox));
-    m_disconnectOnSilence = new QCheckBox(tr("Disconnect after %1 seconds of silence").arg(kSilenceSeconds), cardBox);
+    m_disconnectOnSilence =
+        new QCheckBox(tr("Disconnect after %1 seconds of silence").arg(kSilenceSeconds), cardBox);
     m_disconnectOnSilence->setObjectName(QStringLiteral("disconnectOnSilence"));
     m_disconnectOnSilence->setChecked(config.audio.disconnectOnSilence);
-    m_disconnectOnSilence->setToolTip(
-        tr("Listeners do not hear a silent stream, for example when your player has stopped or the sound card "
-           "was unplugged. Quillonwave keeps listening and connects again by itself. A recording goes on."));
+    m_disconnectOnSilence->setToolTip(tr(
+        "Listeners do not hear a silent stream, for example when your player has stopped or the sound card "
+        "was unplugged. Quillonwave keeps listening and connects again by itself. A recording goes on."));
     cardForm->addRow(m_disconnectOnSilence);
     layout->addWidget(cardBox);
 
@@ -61,11 +67,12 @@ QWidget* SoundPage::buildDefaultProcessingBox(const ProcessingSettings& processi
     auto* box = new QWidget(this);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(wrappedLabel(tr("Used by every server that uses the default, and by recordings if you tick "
-                                      "that under Recording. A server can have its own: Servers > the server > "
-                                      "Sound. Switch it on or off per server with the AGC tick in the main "
-                                      "window's server list."),
-                                   box));
+    layout->addWidget(
+        wrappedLabel(tr("Used by every server that uses the default, and by recordings if you tick "
+                        "that under Recording. A server can have its own: Servers > the server > "
+                        "Sound. Switch it on or off per server with the AGC tick in the main "
+                        "window's server list."),
+                     box));
     m_processing = new ProcessingEditor(box);
     m_processing->setObjectName(QStringLiteral("defaultProcessing"));
     m_processing->setSettings(processing);

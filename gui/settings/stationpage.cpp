@@ -78,10 +78,11 @@ StationPage::StationPage(const AppConfig& config, Hooks hooks, QWidget* parent)
     logoRow->addWidget(m_logo, 1);
     logoRow->addWidget(logoBrowse);
     stationForm->addRow(tr("Logo:"), logoRow);
-    stationForm->addRow(wrappedLabel(tr("New servers start with these. Icecast and Shoutcast show them to "
-                                        "listeners; the name and slogan also go on the video. Shoutcast 2 also "
-                                        "shows the logo."),
-                                     stationBox));
+    stationForm->addRow(
+        wrappedLabel(tr("New servers start with these. Icecast and Shoutcast show them to "
+                        "listeners; the name and slogan also go on the video. Shoutcast 2 also "
+                        "shows the logo."),
+                     stationBox));
     layout->addWidget(stationBox);
 
     auto* historyBox = new QGroupBox(tr("Listener history"), this);
@@ -112,7 +113,8 @@ StationPage::StationPage(const AppConfig& config, Hooks hooks, QWidget* parent)
                                   "are added up, you set per server under Servers."));
     fileForm->addRow(QString(), m_listenerFile);
     auto* folderRow = new QHBoxLayout;
-    m_listenerFolder = lineEdit(QStringLiteral("listenerFileDirectory"), config.listenerFile.directory, fileBox);
+    m_listenerFolder =
+        lineEdit(QStringLiteral("listenerFileDirectory"), config.listenerFile.directory, fileBox);
     m_listenerFolder->setToolTip(
         tr("The folder the file is written to. Quillonwave makes the file listeners.txt in it."));
     m_listenerFolder->setEnabled(config.listenerFile.enabled);
@@ -135,7 +137,8 @@ StationPage::StationPage(const AppConfig& config, Hooks hooks, QWidget* parent)
     auto stationChanged = [this] {
         if (m_hooks.stationTextChanged) m_hooks.stationTextChanged();
     };
-    for (QLineEdit* edit : {m_name, m_slogan, m_logo}) connect(edit, &QLineEdit::textChanged, this, stationChanged);
+    for (QLineEdit* edit : {m_name, m_slogan, m_logo})
+        connect(edit, &QLineEdit::textChanged, this, stationChanged);
     connect(historyButton, &QPushButton::clicked, this, [this] {
         if (m_hooks.openHistory) m_hooks.openHistory();
     });

@@ -46,8 +46,9 @@ VideoEditor::VideoEditor(QWidget* parent) : QWidget(parent)
     m_form->addRow(QString(), m_ownImage);
 
     m_imagePicker = makePicker(m_imagePath, tr("Image for the video"), QStringLiteral("imagePath"));
-    m_imagePath->setToolTip(tr("Fills the whole video (960 x 540), exactly as it is: nothing goes on top. Put "
-                               "your logo and text in the image itself."));
+    m_imagePath->setToolTip(
+        tr("Fills the whole video (960 x 540), exactly as it is: nothing goes on top. Put "
+           "your logo and text in the image itself."));
     m_form->addRow(QString(), m_imagePicker);
 
     m_logoPicker = makePicker(m_logoPath, tr("Logo"), QStringLiteral("logoPath"));
@@ -72,8 +73,9 @@ VideoEditor::VideoEditor(QWidget* parent) : QWidget(parent)
     m_bitrate->setSingleStep(100);
     m_bitrate->setSuffix(tr(" kbit/s"));
     m_bitrate->setValue(2500);
-    m_bitrate->setToolTip(tr("2500 kbit/s is plenty. More only helps with a busy background image, and needs a "
-                             "faster upload."));
+    m_bitrate->setToolTip(
+        tr("2500 kbit/s is plenty. More only helps with a busy background image, and needs a "
+           "faster upload."));
     m_form->addRow(tr("Video bitrate:"), m_bitrate);
 
     m_preview = new QLabel(this);
@@ -95,7 +97,8 @@ VideoEditor::VideoEditor(QWidget* parent) : QWidget(parent)
 VideoEditor::~VideoEditor()
 {
     // A line edit that loses focus while it goes would call back into this half-destroyed editor.
-    for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
+    for (QObject* child : findChildren<QObject*>())
+        child->blockSignals(true);
 }
 
 QWidget* VideoEditor::makePicker(QLineEdit*& edit, const QString& caption, const QString& objectName)
@@ -112,8 +115,8 @@ QWidget* VideoEditor::makePicker(QLineEdit*& edit, const QString& caption, const
     layout->addWidget(browse, 0);
     QLineEdit* field = edit;
     connect(browse, &QPushButton::clicked, this, [this, field, caption] {
-        const QString path = QFileDialog::getOpenFileName(this, caption, field->text(),
-                                                          tr("Images (*.png *.jpg *.jpeg *.bmp *.gif);;All files (*)"));
+        const QString path = QFileDialog::getOpenFileName(
+            this, caption, field->text(), tr("Images (*.png *.jpg *.jpeg *.bmp *.gif);;All files (*)"));
         if (path.isEmpty()) return;
         field->setText(QDir::toNativeSeparators(path));
         emit field->editingFinished();
@@ -218,12 +221,14 @@ void VideoEditor::refreshPreview()
     if (picture.equalizer) {
         std::vector<float> bands(kEqualizerBarCount);
         for (int i = 0; i < kEqualizerBarCount; ++i)
-            bands[i] = std::sin(0.9f * static_cast<float>(i)) * 0.1f + (0.9f - 0.006f * static_cast<float>(i));
+            bands[i] =
+                std::sin(0.9f * static_cast<float>(i)) * 0.1f + (0.9f - 0.006f * static_cast<float>(i));
         EqualizerBars state;
-        for (int frameNo = 0; frameNo < kEqualizerFrames; ++frameNo) drawEqualizer(frame, bands, state);
+        for (int frameNo = 0; frameNo < kEqualizerFrames; ++frameNo)
+            drawEqualizer(frame, bands, state);
     }
-    m_preview->setPixmap(QPixmap::fromImage(
-        frame.scaled(m_preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    m_preview->setPixmap(
+        QPixmap::fromImage(frame.scaled(m_preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 }  // namespace kestrelux::gui

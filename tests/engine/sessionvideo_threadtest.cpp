@@ -190,10 +190,16 @@ TEST(SessionVideo, AacAndTheNowPlayingPictureReachTheServerAndFollowTheTitle)
             return !stats.empty() && stats.front().second.secondsConnected >= seconds;
         });
     };
+    // Seconds of connection and pictures made both: a starved machine may lag behind on either.
+    constexpr uint64_t kPicturesPerTitle = 20;
     ASSERT_TRUE(connectedFor(2));
+    ASSERT_TRUE(recorder.waitFor([&](const auto&) { return streamer->framesMade() >= kPicturesPerTitle; }));
     session.setMetadata(nowPlaying("Zebras Vanish at Dusk").metadata);
+    const uint64_t madeBeforeChange = streamer->framesMade();
     streamer->setPicture(after, true);
     ASSERT_TRUE(connectedFor(4));
+    ASSERT_TRUE(recorder.waitFor(
+        [&](const auto&) { return streamer->framesMade() >= madeBeforeChange + kPicturesPerTitle; }));
 
     const uint64_t capturedAfter = session.stats().captureFrames;
     session.stopStream("rtmp");

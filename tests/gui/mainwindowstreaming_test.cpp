@@ -97,7 +97,7 @@ TEST_F(WindowStreaming, ConnectStreamsToEveryTickedServerAndTheDisplayFollows)
     ASSERT_TRUE(connect->isChecked());
     ASSERT_TRUE(qwtest::processUntil([&] {
         return s_icecast->mountIsLive("/one.mp3") && s_icecast->mountIsLive("/two.ogg") &&
-               statusText(window.get()) == "Streaming to 2 of 2 servers";
+               statusText(window.get()).startsWith("Streaming to 2 of 2 servers");  // then the AGC reading
     })) << qwtest::logText(window.get()).toStdString();
     EXPECT_FALSE(s_icecast->mountIsLive("/three.mp3"));
     QTreeWidget* list = qwtest::serverList(window.get());
@@ -252,7 +252,9 @@ TEST_F(WindowStreaming, TheScheduleNeverEndsAStreamTheUserSwitchedOnAgain)
 TEST_F(WindowStreaming, ClosingWhileOnAirAsksAndNoKeepsStreaming)
 {
     m_setup.config.servers = {server("c1", "/close.mp3")};
-    m_setup.config.listenerFile.enabled = false;
+    qwtest::TempDir listenerFolder;
+    m_setup.config.listenerFile.enabled = true;
+    m_setup.config.listenerFile.directory = listenerFolder.path();
     auto window = m_setup.open();
     window->show();
     qwtest::connectButton(window.get())->click();
@@ -276,6 +278,7 @@ TEST_F(WindowStreaming, ClosingWhileOnAirAsksAndNoKeepsStreaming)
     QString error;
     ASSERT_TRUE(kestrelux::ConfigStore::load(m_setup.settingsPath, saved, error));
     EXPECT_FALSE(saved.windowGeometry.empty());
+    EXPECT_EQ(qwtest::readFile(listenerFolder.file("listeners.txt")), "0\r\n");
 }
 
 }  // namespace

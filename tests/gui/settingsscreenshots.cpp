@@ -1,17 +1,15 @@
-// Writes pictures of the settings dialog's Servers page, for looking at by eye: the normal size and the
-// smallest, an Icecast server with More options open and an RTMP server with statistics.
-// Usage: settings_screenshots <folder>. Run it with its own HOME (scripts/screenshot-settings does).
-#include "config/appconfig.h"
+// Takes a picture of every settings page at the dialog's normal size (860 x 660) and at its smallest
+// (640 x 400), on the offscreen platform, into the folder given as the first argument:
+// settings-<page>-<width>x<height>.png, plus the Sound page with the processing details open. A
+// language code as the second argument draws the pages in that language (settings-<code>-<page>-...).
+#include "app/translations.h"
 #include "gui/settings/settingsdialog.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
-#include <QListWidget>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTest>
+#include <QPixmap>
+#include <QStackedWidget>
+#include <QToolButton>
 
 #include <cstdio>
 
@@ -20,32 +18,28 @@ namespace {
 kestrelux::AppConfig sampleConfig()
 {
     kestrelux::AppConfig config;
-    config.station.name = "Radio Sunshine";
-    kestrelux::ServerProfile icecast;
-    icecast.id = "a1b2c3d4e5f6";
-    icecast.name = "Studio (Icecast)";
-    icecast.url = "https://radio.example.com:8443/live.mp3";
-    icecast.stationName = "Radio Sunshine";
-    kestrelux::ServerProfile rtmp;
-    rtmp.id = "0a1b2c3d4e5f";
-    rtmp.name = "Twitch";
-    rtmp.protocol = "rtmp";
-    rtmp.url = "rtmp://live.twitch.tv/app";
-    rtmp.format = "aac";
-    rtmp.bitrateKbps = 160;
-    rtmp.statsService = "twitch";
-    rtmp.statsName = "radiosunshine";
-    config.servers = {icecast, rtmp};
-    config.activeServerId = icecast.id;
+    config.station = {"Radio Sunshine", "The best house, all day", "https://sunshine.example",
+                      "House, Deep house", ""};
+    config.listenerFile = {true, "/var/www/stats"};
+    kestrelux::ServerProfile server;
+    server.id = "0123456789ab";
+    server.name = "Main stream";
+    server.url = "http://127.0.0.1:8000/live.mp3";
+    config.servers.push_back(server);
     return config;
 }
 
-bool shoot(QWidget* window, const QString& path)
+bool save(QWidget& dialog, const QString& prefix, const QString& name)
 {
-    QTest::qWait(300);
-    const bool saved = window->grab().save(path);
+    QApplication::processEvents();
+    const QString path =
+        prefix + QStringLiteral("%1-%2x%3.png").arg(name).arg(dialog.width()).arg(dialog.height());
+    if (!dialog.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
     std::printf("%s\n", qPrintable(path));
-    return saved;
+    return true;
 }
 
 }  // namespace
@@ -54,41 +48,34 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    kestrelux::gui::SettingsDialog dialog(sampleConfig(), {});
-    dialog.showPage(QStringLiteral("servers"));
-    dialog.resize(860, 660);
-    dialog.show();
-    bool ok = shoot(&dialog, folder.filePath(QStringLiteral("servers-860x660.png")));
-
-    if (auto* more = dialog.findChild<QAbstractButton*>(QStringLiteral("moreOptions"))) more->click();
-    QTest::qWait(300);
-    if (auto* area = dialog.findChild<QScrollArea*>()) {
-        for (QScrollArea* scroll : dialog.findChildren<QScrollArea*>())
-            if (scroll->isVisible()) area = scroll;
-        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QString prefix = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QStringLiteral("/settings-");
+    if (argc > 2) {
+        const QString language = QString::fromLocal8Bit(argv[2]);
+        if (!kestrelux::gui::installTranslations(language, QStringLiteral(QW_TRANSLATIONS_DIR))) {
+            std::fprintf(stderr, "no translation %s\n", argv[2]);
+            return 1;
+        }
+        prefix += language + QStringLiteral("-");
     }
-    ok = shoot(&dialog, folder.filePath(QStringLiteral("servers-more-options.png"))) && ok;
-
-    dialog.resize(dialog.minimumSize());
-    ok = shoot(&dialog, folder.filePath(QStringLiteral("servers-smallest.png"))) && ok;
-
-    if (auto* list = dialog.findChild<QListWidget*>(QStringLiteral("serverList"))) list->setCurrentRow(1);
-    dialog.resize(860, 660);
-    ok = shoot(&dialog, folder.filePath(QStringLiteral("servers-rtmp-860x660.png"))) && ok;
-    dialog.resize(dialog.minimumSize());
-    ok = shoot(&dialog, folder.filePath(QStringLiteral("servers-rtmp-smallest.png"))) && ok;
-    {
-        kestrelux::AppConfig config = sampleConfig();
-        config.activeServerId = config.servers[1].id;
-        kestrelux::gui::SettingsDialog fresh(config, {});
-        fresh.showPage(QStringLiteral("servers"));
-        fresh.resize(fresh.minimumSize());
-        fresh.show();
-        ok = shoot(&fresh, folder.filePath(QStringLiteral("servers-rtmp-fresh-smallest.png"))) && ok;
+    const QList<kestrelux::gui::DeviceChoice> devices = {
+        {"alsa_input.usb-mixer", "USB Mixer Line In"},
+        {"alsa_output.speakers", "Built-in Speakers (loopback)"}};
+    bool ok = true;
+    for (const QSize size : {QSize(860, 660), QSize(640, 400)}) {
+        kestrelux::gui::SettingsDialog dialog(sampleConfig(), devices);
+        dialog.show();
+        dialog.resize(size);
+        for (const char* page :
+             {"station", "sound", "servers", "titles", "video", "recording", "schedule", "program"}) {
+            dialog.showPage(QString::fromLatin1(page));
+            ok = save(dialog, prefix, QString::fromLatin1(page)) && ok;
+        }
+        dialog.showPage(QStringLiteral("sound"));
+        dialog.findChild<QToolButton*>(QStringLiteral("detailsButton"))->setChecked(true);
+        ok = save(dialog, prefix, QStringLiteral("sound-details")) && ok;
     }
     return ok ? 0 : 1;
 }

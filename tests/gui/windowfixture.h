@@ -15,9 +15,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qwtest {
@@ -63,6 +65,9 @@ public:
         kestrelux::gui::MainWindow::Services services;
         services.settingsPath = settingsPath;
         services.now = [this] { return now; };
+        services.steadyNow = steadyNow;
+        services.makeAudioInput = makeAudioInput;
+        services.tuneInServer = tuneInServer;
         return std::make_unique<kestrelux::gui::MainWindow>(nullptr, services);
     }
 
@@ -71,6 +76,9 @@ public:
     kestrelux::AppConfig config;
     std::map<std::string, std::string> secrets;
     QDateTime now = QDateTime(QDate(2026, 12, 7), QTime(9, 0));  // a Monday
+    std::function<std::chrono::steady_clock::time_point()> steadyNow;  // empty: the steady clock
+    std::function<std::unique_ptr<kestrelux::IAudioInput>()> makeAudioInput;  // empty: the demo input
+    std::optional<std::pair<std::string, uint16_t>> tuneInServer;              // empty: TuneIn itself
 };
 
 inline QPushButton* connectButton(QWidget* window)
@@ -91,6 +99,13 @@ inline QString logText(QWidget* window)
     for (auto* view : window->findChildren<QPlainTextEdit*>())
         if (view->accessibleName() == QStringLiteral("Log")) return view->toPlainText();
     return {};
+}
+
+// With QW_SCREENSHOT_DIR set (scripts/screenshot-panels), saves the widget as drawn under that name.
+inline void saveScreenshot(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("QW_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) widget.grab().save(folder + QLatin1Char('/') + name);
 }
 
 inline bool logHas(QWidget* window, const QString& text)

@@ -1,0 +1,170 @@
+// The now-playing panel with its cover, and the TuneIn report of each title. Covers load and TuneIn
+// answers on one-off threads, so that a slow disk or network never holds the window.
+#include "gui/mainwindow/mainwindow.h"
+
+#include "app/translations.h"
+#include "config/credentialtargets.h"
+#include "engine/streamsession.h"
+#include "gui/mainwindow/regularimage.h"
+#include "metadata/tuneinreporter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QThread>
+#include <QUrl>
+
+#include <cmath>
+#include <memory>
+#include <tuple>
+
+namespace kestrelux::gui {
+
+namespace {
+
+constexpr int kLargestCoverPixels = 480;
+constexpr int kCoverLabelPixels = 44;
+
+const char* const kNoCoverStyle =
+    "QLabel { border: 1px solid rgba(128,128,128,110); color: rgba(128,128,128,200); "
+    "font-size: 20px; }";
+
+// Shared by a cover thread and its continuation on the GUI thread.
+struct CoverResult {
+    QImage image;
+    QString error;
+};
+
+// Shared by a TuneIn thread and its continuation on the GUI thread.
+struct TuneInResult {
+    bool ok = false;
+    Message error;
+};
+
+// Runs work on a thread of its own that deletes itself when done; then runs done on the window's
+// thread, unless the window is gone.
+template <typename Work, typename Done> void runOnce(QObject* window, Work work, Done done)
+{
+    QThread* thread = QThread::create(std::move(work));
+    QObject::connect(thread, &QThread::finished, window, std::move(done));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+}  // namespace
+
+void MainWindow::showNowPlaying(const StreamMetadata& title)
+{
+    const QString name = QString::fromStdString(title.title);
+    const QString artist = QString::fromStdString(title.artist);
+    const QString album = QString::fromStdString(title.album);
+    if (name.isEmpty() && artist.isEmpty()) {
+        nowPlayingLabel->setText(QStringLiteral("<span style=\"color:gray\">%1</span>")
+                                     .arg(tr("No title sent yet").toHtmlEscaped()));
+        nowPlayingLabel->setToolTip(QString());
+    } else {
+        QStringList details;
+        if (!artist.isEmpty()) details << artist.toHtmlEscaped();
+        if (!album.isEmpty()) details << QStringLiteral("<i>%1</i>").arg(album.toHtmlEscaped());
+        const QString detail = details.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" <span style=\"color:gray\">\u00b7 %1</span>")
+                                         .arg(details.join(QStringLiteral(" \u00b7 ")));
+        nowPlayingLabel->setText(QStringLiteral("<b>%1</b>%2").arg(name.toHtmlEscaped(), detail));
+        QStringList tip{tr("Title: %1").arg(name)};
+        if (!artist.isEmpty()) tip << tr("Artist: %1").arg(artist);
+        if (!album.isEmpty()) tip << tr("Album: %1").arg(album);
+        nowPlayingLabel->setToolTip(tip.join(QLatin1Char('\n')));
+    }
+
+    const int request = ++coverRequest;
+    const QString path = QString::fromStdString(title.cover);
+    if (path.isEmpty()) {
+        showCover(QImage(), tr("No cover for this title"));
+        return;
+    }
+    auto result = std::make_shared<CoverResult>();
+    runOnce(
+        this,
+        [path, result] {
+            QImage image = loadRegularImage(path, result->error);
+            if (!image.isNull() &&
+                (image.width() > kLargestCoverPixels || image.height() > kLargestCoverPixels))
+                image = image.scaled(kLargestCoverPixels, kLargestCoverPixels, Qt::KeepAspectRatio,
+                                     Qt::SmoothTransformation);
+            result->image = image;
+        },
+        [this, request, path, result] {
+            if (request != coverRequest) return;  // a newer title owns the panel
+            const QString shown = QDir::toNativeSeparators(path);
+            if (result->image.isNull()) {
+                const QString error = result->error;
+                log([shown, error] { return tr("Cover not shown: %1 (%2)").arg(shown, error); });
+                showCover(QImage(), tr("Cover not shown: %1\n%2").arg(shown, error));
+            } else {
+                log([shown] { return tr("Cover: %1").arg(shown); });
+                showCover(result->image, shown);
+            }
+        });
+}
+
+void MainWindow::showCover(const QImage& image, const QString& toolTip)
+{
+    if (!coverTempPath.isEmpty()) {
+        QFile::remove(coverTempPath);
+        coverTempPath.clear();
+    }
+    if (image.isNull()) {
+        coverLabel->setPixmap(QPixmap());
+        coverLabel->setText(QStringLiteral("\u266a"));
+        coverLabel->setStyleSheet(QString::fromLatin1(kNoCoverStyle));
+        coverLabel->setToolTip(toolTip);
+        return;
+    }
+    const qreal ratio = coverLabel->devicePixelRatioF();
+    const int side = static_cast<int>(std::lround(kCoverLabelPixels * ratio));
+    QPixmap pixmap =
+        QPixmap::fromImage(image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(ratio);
+    coverLabel->setText(QString());
+    coverLabel->setStyleSheet(QString());
+    coverLabel->setPixmap(pixmap);
+
+    const QString file =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("Quillonwave-cover-%1.png").arg(coverRequest));
+    if (image.save(file, "PNG")) {
+        coverTempPath = file;
+        coverLabel->setToolTip(
+            QStringLiteral("<img src=\"%1\" width=\"240\"><br>%2")
+                .arg(QUrl::fromLocalFile(file).toString().toHtmlEscaped(), toolTip.toHtmlEscaped()));
+    } else {
+        coverLabel->setToolTip(toolTip);
+    }
+}
+
+void MainWindow::sendToTuneIn(const StreamMetadata& title)
+{
+    if (!config.tunein.enabled || !session->isStreaming()) return;
+    TuneInReporter reporter;
+    reporter.stationId = config.tunein.stationId;
+    reporter.partnerId = config.tunein.partnerId;
+    reporter.partnerKey = credential(kTuneInTarget).value_or(std::string());
+    if (services.tuneInServer) std::tie(reporter.host, reporter.port) = *services.tuneInServer;
+    auto result = std::make_shared<TuneInResult>();
+    runOnce(
+        this,
+        [reporter, artist = title.artist, name = title.title, album = title.album, result] {
+            result->ok = reporter.send(artist, name, album, result->error);
+        },
+        [this, result] {
+            if (result->ok) {
+                if (!tuneInLastOk) log([] { return tr("TuneIn: now playing arrives."); });
+            } else {
+                const Message error = result->error;
+                log([error] { return tr("TuneIn: %1.").arg(translateMessage(error)); });
+            }
+            tuneInLastOk = result->ok;
+        });
+}
+
+}  // namespace kestrelux::gui

@@ -1,0 +1,154 @@
+// Titles: the chosen title source, the settle filter, publishing a title to the session and the
+// panel, and the tracklist written next to the recordings.
+#include "gui/mainwindow/mainwindow.h"
+
+#include "app/translations.h"
+#include "engine/streamsession.h"
+#include "metadata/filetitlesource.h"
+#include "metadata/playerwindowsource.h"
+#include "metadata/tcptitlesource.h"
+#include "metadata/titlesettler.h"
+#include "metadata/titletext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kestrelux::gui {
+
+namespace {
+
+constexpr int kLowestTcpPort = 1024;
+constexpr int kHighestTcpPort = 65535;
+
+}  // namespace
+
+int64_t MainWindow::steadyNs() const
+{
+    const auto now = services.steadyNow ? services.steadyNow() : std::chrono::steady_clock::now();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+}
+
+void MainWindow::rebuildTitleSource()
+{
+    titleSource.reset();  // a TCP source gives its port back before a new one may take it
+    const TitleSourceSettings& settings = config.metadata;
+    if (settings.source == "file" && !settings.filePath.empty()) {
+        titleSource = std::make_unique<metadata::FileTitleSource>(settings.filePath, settings.filePattern,
+                                                                  settings.coverFolder);
+    } else if (settings.source == "player") {
+        if (const metadata::PlayerProfile* player = metadata::findPlayerProfile(settings.player))
+            titleSource = metadata::makeWindowTitleSource(*player);
+    } else if (settings.source == "tcp") {
+        const int port = std::clamp(settings.tcpPort, kLowestTcpPort, kHighestTcpPort);
+        auto tcp =
+            std::make_unique<metadata::TcpTitleSource>(static_cast<uint16_t>(port), settings.tcpAnyInterface,
+                                                       settings.filePattern, settings.coverFolder);
+        const Message status = tcp->status();
+        if (status.isEmpty())
+            log([port] { return tr("Waiting for titles on TCP port %1.").arg(port); });
+        else
+            log([status] { return tr("Titles over TCP: %1").arg(translateMessage(status)); });
+        titleSource = std::move(tcp);
+    }
+    titleSettler = std::make_unique<metadata::TitleSettler>(std::max(settings.settleMs, 0));
+    titleEdit->setReadOnly(titleSource != nullptr);
+    if (titleSource) {
+        titlePollTimer->start();
+        pollTitleSource();
+    } else {
+        titlePollTimer->stop();
+    }
+}
+
+void MainWindow::pollTitleSource()
+{
+    if (!titleSource || !titleSettler || !(session->isStreaming() || session->isRecording())) return;
+    const int64_t now = steadyNs();
+    if (const std::optional<std::string> text = titleSource->poll())
+        titleSettler->offer(metadata::cleanTitle(*text), now);
+    if (const std::optional<std::string> settled = titleSettler->takeSettled(now)) {
+        const QString title = QString::fromStdString(*settled);
+        titleEdit->setText(title);
+        publishTitle(title);
+    }
+}
+
+void MainWindow::onUpdateTitle()
+{
+    publishTitle(titleEdit->text());
+}
+
+void MainWindow::publishTitle(const QString& text)
+{
+    const std::string clean = metadata::cleanTitle(text.toStdString());
+    if (clean.empty()) return;
+    StreamMetadata title = metadata::splitArtistTitle(clean);
+    if (titleSource) {
+        const StreamMetadata tags = titleSource->currentTags();
+        if (metadata::cleanTitle(metadata::displayTitle(tags)) == clean) {
+            title.album = tags.album;
+            title.cover = tags.cover;
+            title.year = tags.year;
+        }
+    }
+    currentTitle = title;
+    tracklist.add(title.artist, title.title, steadyNs());
+    session->setMetadata(currentTitle);
+    showNowPlaying(currentTitle);
+    refreshVideoPictures();
+
+    const QString shown = QString::fromStdString(clean);
+    const QString album = QString::fromStdString(title.album);
+    if (album.isEmpty())
+        log([shown] { return tr("Title: %1").arg(shown); });
+    else
+        log([shown, album] { return tr("Title: %1 (album: %2)").arg(shown, album); });
+    sendToTuneIn(currentTitle);
+}
+
+void MainWindow::exportTracklist()
+{
+    // The broadcast is over: a later one starts its own list.
+    tracklistOpen = false;
+    if (!config.recording.saveTracklist || !tracklistPending) return;
+    tracklistPending = false;
+    if (tracklist.entries().empty()) return;
+    const QString text = QString::fromStdString(tracklist.toText());
+
+    const QString folder = QString::fromStdString(config.recording.directory);
+    if (!folder.isEmpty()) {
+        const QString path =
+            QDir(folder).filePath(QStringLiteral("tracklist %1.txt")
+                                      .arg(localNow().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))));
+        QString error;
+        if (writeTracklistFile(path, text.toUtf8(), error)) {
+            log([path] { return tr("Tracklist saved: %1").arg(path); });
+            return;
+        }
+    }
+    // Never lost: without a file the list stays readable in the log.
+    log([text] { return tr("Tracklist:\n%1").arg(text); });
+}
+
+bool MainWindow::writeTracklistFile(const QString& path, const QByteArray& text, QString& error) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        error = file.errorString();
+        return false;
+    }
+    // A full disk or a size limit shows only in the write, the flush or the close.
+    const bool written = file.write(text) == text.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kestrelux::gui

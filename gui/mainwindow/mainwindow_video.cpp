@@ -1,0 +1,101 @@
+// The video pictures of RTMP servers: one streamer per running video server, each given the picture
+// that the server's video settings and the current title describe.
+#include "gui/mainwindow/mainwindow.h"
+
+#include "config/serverrules.h"
+#include "engine/streamsession.h"
+#include "engine/videorenderer.h"
+#include "engine/videostreamer.h"
+#include "gui/mainwindow/regularimage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+
+namespace kestrelux::gui {
+
+namespace {
+
+constexpr int kLargestPicturePixels = 1920;
+
+}  // namespace
+
+void MainWindow::startVideo(const ServerProfile& profile, unsigned videoBitrateKbps)
+{
+    videoStreamers.erase(profile.id);  // never two streamers on one server
+    std::shared_ptr<VideoFrame> mailbox = session->videoFrame(profile.id);
+    if (!mailbox) return;
+    QPointer<MainWindow> self(this);
+    const QString name = QString::fromStdString(profile.name);
+    // Runs on the streamer's thread.
+    auto onError = [self, name](const QString& text) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, name, text] {
+                if (self) self->log([name, text] { return tr("[%1] %2").arg(name, text); });
+            },
+            Qt::QueuedConnection);
+    };
+    videoStreamers[profile.id] =
+        std::make_unique<VideoStreamer>(mailbox, session->spectrumTap(), videoBitrateKbps, onError);
+    refreshVideoPictures();
+}
+
+void MainWindow::refreshVideoPictures()
+{
+    if (videoStreamers.empty()) return;
+    QImage cover;
+    if (!currentTitle.cover.empty()) {
+        QString ignored;
+        cover = loadRegularImage(QString::fromStdString(currentTitle.cover), ignored);
+    }
+    for (const auto& [id, streamer] : videoStreamers) {
+        const ServerProfile* profile = config.findServer(id);
+        if (!profile) continue;
+        const VideoPicture picture = videoPictureFor(*profile, cover);
+        streamer->setPicture(renderVideoPicture(picture), picture.equalizer);
+    }
+}
+
+VideoPicture MainWindow::videoPictureFor(const ServerProfile& profile, const QImage& cover)
+{
+    const VideoSettings v = effectiveVideoSettings(profile, config.video);
+    VideoPicture picture;
+    picture.metadata = currentTitle;
+    picture.cover = cover;
+    if (v.background == "image") {
+        picture.background = cachedImage(v.imagePath);
+        picture.nowPlaying = picture.background.isNull();
+    } else {
+        picture.nowPlaying = true;
+    }
+    picture.logo = cachedImage(v.logoPath.empty() ? config.station.logo : v.logoPath);
+    const std::string& title = !v.title.empty()               ? v.title
+                               : !profile.stationName.empty() ? profile.stationName
+                                                              : config.station.name;
+    picture.stationTitle = QString::fromStdString(title);
+    picture.slogan = QString::fromStdString(v.slogan.empty() ? config.station.slogan : v.slogan);
+    picture.equalizer = v.equalizer && picture.nowPlaying;
+    return picture;
+}
+
+QImage MainWindow::cachedImage(const std::string& path)
+{
+    if (path.empty()) return {};
+    const QString key = QString::fromStdString(path);
+    const auto cached = imageCache.constFind(key);
+    if (cached != imageCache.constEnd()) return *cached;
+    QString error;
+    QImage image = loadRegularImage(key, error);
+    if (image.isNull()) {
+        const QString shown = QDir::toNativeSeparators(key);
+        log([shown, error] { return tr("Video: image not shown: %1 (%2)").arg(shown, error); });
+    } else if (image.width() > kLargestPicturePixels || image.height() > kLargestPicturePixels) {
+        image = image.scaled(kLargestPicturePixels, kLargestPicturePixels, Qt::KeepAspectRatio,
+                             Qt::SmoothTransformation);
+    }
+    imageCache.insert(key, image);
+    return image;
+}
+
+}  // namespace kestrelux::gui

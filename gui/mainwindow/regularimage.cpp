@@ -1,0 +1,21 @@
+#include "gui/mainwindow/regularimage.h"
+
+#include "app/imageloading.h"
+
+#include <QFileInfo>
+
+namespace kestrelux::gui {
+
+QImage loadRegularImage(const QString& path, QString& error)
+{
+    const QFileInfo info(path);
+    // exists() and isFile() only look (stat), they never open the file.
+    if (!path.isEmpty() && info.exists() && !info.isFile()) {
+        error =
+            info.isDir() ? QStringLiteral("a folder, not a picture") : QStringLiteral("not a regular file");
+        return {};
+    }
+    return loadImage(path, error);
+}
+
+}  // namespace kestrelux::gui
