@@ -62,7 +62,8 @@ int serverTypeCode(const std::string& protocol)
     return kServerIcecast2;
 }
 
-std::optional<ConnectionTestPlan> planConnectionTest(const ServerProfile& server, const VideoSettings& defaultVideo,
+std::optional<ConnectionTestPlan> planConnectionTest(const ServerProfile& server,
+                                                     const VideoSettings& defaultVideo,
                                                      const QString& editedSecret, QString& error)
 {
     for (const Message& check : validateServer(server, defaultVideo)) {
@@ -79,8 +80,8 @@ std::optional<ConnectionTestPlan> planConnectionTest(const ServerProfile& server
         if (!parseServerAddress(server.url, sink.address, parseError) ||
             (sink.address.scheme != "rtmp" && sink.address.scheme != "rtmps")) {
             error = parseError.isEmpty()
-                        ? QCoreApplication::translate(kContext,
-                                                      "The server address must start with rtmp:// or rtmps://.")
+                        ? QCoreApplication::translate(
+                              kContext, "The server address must start with rtmp:// or rtmps://.")
                         : addressError(parseError);
             return std::nullopt;
         }
@@ -159,14 +160,16 @@ void startConnectionTest(QObject* context, ConnectionTestPlan& plan,
     thread->start(QThread::InheritPriority);
 }
 
-ConnectionTestDisplay describeConnectionTest(const ConnectionTestPlan& plan, const ConnectionTestResult& result)
+ConnectionTestDisplay describeConnectionTest(const ConnectionTestPlan& plan,
+                                             const ConnectionTestResult& result)
 {
     if (result.kind == SinkFailureKind::None)
         return {QCoreApplication::translate(kContext, "Connection works. You can go on air."),
                 QStringLiteral("#2e7d32"), QString()};
     QStringList parts;
-    for (const Message& hint : explainConnectionFailure(plan.serverType, static_cast<int>(result.kind), result.error,
-                                                        plan.sink.address, plan.sink.streamId)) {
+    for (const Message& hint :
+         explainConnectionFailure(plan.serverType, static_cast<int>(result.kind), result.error,
+                                  plan.sink.address, plan.sink.streamId)) {
         const QString text = translateMessage(hint);
         if (!text.isEmpty()) parts.append(text);
     }

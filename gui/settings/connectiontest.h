@@ -41,7 +41,8 @@ int serverTypeCode(const std::string& protocol);
 // The login a server's test makes. editedSecret is the password (stream key for RTMP) typed in this
 // dialog; when it is empty the stored one is used. Nothing when the test cannot start: error then says
 // why (translated), and no connection is made.
-std::optional<ConnectionTestPlan> planConnectionTest(const ServerProfile& server, const VideoSettings& defaultVideo,
+std::optional<ConnectionTestPlan> planConnectionTest(const ServerProfile& server,
+                                                     const VideoSettings& defaultVideo,
                                                      const QString& editedSecret, QString& error);
 
 // Starts the login on its own thread. done runs on context's thread once the login is over, unless
@@ -50,6 +51,7 @@ std::optional<ConnectionTestPlan> planConnectionTest(const ServerProfile& server
 void startConnectionTest(QObject* context, ConnectionTestPlan& plan,
                          std::function<void(const ConnectionTestResult&)> done);
 
-ConnectionTestDisplay describeConnectionTest(const ConnectionTestPlan& plan, const ConnectionTestResult& result);
+ConnectionTestDisplay describeConnectionTest(const ConnectionTestPlan& plan,
+                                             const ConnectionTestResult& result);
 
 }  // namespace kestrelux::gui

@@ -37,8 +37,7 @@ std::string trimmed(const QLineEdit* edit)
     return edit->text().trimmed().toStdString();
 }
 
-template <class Widget>
-Widget* named(Widget* widget, const char* objectName)
+template <class Widget> Widget* named(Widget* widget, const char* objectName)
 {
     widget->setObjectName(QLatin1String(objectName));
     return widget;
@@ -80,10 +79,11 @@ ServerEditor::ServerEditor(const QString& twitchClientId, Hooks hooks, QWidget* 
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_help = named(wrappedLabel(tr("Fill in what your stream host gave you. Got a full address? Paste it into "
-                                   "<i>Server</i>."),
-                                this),
-                   "serverHelp");
+    m_help =
+        named(wrappedLabel(tr("Fill in what your stream host gave you. Got a full address? Paste it into "
+                              "<i>Server</i>."),
+                           this),
+              "serverHelp");
     layout->addWidget(m_help);
 
     auto* mainForm = new QWidget(this);
@@ -140,9 +140,12 @@ void ServerEditor::buildMainForm(const QString& twitchClientId)
     m_type->addItem(tr("Shoutcast 1 (legacy)"), QStringLiteral("shoutcast"));
     m_type->addItem(tr("RTMP server (Mixcloud, YouTube, Twitch, Facebook, ...)"), QStringLiteral("rtmp"));
     m_type->setToolTip(
-        tr("Not sure? Choose Icecast 2. Your host tells you if it is Shoutcast.\nShoutcast 2 sends titles with "
-           "album and %1; it needs a Shoutcast 2 server (DNAS 2). Shoutcast 1 works with every Shoutcast server, "
-           "but sends only the title.\nRTMP servers (Mixcloud Live, YouTube Live, Twitch and others) need the "
+        tr("Not sure? Choose Icecast 2. Your host tells you if it is Shoutcast.\nShoutcast 2 sends titles "
+           "with "
+           "album and %1; it needs a Shoutcast 2 server (DNAS 2). Shoutcast 1 works with every Shoutcast "
+           "server, "
+           "but sends only the title.\nRTMP servers (Mixcloud Live, YouTube Live, Twitch and others) need "
+           "the "
            "server address and the stream key from their dashboard; they get AAC audio and video.")
             .arg(tr("the cover image")));
     m_form->addRow(tr("Server type:"), m_type);
@@ -154,8 +157,9 @@ void ServerEditor::buildMainForm(const QString& twitchClientId)
     m_port = named(new QSpinBox(parent), "serverPort");
     m_port->setRange(1, 65535);
     m_port->setValue(kDefaultPort);
-    m_port->setToolTip(tr("The port of the stream, usually 8000; not the port of your control panel. Shoutcast "
-                          "1: fill in the server port; Quillonwave sends to the port above it by itself."));
+    m_port->setToolTip(
+        tr("The port of the stream, usually 8000; not the port of your control panel. Shoutcast "
+           "1: fill in the server port; Quillonwave sends to the port above it by itself."));
     auto* portLabel = new QLabel(tr("Port:"), parent);
     m_hostRow = rowOf(parent, {{m_host, 1}, {portLabel, 0}, {m_port, 0}});
     m_form->addRow(tr("Server:"), m_hostRow);
@@ -180,12 +184,14 @@ void ServerEditor::buildMainForm(const QString& twitchClientId)
     m_tls->setToolTip(tr("Your provider must support this. Turn it on only if your host says your Icecast "
                          "server has SSL/TLS (a certificate). Without it the connection fails."));
     m_form->addRow(tr("Security:"), m_tls);
-    m_tlsHint = wrappedLabel(tr("Your provider must support this. Turn it on only if your host says this Icecast "
-                                "server has SSL/TLS (a certificate); without it the connection fails."),
-                             parent);
+    m_tlsHint =
+        wrappedLabel(tr("Your provider must support this. Turn it on only if your host says this Icecast "
+                        "server has SSL/TLS (a certificate); without it the connection fails."),
+                     parent);
     m_form->addRow(m_tlsHint);
 
-    m_rtmpAddress = lineEdit(parent, "rtmpAddress", QStringLiteral("rtmp://server/app  or  rtmps://server:443/app"));
+    m_rtmpAddress =
+        lineEdit(parent, "rtmpAddress", QStringLiteral("rtmp://server/app  or  rtmps://server:443/app"));
     QString rtmpTip = tr("The server address from your host, without the stream key. rtmps:// is encrypted.");
     for (const RtmpService& service : rtmpServices())
         if (!service.defaultUrl.empty())
@@ -227,20 +233,23 @@ void ServerEditor::buildMainForm(const QString& twitchClientId)
     m_sendVideo = named(new QCheckBox(tr("Send video"), parent), "sendVideo");
     m_sendVideo->setToolTip(tr("Off: audio only."));
     m_useDefaultVideo = named(new QCheckBox(tr("Use the default video"), parent), "useDefaultVideo");
-    m_useDefaultVideo->setToolTip(tr("The video from Settings > Video. Uncheck to give this server its own."));
+    m_useDefaultVideo->setToolTip(
+        tr("The video from Settings > Video. Uncheck to give this server its own."));
     m_videoSetup = named(new QPushButton(tr("Set up..."), parent), "videoSetup");
     m_videoSetup->setToolTip(tr("A video just for this server"));
     m_videoRow = rowOf(parent, {{m_sendVideo, 0}, {m_useDefaultVideo, 1}, {m_videoSetup, 0}});
     m_form->addRow(tr("Video:"), m_videoRow);
 
     m_sendTitles = named(new QCheckBox(tr("Send the song titles to this server"), parent), "sendTitles");
-    m_sendTitles->setToolTip(tr("Listeners see the song that is playing in their player. Where the titles come "
-                                "from: Settings > Titles."));
+    m_sendTitles->setToolTip(
+        tr("Listeners see the song that is playing in their player. Where the titles come "
+           "from: Settings > Titles."));
     m_form->addRow(tr("Titles:"), m_sendTitles);
 
     m_sendCover = named(new QCheckBox(tr("Send the cover image with the title"), parent), "sendCover");
-    m_sendCover->setToolTip(tr("Shoutcast 2 can show the cover image of the song in the player. Where the covers "
-                               "come from: Settings > Titles."));
+    m_sendCover->setToolTip(
+        tr("Shoutcast 2 can show the cover image of the song in the player. Where the covers "
+           "come from: Settings > Titles."));
     m_form->addRow(tr("Cover:"), m_sendCover);
 
     m_statsService = named(new QComboBox(parent), "statsService");
@@ -248,10 +257,11 @@ void ServerEditor::buildMainForm(const QString& twitchClientId)
     m_statsService->addItem(QStringLiteral("Mixcloud Live"), QStringLiteral("mixcloud"));
     m_statsService->addItem(QStringLiteral("Twitch"), QStringLiteral("twitch"));
     m_statsService->addItem(QStringLiteral("YouTube Live"), QStringLiteral("youtube"));
-    m_statsService->setToolTip(
-        tr("Who can tell how many people are watching: Mixcloud Live, Twitch or YouTube Live. Twitch and YouTube "
-           "need their own keys; those fields appear here when you choose them. Mixcloud has no official way to "
-           "ask for this number, so it works for as long as Mixcloud allows it."));
+    m_statsService->setToolTip(tr(
+        "Who can tell how many people are watching: Mixcloud Live, Twitch or YouTube Live. Twitch and "
+        "YouTube "
+        "need their own keys; those fields appear here when you choose them. Mixcloud has no official way to "
+        "ask for this number, so it works for as long as Mixcloud allows it."));
     m_form->addRow(tr("Listener statistics:"), m_statsService);
 
     m_mixcloudName = lineEdit(parent, "mixcloudName", tr("your Mixcloud name"));
@@ -272,7 +282,8 @@ void ServerEditor::buildMainForm(const QString& twitchClientId)
     m_twitchClientId = lineEdit(parent, "twitchClientId", tr("from your Twitch application"));
     m_twitchClientId->setText(twitchClientId);
     m_twitchClientId->setToolTip(
-        tr("The Client ID of your own Twitch application.\nRegister one on dev.twitch.tv: Console > Applications "
+        tr("The Client ID of your own Twitch application.\nRegister one on dev.twitch.tv: Console > "
+           "Applications "
            "> Register your application.\nNeeded, together with the secret below, to read the number of "
            "viewers."));
     m_form->addRow(tr("Twitch Client ID:"), m_twitchClientId);
@@ -282,22 +293,24 @@ void ServerEditor::buildMainForm(const QString& twitchClientId)
     m_form->addRow(tr("Twitch Client secret:"), m_twitchClientSecret);
     m_youTubeApiKey = lineEdit(parent, "youtubeApiKey", tr("from your Google project"));
     m_youTubeApiKey->setEchoMode(QLineEdit::Password);
-    m_youTubeApiKey->setToolTip(
-        tr("How Quillonwave reads the number of viewers.\nMake a free key in the Google Cloud console: a new "
-           "project, then enable \"YouTube Data API v3\".\nCredentials -> Create credentials -> API key.\nLeave "
-           "Application restrictions on None and restrict the key to YouTube Data API v3.\nThe key is kept in "
-           "the system keyring on this computer."));
+    m_youTubeApiKey->setToolTip(tr(
+        "How Quillonwave reads the number of viewers.\nMake a free key in the Google Cloud console: a new "
+        "project, then enable \"YouTube Data API v3\".\nCredentials -> Create credentials -> API key.\nLeave "
+        "Application restrictions on None and restrict the key to YouTube Data API v3.\nThe key is kept in "
+        "the system keyring on this computer."));
     m_form->addRow(tr("YouTube API key:"), m_youTubeApiKey);
 
     m_autoConnect =
         named(new QCheckBox(tr("Connect automatically when the program starts"), parent), "autoConnect");
-    m_autoConnect->setToolTip(tr("Together with \"Start when I log in\" (Settings > Program), this server goes on "
-                                 "air by itself after a restart."));
+    m_autoConnect->setToolTip(
+        tr("Together with \"Start when I log in\" (Settings > Program), this server goes on "
+           "air by itself after a restart."));
     m_form->addRow(tr("Startup:"), m_autoConnect);
 
     m_test = named(new QPushButton(tr("Test connection"), parent), "testConnection");
-    m_test->setToolTip(tr("Logs in once with these settings and tells you what is wrong, if anything. Nothing "
-                          "goes on air."));
+    m_test->setToolTip(
+        tr("Logs in once with these settings and tells you what is wrong, if anything. Nothing "
+           "goes on air."));
     m_testResult = named(wrappedLabel(QString(), parent), "testResult");
     m_testRow = rowOf(parent, {{m_test, 0}, {m_testResult, 1}});
     m_form->addRow(m_testRow);
@@ -314,11 +327,13 @@ void ServerEditor::buildMoreOptions()
     m_website = lineEdit(m_more, "serverWebsite", QStringLiteral("https://"));
     m_moreForm->addRow(tr("Website:"), m_website);
     m_isPublic = named(new QCheckBox(tr("List this stream in public directories"), m_more), "serverPublic");
-    m_isPublic->setToolTip(tr("Icecast and Shoutcast servers can list your stream in public directories, such as "
-                              "dir.xiph.org or the Shoutcast directory."));
+    m_isPublic->setToolTip(
+        tr("Icecast and Shoutcast servers can list your stream in public directories, such as "
+           "dir.xiph.org or the Shoutcast directory."));
     m_moreForm->addRow(m_isPublic);
-    m_variableBitrate = named(new QCheckBox(tr("Variable bitrate (smaller, but some players dislike it)"), m_more),
-                              "variableBitrate");
+    m_variableBitrate =
+        named(new QCheckBox(tr("Variable bitrate (smaller, but some players dislike it)"), m_more),
+              "variableBitrate");
     m_moreForm->addRow(m_variableBitrate);
     m_streamId = named(new QSpinBox(m_more), "streamId");
     m_streamId->setRange(1, kMaxStreamId);
@@ -331,7 +346,8 @@ void ServerEditor::connectReactions()
     auto call = [](const auto& hook, auto&&... args) {
         if (hook) hook(args...);
     };
-    connect(m_name, &QLineEdit::textEdited, this, [this, call](const QString& text) { call(m_hooks.nameEdited, text); });
+    connect(m_name, &QLineEdit::textEdited, this,
+            [this, call](const QString& text) { call(m_hooks.nameEdited, text); });
     connect(m_type, &QComboBox::currentIndexChanged, this, [this] { applyServerType(true); });
     connect(m_host, &QLineEdit::textEdited, this, &ServerEditor::onHostEdited);
     connect(m_host, &QLineEdit::editingFinished, this, [this] {
@@ -367,7 +383,8 @@ void ServerEditor::connectReactions()
             if (name != edit->text()) edit->setText(name);
         });
     }
-    connect(m_countsForListenerFile, &QCheckBox::toggled, this, [this](bool checked) { m_listenerFileChoice = checked; });
+    connect(m_countsForListenerFile, &QCheckBox::toggled, this,
+            [this](bool checked) { m_listenerFileChoice = checked; });
     connect(m_twitchClientSecret, &QLineEdit::textEdited, this, [this] { m_twitchSecretEdited = true; });
     connect(m_youTubeApiKey, &QLineEdit::textEdited, this, [this] { m_youTubeKeyEdited = true; });
     connect(m_moreButton, &QToolButton::toggled, this, [this](bool open) {
@@ -409,7 +426,8 @@ void ServerEditor::load(const ServerProfile* server, const Secrets& secrets)
     m_password->setPlaceholderText(secrets.passwordStored ? keep : tr("the source password from your host"));
     clearTestResult();
     m_password->setText(secrets.password);
-    m_streamKey->setPlaceholderText(secrets.streamKeyStored ? keep : tr("the stream key from your dashboard"));
+    m_streamKey->setPlaceholderText(secrets.streamKeyStored ? keep
+                                                            : tr("the stream key from your dashboard"));
     m_streamKey->setText(secrets.streamKey);
 
     {
@@ -485,19 +503,24 @@ void ServerEditor::readInto(ServerProfile& server, const VideoSettings& defaultV
         server.statsService = m_statsService->currentData().toString().toStdString();
         server.statsName.clear();
         if (server.statsService == "mixcloud")
-            server.statsName = normalizeStatsName(QStringLiteral("mixcloud"), m_mixcloudName->text()).toStdString();
+            server.statsName =
+                normalizeStatsName(QStringLiteral("mixcloud"), m_mixcloudName->text()).toStdString();
         else if (server.statsService == "twitch")
-            server.statsName = normalizeStatsName(QStringLiteral("twitch"), m_twitchChannel->text()).toStdString();
+            server.statsName =
+                normalizeStatsName(QStringLiteral("twitch"), m_twitchChannel->text()).toStdString();
         else if (server.statsService == "youtube")
-            server.statsName = normalizeStatsName(QStringLiteral("youtube"), m_youTubeChannel->text()).toStdString();
+            server.statsName =
+                normalizeStatsName(QStringLiteral("youtube"), m_youTubeChannel->text()).toStdString();
     } else {
         server.statsService.clear();
         server.statsName.clear();
         QString mount = m_mount->text().trimmed();
         if (!mount.isEmpty() && !mount.startsWith(QLatin1Char('/'))) mount.prepend(QLatin1Char('/'));
         const QString host = m_host->text().trimmed();
-        server.url = host.isEmpty() ? std::string()
-                                    : QStringLiteral("http://%1:%2%3").arg(host).arg(m_port->value()).arg(mount).toStdString();
+        server.url =
+            host.isEmpty()
+                ? std::string()
+                : QStringLiteral("http://%1:%2%3").arg(host).arg(m_port->value()).arg(mount).toStdString();
         server.username = trimmed(m_user);
         server.format = format().toStdString();
         server.variableBitrate = m_variableBitrate->isChecked();

@@ -63,7 +63,7 @@ public:
 
     QString nameText() const;
     QString serverType() const;
-    QString rtmpAddress() const;  // trimmed
+    QString rtmpAddress() const;      // trimmed
     QString stationNameText() const;  // trimmed
     bool sendVideoChecked() const;
     QString twitchClientId() const;  // trimmed

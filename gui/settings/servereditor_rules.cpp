@@ -42,15 +42,17 @@ void ServerEditor::applyServerType(bool byUser)
     if (rtmp) {
         m_help->setText(tr("Fill in the server address and the stream key from your dashboard (Mixcloud, "
                            "YouTube, Twitch, ...). The key is saved in the system keyring, not in a file."));
-        m_streamKey->setToolTip(tr("The stream key or stream name from your host. Mixcloud: on the Mixcloud Live "
-                                   "page. YouTube: YouTube Studio > Go live > Stream. Twitch: Creator Dashboard > "
-                                   "Settings > Stream.") +
-                                QLatin1Char(' ') + keyring);
+        m_streamKey->setToolTip(
+            tr("The stream key or stream name from your host. Mixcloud: on the Mixcloud Live "
+               "page. YouTube: YouTube Studio > Go live > Stream. Twitch: Creator Dashboard > "
+               "Settings > Stream.") +
+            QLatin1Char(' ') + keyring);
     } else {
-        m_help->setText(tr("Fill in what your stream host gave you. Got a full address? Paste it into "
-                           "<i>Server</i>. Most mix-ups: use the <b>port of the stream</b> (often 8000), not that "
-                           "of your control panel, and the <b>source or DJ password</b>, not the admin password. "
-                           "Then click <i>Test connection</i>."));
+        m_help->setText(
+            tr("Fill in what your stream host gave you. Got a full address? Paste it into "
+               "<i>Server</i>. Most mix-ups: use the <b>port of the stream</b> (often 8000), not that "
+               "of your control panel, and the <b>source or DJ password</b>, not the admin password. "
+               "Then click <i>Test connection</i>."));
     }
 
     if (rtmp && !m_statsChoiceTouched && m_statsService->currentData().toString().isEmpty()) {
@@ -76,9 +78,10 @@ void ServerEditor::applyServerType(bool byUser)
 
     m_format->setEnabled(rows.formatChoice);
     if (type == QLatin1String("shoutcast2"))
-        m_format->setToolTip(tr("A Shoutcast 2 server carries MP3, Opus, Vorbis and AAC. Not every player can play "
-                                "Opus or Vorbis, and AAC often does not work in the Shoutcast directory; MP3 works "
-                                "everywhere, and for a low bitrate an Icecast server is the safer choice."));
+        m_format->setToolTip(
+            tr("A Shoutcast 2 server carries MP3, Opus, Vorbis and AAC. Not every player can play "
+               "Opus or Vorbis, and AAC often does not work in the Shoutcast directory; MP3 works "
+               "everywhere, and for a low bitrate an Icecast server is the safer choice."));
     else if (type == QLatin1String("shoutcast"))
         m_format->setToolTip(tr("A Shoutcast 1 server only carries MP3."));
     else if (rtmp)
@@ -144,8 +147,9 @@ void ServerEditor::updateStatsRows()
             tr("An RTMP server does not tell how many people are listening. Choose Mixcloud Live, Twitch or "
                "YouTube Live under Listener statistics first; without one, this number stays unknown."));
     else
-        m_countsForListenerFile->setToolTip(tr("Counting is off: switch on the listeners.txt file in Settings > "
-                                               "Station (and pick a folder) first."));
+        m_countsForListenerFile->setToolTip(
+            tr("Counting is off: switch on the listeners.txt file in Settings > "
+               "Station (and pick a folder) first."));
 }
 
 void ServerEditor::updateVideoControls()
@@ -157,8 +161,9 @@ void ServerEditor::updateVideoControls()
         m_sendVideo->setChecked(true);
     }
     m_sendVideo->setEnabled(!forced);
-    m_sendVideo->setToolTip(forced ? tr("%1 needs video, so it is always sent.").arg(QString::fromLatin1(preset.name.c_str()))
-                                   : tr("Off: audio only."));
+    m_sendVideo->setToolTip(
+        forced ? tr("%1 needs video, so it is always sent.").arg(QString::fromLatin1(preset.name.c_str()))
+               : tr("Off: audio only."));
     m_useDefaultVideo->setEnabled(m_sendVideo->isChecked());
     m_videoSetup->setEnabled(m_sendVideo->isChecked() && !m_useDefaultVideo->isChecked());
 }
@@ -190,16 +195,18 @@ void ServerEditor::fillSampleRates(int rate)
     {
         const QSignalBlocker block(m_sampleRate);
         m_sampleRate->clear();
-        for (const int hz : sampleRatesFor(formatWord)) m_sampleRate->addItem(sampleRateText(hz), hz);
+        for (const int hz : sampleRatesFor(formatWord))
+            m_sampleRate->addItem(sampleRateText(hz), hz);
         ServerProfile probe;
         probe.format = formatWord;
         probe.sampleRate = rate != 0 ? rate : 44100;
         m_sampleRate->setCurrentIndex(std::max(0, m_sampleRate->findData(effectiveSampleRate(probe))));
     }
     m_sampleRate->setEnabled(m_sampleRate->count() > 1);
-    m_sampleRate->setToolTip(formatWord == "opus" ? tr("Opus always works at 48 kHz.")
-                                                  : tr("44.1 kHz is the usual rate for music streams. Quillonwave "
-                                                       "converts the sound card to this rate."));
+    m_sampleRate->setToolTip(formatWord == "opus"
+                                 ? tr("Opus always works at 48 kHz.")
+                                 : tr("44.1 kHz is the usual rate for music streams. Quillonwave "
+                                      "converts the sound card to this rate."));
 }
 
 void ServerEditor::onHostEdited(const QString& text)

@@ -51,7 +51,8 @@ ServerTypeRows serverTypeRows(const QString& type)
 QString mountForFormat(const QString& mount, const QString& format)
 {
     const QString text = mount.trimmed();
-    for (const QLatin1String ending : {QLatin1String(".mp3"), QLatin1String(".opus"), QLatin1String(".ogg")}) {
+    for (const QLatin1String ending :
+         {QLatin1String(".mp3"), QLatin1String(".opus"), QLatin1String(".ogg")}) {
         if (!text.endsWith(ending, Qt::CaseSensitive)) continue;
         const QString wanted = format == QLatin1String("opus")     ? QStringLiteral(".opus")
                                : format == QLatin1String("vorbis") ? QStringLiteral(".ogg")
@@ -88,7 +89,8 @@ QString guessStatsService(const QString& rtmpAddress)
     const QString address = rtmpAddress.trimmed();
     if (isMixcloudUrl(address.toStdString())) return QStringLiteral("mixcloud");
     if (address.contains(QLatin1String(kTwitchDomain), Qt::CaseInsensitive)) return QStringLiteral("twitch");
-    if (address.contains(QLatin1String(kYouTubeDomain), Qt::CaseInsensitive)) return QStringLiteral("youtube");
+    if (address.contains(QLatin1String(kYouTubeDomain), Qt::CaseInsensitive))
+        return QStringLiteral("youtube");
     return {};
 }
 
@@ -117,7 +119,8 @@ bool insertedSeveralCharacters(const QString& before, const QString& after)
 {
     const qsizetype common = std::min(before.size(), after.size());
     qsizetype prefix = 0;
-    while (prefix < common && before[prefix] == after[prefix]) ++prefix;
+    while (prefix < common && before[prefix] == after[prefix])
+        ++prefix;
     qsizetype suffix = 0;
     while (suffix < common - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
         ++suffix;

@@ -42,8 +42,8 @@ QString guessStatsService(const QString& rtmpAddress);
 
 // A whole address typed or pasted into the host field, taken apart. Unset fields stay as they are.
 struct SplitAddress {
-    QString host;  // lower case
-    int port = 0;  // the scheme's default when the address has none
+    QString host;   // lower case
+    int port = 0;   // the scheme's default when the address has none
     QString mount;  // empty: keep the field
     QString user;   // empty: keep the field
     std::optional<QString> password;

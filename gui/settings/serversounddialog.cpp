@@ -10,14 +10,16 @@
 
 namespace kestrelux::gui {
 
-ServerSoundDialog::ServerSoundDialog(const QString& serverName, const ProcessingSettings& settings, QWidget* parent)
+ServerSoundDialog::ServerSoundDialog(const QString& serverName, const ProcessingSettings& settings,
+                                     QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("serverSoundDialog"));
     setWindowTitle(tr("Sound for %1").arg(serverName));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(wrappedLabel(
-        tr("Sound processing for this server only. The default AGC in Settings > Sound stays as it is."), this));
+        tr("Sound processing for this server only. The default AGC in Settings > Sound stays as it is."),
+        this));
     m_editor = new ProcessingEditor(this);
     m_editor->setSettings(settings);
     layout->addWidget(m_editor);

@@ -13,10 +13,10 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QResizeEvent>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace kestrelux::gui {
@@ -54,12 +54,15 @@ ServersPage::ServersPage(AppConfig& working, Hooks hooks, QWidget* parent)
     m_duplicate->setObjectName(QStringLiteral("duplicateServer"));
     m_delete = new QPushButton(tr("Delete"), this);
     m_delete->setObjectName(QStringLiteral("deleteServer"));
-    for (QPushButton* button : {m_add, m_duplicate, m_delete}) buttons->addWidget(button);
+    for (QPushButton* button : {m_add, m_duplicate, m_delete})
+        buttons->addWidget(button);
     left->addLayout(buttons);
     layout->addLayout(left, 2);
 
     ServerEditor::Hooks editorHooks;
-    editorHooks.listenerFileUsable = [this] { return m_hooks.listenerFileUsable && m_hooks.listenerFileUsable(); };
+    editorHooks.listenerFileUsable = [this] {
+        return m_hooks.listenerFileUsable && m_hooks.listenerFileUsable();
+    };
     editorHooks.nameEdited = [this](const QString& text) {
         if (QListWidgetItem* item = m_list->currentItem()) item->setText(text);
     };
@@ -107,7 +110,8 @@ bool ServersPage::eventFilter(QObject* watched, QEvent* event)
 void ServersPage::arrangeListButtons(int availableWidth)
 {
     int rowWidth = 0;
-    for (QPushButton* button : {m_add, m_duplicate, m_delete}) rowWidth += button->sizeHint().width();
+    for (QPushButton* button : {m_add, m_duplicate, m_delete})
+        rowWidth += button->sizeHint().width();
     rowWidth += 2 * m_buttonRow->spacing();
     const QMargins margins = layout()->contentsMargins();
     const int needed = margins.left() + margins.right() + layout()->spacing() + rowWidth +
@@ -117,7 +121,8 @@ void ServersPage::arrangeListButtons(int availableWidth)
 
 void ServersPage::fillList()
 {
-    for (const ServerProfile& server : m_working.servers) addServerItem(server);
+    for (const ServerProfile& server : m_working.servers)
+        addServerItem(server);
     if (m_working.servers.empty()) {
         onAddServer();
         return;
@@ -209,8 +214,9 @@ void ServersPage::onAddServer()
 {
     if (!m_currentServerId.empty()) readCurrentServer(m_working);
     ServerProfile profile;
-    profile.name = m_working.servers.empty() ? tr("My radio").toStdString()
-                                             : tr("Server %1").arg(m_working.servers.size() + 1).toStdString();
+    profile.name = m_working.servers.empty()
+                       ? tr("My radio").toStdString()
+                       : tr("Server %1").arg(m_working.servers.size() + 1).toStdString();
     profile.url.clear();
     if (m_hooks.station) applyStationDetails(m_hooks.station(), profile);
     const ServerProfile* added = m_working.addServer(std::move(profile));
@@ -312,8 +318,8 @@ void ServersPage::onTestConnection()
     const QString typed =
         server->protocol == "rtmp" ? m_editedStreamKeys.value(id) : m_editedPasswords.value(id);
     QString error;
-    std::optional<ConnectionTestPlan> plan =
-        planConnectionTest(*server, m_hooks.defaultVideo ? m_hooks.defaultVideo() : m_working.video, typed, error);
+    std::optional<ConnectionTestPlan> plan = planConnectionTest(
+        *server, m_hooks.defaultVideo ? m_hooks.defaultVideo() : m_working.video, typed, error);
     if (!plan) {
         m_editor->showTestResult(error, QStringLiteral("#c62828"), QString());
         return;

@@ -10,15 +10,15 @@
 
 namespace kestrelux::gui {
 
-ServerVideoDialog::ServerVideoDialog(const QString& serverName, const VideoSettings& settings, int maxBitrateKbps,
-                                     const StationDefaults& defaults, QWidget* parent)
+ServerVideoDialog::ServerVideoDialog(const QString& serverName, const VideoSettings& settings,
+                                     int maxBitrateKbps, const StationDefaults& defaults, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("serverVideoDialog"));
     setWindowTitle(tr("Video for %1").arg(serverName));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
-        wrappedLabel(tr("A video for this server only. The default video in Settings > Video stays as it is."), this));
+    layout->addWidget(wrappedLabel(
+        tr("A video for this server only. The default video in Settings > Video stays as it is."), this));
     m_editor = new VideoEditor(this);
     m_editor->setMaximumBitrate(maxBitrateKbps);
     m_editor->setStationDefaults(defaults.name, defaults.slogan, defaults.logo);

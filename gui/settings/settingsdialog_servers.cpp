@@ -16,7 +16,9 @@ ServersPage* SettingsDialog::buildServersTab()
     ServersPage::Hooks hooks;
     hooks.station = [this] { return m_station ? m_station->editedStation() : m_working.station; };
     hooks.listenerFileUsable = [this] { return m_station && m_station->listenerFileUsable(); };
-    hooks.defaultProcessing = [this] { return m_sound ? m_sound->defaultProcessing() : m_working.processing; };
+    hooks.defaultProcessing = [this] {
+        return m_sound ? m_sound->defaultProcessing() : m_working.processing;
+    };
     hooks.defaultVideo = [this] { return m_video ? m_video->editor()->settings() : m_working.video; };
     return new ServersPage(m_working, std::move(hooks));
 }

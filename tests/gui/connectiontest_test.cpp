@@ -59,8 +59,8 @@ Outcome runTest(const ServersDialog& d)
 
 ServerProfile icecastProfile(uint16_t port, const std::string& mount, bool tls = false)
 {
-    ServerProfile server = qwtest::serverProfile("ice1", "Ice", "icecast2",
-                                                 "http://127.0.0.1:" + std::to_string(port) + mount);
+    ServerProfile server =
+        qwtest::serverProfile("ice1", "Ice", "icecast2", "http://127.0.0.1:" + std::to_string(port) + mount);
     server.useTls = tls;
     return server;
 }
@@ -147,8 +147,8 @@ TEST(ConnectionTest, InputProblemsAreShownAtOnce)
     qwtest::ScriptedServer server;
     ASSERT_TRUE(server.start([](int fd, std::stop_token) { qwtest::readUntil(fd, "\r\n\r\n"); }));
     const ServerProfile icecast = icecastProfile(server.port(), "/live.mp3");
-    ServerProfile rtmp = qwtest::serverProfile("r1", "Live", "rtmp", "rtmp://127.0.0.1:" +
-                                                                           std::to_string(server.port()) + "/live");
+    ServerProfile rtmp = qwtest::serverProfile("r1", "Live", "rtmp",
+                                               "rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live");
     ServerProfile rtmpOverHttp = rtmp;
     rtmpOverHttp.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/live";
 
@@ -238,8 +238,8 @@ TEST(ConnectionTest, RtmpWithStreamKey)
     QW_REQUIRE_NGINX_RTMP();
     qwtest::NginxRtmp nginx;
     ASSERT_TRUE(nginx.start()) << nginx.log();
-    ServerProfile profile = qwtest::serverProfile("r1", "Live", "rtmp",
-                                                  "rtmp://127.0.0.1:" + std::to_string(nginx.port()) + "/live");
+    ServerProfile profile = qwtest::serverProfile(
+        "r1", "Live", "rtmp", "rtmp://127.0.0.1:" + std::to_string(nginx.port()) + "/live");
     profile.format = "aac";
     ServersDialog d(oneServer(profile));
     QTest::keyClicks(d.edit("streamKey"), QStringLiteral("studio"));

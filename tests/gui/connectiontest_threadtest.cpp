@@ -48,11 +48,13 @@ TEST(ConnectionTestThreads, ResultsReachTheGuiThread)
             if (!result) return false;
         return true;
     };
-    while (!allDone() && timer.elapsed() < 20000) QTest::qWait(10);
+    while (!allDone() && timer.elapsed() < 20000)
+        QTest::qWait(10);
     ASSERT_TRUE(allDone());
     EXPECT_EQ(results[0]->kind, kestrelux::SinkFailureKind::Other);
     for (int i = 1; i < kTests; ++i)
-        EXPECT_EQ(results[static_cast<size_t>(i)]->kind, kestrelux::SinkFailureKind::CredentialsRejected) << i;
+        EXPECT_EQ(results[static_cast<size_t>(i)]->kind, kestrelux::SinkFailureKind::CredentialsRejected)
+            << i;
 }
 
 }  // namespace

@@ -22,15 +22,21 @@ TEST(ServerEditorRules, MountEndingFollowsTheFormat)
         const char* expected;
     };
     const Case cases[] = {
-        {"/live.mp3", "opus", "/live.opus"},   {"/live.mp3", "vorbis", "/live.ogg"},
-        {"/live.opus", "mp3", "/live.mp3"},    {"/live.ogg", "aac", "/live.mp3"},
-        {"/live.opus", "vorbis", "/live.ogg"}, {" /live.mp3 ", "opus", "/live.opus"},
-        {"/live.aac", "opus", "/live.aac"},    {"/live.MP3", "opus", "/live.MP3"},
-        {"/live", "opus", "/live"},            {"", "opus", ""},
+        {"/live.mp3", "opus", "/live.opus"},
+        {"/live.mp3", "vorbis", "/live.ogg"},
+        {"/live.opus", "mp3", "/live.mp3"},
+        {"/live.ogg", "aac", "/live.mp3"},
+        {"/live.opus", "vorbis", "/live.ogg"},
+        {" /live.mp3 ", "opus", "/live.opus"},
+        {"/live.aac", "opus", "/live.aac"},
+        {"/live.MP3", "opus", "/live.MP3"},
+        {"/live", "opus", "/live"},
+        {"", "opus", ""},
         {"/a.mp3.ogg", "mp3", "/a.mp3.mp3"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(mountForFormat(QString::fromUtf8(c.mount), QString::fromUtf8(c.format)).toStdString(), c.expected)
+        EXPECT_EQ(mountForFormat(QString::fromUtf8(c.mount), QString::fromUtf8(c.format)).toStdString(),
+                  c.expected)
             << c.mount << " " << c.format;
 }
 
@@ -92,7 +98,8 @@ TEST(ServerEditorRules, WholeAddressesAreTakenApart)
         {"https://radio.example.com:8443/", true, "radio.example.com", 8443, "", "", nullptr, true},
         {"http://dj:s3cr:et@radio.example.com:8010/a.ogg", true, "radio.example.com", 8010, "/a.ogg", "dj",
          "s3cr:et", false},
-        {"http://source@radio.example.com:8000", true, "radio.example.com", 8000, "", "source", nullptr, false},
+        {"http://source@radio.example.com:8000", true, "radio.example.com", 8000, "", "source", nullptr,
+         false},
         {"rtmps://live.example.com/app", true, "live.example.com", 443, "/app", "", nullptr, true},
         {"rtmp://live.example.com/app", true, "live.example.com", 1935, "/app", "", nullptr, false},
         {"ftp://radio.example.com", false, "", 0, "", "", nullptr, false},
@@ -137,7 +144,8 @@ TEST(ServerEditorRules, OnlyAnEditThatPutsInSeveralCharactersCountsAsAPaste)
         {"ab", "aXYb", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(insertedSeveralCharacters(QString::fromUtf8(c.before), QString::fromUtf8(c.after)), c.several)
+        EXPECT_EQ(insertedSeveralCharacters(QString::fromUtf8(c.before), QString::fromUtf8(c.after)),
+                  c.several)
             << c.before << " -> " << c.after;
 }
 

@@ -41,7 +41,8 @@ TEST(ServerSecrets, TypedSecretsGoToTheCredentialStoreOnly)
     store(kestrelux::streamKeyTarget(three), "key-three");
 
     qwtest::ServersDialog d(config);
-    EXPECT_EQ(d.edit("serverPassword")->placeholderText(), QStringLiteral("saved \u2014 leave empty to keep it"));
+    EXPECT_EQ(d.edit("serverPassword")->placeholderText(),
+              QStringLiteral("saved \u2014 leave empty to keep it"));
     EXPECT_TRUE(d.edit("serverPassword")->text().isEmpty());  // a stored secret is never shown
     QTest::keyClicks(d.edit("serverPassword"), QStringLiteral("typed-one"));
     d.list()->setCurrentRow(1);

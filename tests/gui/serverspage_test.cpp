@@ -12,8 +12,8 @@ namespace {
 
 using kestrelux::AppConfig;
 using kestrelux::ServerProfile;
-using qwtest::ServersDialog;
 using qwtest::serverProfile;
+using qwtest::ServersDialog;
 
 AppConfig oneServer(const ServerProfile& server)
 {
@@ -33,7 +33,8 @@ QList<int> bitrateEntries(const ServersDialog& d)
 {
     QList<int> rates;
     auto* list = d.field<QWidget>("serverBitrate")->findChild<QComboBox*>(QStringLiteral("bitrateList"));
-    for (int i = 0; i < list->count(); ++i) rates.append(list->itemData(i).toInt());
+    for (int i = 0; i < list->count(); ++i)
+        rates.append(list->itemData(i).toInt());
     return rates;
 }
 
@@ -41,7 +42,8 @@ QList<int> sampleRateEntries(const ServersDialog& d)
 {
     QList<int> rates;
     QComboBox* combo = d.combo("serverSampleRate");
-    for (int i = 0; i < combo->count(); ++i) rates.append(combo->itemData(i).toInt());
+    for (int i = 0; i < combo->count(); ++i)
+        rates.append(combo->itemData(i).toInt());
     return rates;
 }
 
@@ -52,23 +54,25 @@ TEST(ServersPage, TypeAndFormatShapeTheForm)
         const char* format;          // chosen after the type; nullptr: none chosen
         const char* expectedFormat;  // what the format combo then shows
         bool formatEnabled;
-        bool host, rtmp, user, mount, password, streamKey, tls, streamId, video, titles, cover, genre, stats, vbr;
+        bool host, rtmp, user, mount, password, streamKey, tls, streamId, video, titles, cover, genre, stats,
+            vbr;
     };
     const Case cases[] = {
-        {"icecast2", "mp3", "mp3", true, true, false, true, true, true, false, true, false, false, true, false, true,
-         false, true},
-        {"icecast2", "aac", "aac", true, true, false, true, true, true, false, true, false, false, true, false, true,
-         false, false},
-        {"shoutcast2", "opus", "opus", true, true, false, false, false, true, false, false, true, false, true, true,
-         true, false, true},
-        {"shoutcast", nullptr, "mp3", false, true, false, false, false, true, false, false, true, false, true, false,
-         true, false, true},
-        {"rtmp", nullptr, "aac", false, false, true, false, false, false, true, false, false, true, false, false,
-         false, true, false},
+        {"icecast2", "mp3", "mp3", true, true, false, true, true, true, false, true, false, false, true,
+         false, true, false, true},
+        {"icecast2", "aac", "aac", true, true, false, true, true, true, false, true, false, false, true,
+         false, true, false, false},
+        {"shoutcast2", "opus", "opus", true, true, false, false, false, true, false, false, true, false, true,
+         true, true, false, true},
+        {"shoutcast", nullptr, "mp3", false, true, false, false, false, true, false, false, true, false, true,
+         false, true, false, true},
+        {"rtmp", nullptr, "aac", false, false, true, false, false, false, true, false, false, true, false,
+         false, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + (c.format ? c.format : "-"));
-        ServersDialog d(oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live.ogg")));
+        ServersDialog d(
+            oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live.ogg")));
         d.choose("serverFormat", QStringLiteral("vorbis"));
         d.choose("serverType", QString::fromLatin1(c.type));
         if (c.format) d.choose("serverFormat", QString::fromLatin1(c.format));
@@ -96,7 +100,8 @@ TEST(ServersPage, TypeAndFormatShapeTheForm)
 
 TEST(ServersPage, FormatChangesRewriteOnlyKnownMountEndings)
 {
-    ServersDialog d(oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live.mp3")));
+    ServersDialog d(
+        oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live.mp3")));
     EXPECT_EQ(d.edit("serverMount")->text(), QStringLiteral("/live.mp3"));  // loading rewrites nothing
     d.choose("serverFormat", QStringLiteral("opus"));
     EXPECT_EQ(d.edit("serverMount")->text(), QStringLiteral("/live.opus"));
@@ -109,7 +114,8 @@ TEST(ServersPage, FormatChangesRewriteOnlyKnownMountEndings)
 
 TEST(ServersPage, AacOffersOnlyItsBitratesPerChannelCount)
 {
-    ServersDialog d(oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live")));
+    ServersDialog d(
+        oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live")));
     EXPECT_TRUE(bitrateEntries(d).contains(32));
     d.choose("serverFormat", QStringLiteral("aac"));
     const auto asList = [](const std::vector<int>& rates) { return QList<int>(rates.begin(), rates.end()); };
@@ -245,7 +251,8 @@ TEST(ServersPage, StoredAddressesLoadAndReadBack)
         {"http://radio.example.com:8000/", false, "radio.example.com", 8000, "", false,
          "http://radio.example.com:8000", false},
         // Refused by the parser: shown as it stands, for the user to mend.
-        {"ftp://radio.example.com/live", false, "ftp://radio.example.com/live", 8000, "", false, nullptr, false},
+        {"ftp://radio.example.com/live", false, "ftp://radio.example.com/live", 8000, "", false, nullptr,
+         false},
         {"", true, "", 8000, "", true, "", true},
     };
     for (const Case& c : cases) {
@@ -378,7 +385,8 @@ TEST(ServersPage, AddNamesNewServersByTheirCount)
 
 TEST(ServersPage, DuplicateCopiesTheFormButNoTypedPassword)
 {
-    ServersDialog d(oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live")));
+    ServersDialog d(
+        oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live")));
     QTest::keyClicks(d.edit("serverPassword"), QStringLiteral("typed"));
     d.field<QSpinBox>("serverPort")->setValue(8123);
     d.field<QPushButton>("duplicateServer")->click();
@@ -396,7 +404,8 @@ TEST(ServersPage, DuplicateCopiesTheFormButNoTypedPassword)
 
 TEST(ServersPage, DeleteAsksFirstAndForgetsTypedSecrets)
 {
-    AppConfig config = oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live"));
+    AppConfig config =
+        oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live"));
     ServersDialog d(config);
     QTest::keyClicks(d.edit("serverPassword"), QStringLiteral("typed"));
 
@@ -456,7 +465,8 @@ TEST(ServersPage, CancellingTheVideoDialogGivesTheDefaultVideoBack)
 
 TEST(ServersPage, AcceptedSoundDialogGivesTheServerItsOwnProcessing)
 {
-    ServersDialog d(oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live")));
+    ServersDialog d(
+        oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live")));
     QCheckBox* useDefault = d.box("useDefaultProcessing");
     d.dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(d.dialog.get()));

@@ -32,15 +32,15 @@ namespace qwtest {
 class ServersDialog {
 public:
     explicit ServersDialog(const kestrelux::AppConfig& config)
-        : dialog(std::make_unique<kestrelux::gui::SettingsDialog>(config, QList<kestrelux::gui::DeviceChoice>{}))
+        : dialog(
+              std::make_unique<kestrelux::gui::SettingsDialog>(config, QList<kestrelux::gui::DeviceChoice>{}))
     {
         dialog->showPage(QStringLiteral("servers"));
         dialog->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     }
 
-    template <class T>
-    T* field(const char* name) const
+    template <class T> T* field(const char* name) const
     {
         T* found = dialog->findChild<T*>(QLatin1String(name));
         EXPECT_NE(found, nullptr) << "no " << name;
