@@ -1,9 +1,9 @@
 #include "app/crashhandler.h"
-#include "app/mainwindowfactory.h"
 #include "app/singleinstance.h"
 #include "app/startupsteps.h"
 #include "app/updatechecker.h"
 #include "config/configstore.h"
+#include "gui/mainwindow/mainwindowfactory.h"
 
 #include <QApplication>
 #include <QProcess>

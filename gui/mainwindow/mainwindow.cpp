@@ -7,9 +7,9 @@
 #include "engine/streamsession.h"
 #include "engine/textformat.h"
 #include "engine/videostreamer.h"
-#include "metadata/listenerhistory.h"
 #include "gui/mainwindow/gripsplitter.h"
 #include "gui/mainwindow/vumeterwidget.h"
+#include "metadata/listenerhistory.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -158,7 +158,8 @@ void MainWindow::loadConfiguration()
     const QString folder = QFileInfo(settingsPath).absolutePath();
     listenerHistoryPath = (folder + QStringLiteral("/listener-history.csv")).toStdString();
     std::string pruneError;
-    pruneListenerHistory(listenerHistoryPath, config.historyKeepDays, QDateTime::currentSecsSinceEpoch(), pruneError);
+    pruneListenerHistory(listenerHistoryPath, config.historyKeepDays, QDateTime::currentSecsSinceEpoch(),
+                         pruneError);
     migrateCredentials();
     QFile::remove(folder + QStringLiteral("/mixcloud-tracklist.json"));
 }
@@ -336,6 +337,7 @@ void MainWindow::buildTray()
             [this](bool checked) { recordButton->setChecked(checked); });
     tray->setContextMenu(menu);
     tray->setToolTip(QStringLiteral("Quillonwave"));
+    tray->setIcon(stateIcon(false, false));
     connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (trayReaction(reason, !isVisible() || isMinimized())) {
         case TrayReaction::Show:

@@ -149,21 +149,13 @@ private:
     std::optional<std::string> credential(const std::string& target) const;
     QDateTime localNow() const;
     std::vector<AudioDevice> audioDevices() const;
-    // Checks that the configuration rules make before a server or a recording starts.
-    std::vector<Message> serverIssues(const ServerProfile& profile) const;
-    std::vector<Message> recordingIssues(const RecordingSettings& recording) const;
-    bool serviceNeedsVideo(const ServerProfile& profile) const;
-    std::string passwordTargetOf(const ServerProfile& profile) const;
-    std::string streamKeyOf(const ServerProfile& profile) const;
-    int sampleRateOf(const ServerProfile& profile) const;
-    int splitModeOf(const RecordingSettings& recording) const;
 
-    // Calls that later parts of the window fill; each does nothing yet.
     void rebuildTitleSource();
     void showNowPlaying(const StreamMetadata& metadata);
     void restartTracklist();
     void exportTracklist();
     void startVideo(const ServerProfile& profile, unsigned videoBitrateKbps);
+    // The update link of the status bar; filled with the update installation.
     void showUpdateLink();
     void onUpdateLinkActivated(const QString& link);
 

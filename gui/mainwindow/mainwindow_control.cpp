@@ -3,6 +3,7 @@
 #include "gui/mainwindow/mainwindow.h"
 
 #include "app/translations.h"
+#include "config/validation.h"
 #include "engine/streamsession.h"
 #include "gui/mainwindow/vumeterwidget.h"
 
@@ -148,7 +149,7 @@ void MainWindow::onRecordToggled(bool checked)
 
     RecordingSettings recording = config.recording;
     recording.enabled = true;
-    const std::vector<Message> issues = recordingIssues(recording);
+    const std::vector<Message> issues = validateRecording(recording);
     if (!issues.empty()) {
         const Message first = issues.front();
         log([first] { return tr("Cannot record: %1").arg(translateMessage(first)); });
@@ -172,10 +173,8 @@ void MainWindow::onRecordToggled(bool checked)
 void MainWindow::onServerItemChanged(QTreeWidgetItem* item, int column)
 {
     const QString id = item->data(0, Qt::UserRole).toString();
-    const auto server =
-        std::find_if(config.servers.begin(), config.servers.end(),
-                     [&](const ServerProfile& s) { return !id.isEmpty() && s.id == id.toStdString(); });
-    if (server == config.servers.end()) return;
+    ServerProfile* server = id.isEmpty() ? nullptr : config.findServer(id.toStdString());
+    if (!server) return;
 
     if (column == 4) {
         const bool agc = item->checkState(4) == Qt::Checked;

@@ -1,6 +1,5 @@
 // Calls into parts of the window that are not built yet: settings, import, updates and start-up
-// notices. Each keeps its place in the
-// window's flow and does nothing (or the least the flow needs) until its part is built.
+// notices. Each keeps its place in the window's flow and does nothing until its part is built.
 #include "gui/mainwindow/mainwindow.h"
 
 namespace kestrelux::gui {

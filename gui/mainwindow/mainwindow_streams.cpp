@@ -3,7 +3,11 @@
 #include "gui/mainwindow/mainwindow.h"
 
 #include "app/translations.h"
+#include "config/configstore.h"
+#include "config/credentialtargets.h"
 #include "config/rtmpservice.h"
+#include "config/serverrules.h"
+#include "config/validation.h"
 #include "engine/encoderconfig.h"
 #include "engine/streamsession.h"
 #include "engine/videostreamer.h"
@@ -12,6 +16,8 @@
 #include "output/serveraddress.h"
 
 #include <QTreeWidget>
+
+#include <chrono>
 
 #include <algorithm>
 
@@ -71,15 +77,15 @@ ProcessingParams toProcessingParams(const ProcessingSettings& settings)
 bool MainWindow::streamConfigFor(const ServerProfile& profile, StreamOutput::Config& out,
                                  std::function<QString()>& error) const
 {
-    for (const Message& issue : serverIssues(profile)) {
+    for (const Message& issue : validateServer(profile, config.video)) {
         if (issue.severity == 1) continue;
         error = [issue] { return translateMessage(issue); };
         return false;
     }
 
     const bool rtmp = profile.protocol == "rtmp";
-    const VideoSettings& video = profile.useDefaultVideo ? config.video : profile.video;
-    out.sink.withVideo = rtmp && (serviceNeedsVideo(profile) || video.enabled);
+    const VideoSettings video = effectiveVideoSettings(profile, config.video);
+    out.sink.withVideo = rtmp && (rtmpServiceForUrl(profile.url).needsVideo || video.enabled);
     out.sink.videoBitrateKbps = video.videoBitrateKbps;
 
     Message parseError;
@@ -90,7 +96,7 @@ bool MainWindow::streamConfigFor(const ServerProfile& profile, StreamOutput::Con
             return false;
         }
         out.sink.address.user = profile.username;
-        out.sink.address.password = credential(passwordTargetOf(profile)).value_or(std::string());
+        out.sink.address.password = credential(passwordTarget(profile)).value_or(std::string());
     } else {
         const bool parsed = parseServerAddress(profile.url, out.sink.address, parseError);
         if (!parsed || (out.sink.address.scheme != "rtmp" && out.sink.address.scheme != "rtmps")) {
@@ -100,7 +106,7 @@ bool MainWindow::streamConfigFor(const ServerProfile& profile, StreamOutput::Con
             };
             return false;
         }
-        out.sink.streamKey = streamKeyOf(profile);
+        out.sink.streamKey = ConfigStore::readStreamKey(profile).value_or(std::string());
         out.sink.address.user.clear();
         out.sink.address.password.clear();
     }
@@ -124,14 +130,13 @@ bool MainWindow::streamConfigFor(const ServerProfile& profile, StreamOutput::Con
     out.statsService = profile.statsService;
     out.statsName = profile.statsName;
     out.statsCredentials.twitchClientId = config.twitchClientId;
-    out.statsCredentials.twitchClientSecret =
-        credential("Quillonwave/twitch/client-secret").value_or(std::string());
-    out.statsCredentials.youtubeApiKey = credential("Quillonwave/youtube/api-key").value_or(std::string());
+    out.statsCredentials.twitchClientSecret = credential(kTwitchClientSecretTarget).value_or(std::string());
+    out.statsCredentials.youtubeApiKey = credential(kYouTubeApiKeyTarget).value_or(std::string());
 
     out.format = encoderFormatCode(profile.format);
     out.encoder.bitrateKbps = profile.bitrateKbps;
     out.encoder.variableBitrate = profile.variableBitrate;
-    out.sampleRate = static_cast<uint32_t>(sampleRateOf(profile));
+    out.sampleRate = static_cast<uint32_t>(effectiveSampleRate(profile));
     out.channels = profile.channels == 1 ? 1 : 2;
     return true;
 }
@@ -180,7 +185,7 @@ Recorder::Config MainWindow::recorderConfig() const
             break;
         }
     }
-    const int mode = splitModeOf(recording);
+    const int mode = recording.splitMode();
     out.splitSeconds = mode == 1 ? static_cast<int64_t>(recording.splitMinutes) * 60 : 0;
     out.splitOnTitleChange = mode == 2;
     out.splitOnWholeHour = mode == 3;

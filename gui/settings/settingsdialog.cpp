@@ -1,6 +1,7 @@
 #include "gui/settings/settingsdialog.h"
 
 #include "config/configstore.h"
+#include "config/credentialstore.h"
 #include "gui/ask.h"
 #include "gui/settings/pageutils.h"
 #include "gui/settings/programpage.h"
@@ -115,7 +116,7 @@ SoundPage* SettingsDialog::buildSoundTab(const QList<DeviceChoice>& devices)
 
 TitlesPage* SettingsDialog::buildTitlesTab()
 {
-    return new TitlesPage(m_working);
+    return new TitlesPage(m_working, playerNames(), credentialStore());
 }
 
 VideoPage* SettingsDialog::buildVideoTab()

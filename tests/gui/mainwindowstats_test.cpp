@@ -3,6 +3,7 @@
 // moves.
 #include "tests/gui/windowfixture.h"
 
+#include "engine/debuglog.h"
 #include "engine/silentaudioinput.h"
 #include "engine/streamsession.h"
 #include "tests/support/icecastserver.h"
@@ -10,6 +11,7 @@
 #include "tests/support/peerprocess.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 
 #include <atomic>
@@ -135,6 +137,7 @@ TEST_F(WindowStats, ACurlListenerReachesListenersTxtTheServerListAndTheHistory)
     m_setup.config.listenerFile.enabled = true;
     m_setup.config.listenerFile.directory = listenerFolder.path();
     auto window = m_setup.open();
+    window->updateStats();  // the window's first look starts its first minute, before anyone listens
     // The listener counts are fetched on the outputs' own clock, which the test runs fast.
     auto outputClock = std::make_shared<qwtest::ManualClock>();
     kestrelux::StreamOutput::Options options;
@@ -161,8 +164,7 @@ TEST_F(WindowStats, ACurlListenerReachesListenersTxtTheServerListAndTheHistory)
         << row->text(1).toStdString();
     EXPECT_TRUE(row->toolTip(1).startsWith("Peak: ")) << row->toolTip(1).toStdString();
 
-    // One history line per minute of the window's clock (the minute began with the window's first
-    // look, before anyone listened), with the local clock's Unix time.
+    // One history line per minute of the window's clock, with the local clock's Unix time.
     const std::string history =
         QFileInfo(m_setup.settingsPath).absolutePath().toStdString() + "/listener-history.csv";
     EXPECT_EQ(qwtest::readFile(history), "");
@@ -312,6 +314,51 @@ TEST(WindowListenerFile, AFolderThatCannotBeWrittenIsLoggedOncePerError)
     window->writeListenerFile(none);
     EXPECT_EQ(qwtest::logText(window.get()).count("Could not write listeners.txt: "), 1)
         << qwtest::logText(window.get()).toStdString();
+}
+
+TEST(WindowRecordingStats, TheRecordingLineFollowsTheFileAndEveryTenthLookWritesAStatsLine)
+{
+    qwtest::TempDir folder;
+    qwtest::WindowSetup setup;
+    setup.config.recording.directory = folder.path();
+    setup.config.debugLog = true;
+    auto window = setup.open();
+    const std::string debugLog = kestrelux::DebugLog::path();
+    QLabel* line = nullptr;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->textInteractionFlags() & Qt::TextSelectableByMouse) line = label;
+    ASSERT_TRUE(line);
+    window->show();
+    EXPECT_FALSE(line->isVisible());
+
+    qwtest::recordButton(window.get())->click();
+    ASSERT_TRUE(qwtest::processUntil([&] { return window->streamSession().stats().recordedBytes > 0; }));
+    const auto statsLines = [&] {
+        const std::string text = qwtest::readFile(debugLog);
+        size_t n = 0;
+        for (size_t at = text.find("STATS"); at != std::string::npos; at = text.find("STATS", at + 1))
+            ++n;
+        return n;
+    };
+    const size_t before = statsLines();
+    for (int i = 0; i < 10; ++i)
+        window->updateStats();
+    EXPECT_EQ(statsLines(), before + 1);
+    const std::string text = qwtest::readFile(debugLog);
+    const std::string last = text.substr(text.rfind("STATS"));
+    EXPECT_NE(last.find("capture_frames="), std::string::npos) << last;
+    EXPECT_NE(last.find(" slowest_block_ms="), std::string::npos) << last;
+    EXPECT_NE(last.find(" | recording="), std::string::npos) << last;
+
+    const QString file = QString::fromStdString(window->streamSession().stats().recordingFile);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_TRUE(line->text().startsWith("Recording to " + file.mid(file.lastIndexOf('/') + 1) +
+                                        QString::fromUtf8(" \u2014 ")))
+        << line->text().toStdString();
+
+    qwtest::recordButton(window.get())->click();
+    window->updateStats();
+    EXPECT_FALSE(line->isVisible());
 }
 
 }  // namespace

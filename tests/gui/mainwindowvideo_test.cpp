@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -113,7 +114,9 @@ TEST(WindowVideo, TheRtmpRecordingHoldsTheVideoAndItsTitleFollowsThePublishedTit
     server.stationName = "Radio Quillon";
     server.enabled = true;
     setup.config.servers = {server};
-    setup.config.video.logoPath = setup.dir.file("missing-logo.png");
+    // A logo path that names a FIFO: opening it on the window's thread would wait for ever.
+    setup.config.video.logoPath = setup.dir.file("logo.png");
+    ASSERT_EQ(::mkfifo(setup.config.video.logoPath.c_str(), 0600), 0);
     setup.secrets["Quillonwave/streamkey/v1"] = "night-owls";
     auto window = setup.open();
     QLineEdit* line = window->findChild<QLineEdit*>();
@@ -137,10 +140,9 @@ TEST(WindowVideo, TheRtmpRecordingHoldsTheVideoAndItsTitleFollowsThePublishedTit
     ASSERT_TRUE(nginx.stopGracefully()) << nginx.log();
 
     // A picture that cannot be loaded is reported once, however often the picture is drawn again.
-    EXPECT_EQ(qwtest::logText(window.get())
-                  .count("Video: image not shown: " + QString::fromStdString(setup.config.video.logoPath)),
-              1)
-        << qwtest::logText(window.get()).toStdString();
+    const QString logged = "Video: image not shown: " + QString::fromStdString(setup.config.video.logoPath) +
+                           " (not a regular file)";
+    EXPECT_EQ(qwtest::logText(window.get()).count(logged), 1) << qwtest::logText(window.get()).toStdString();
 
     const std::string recording = nginx.recording("night-owls");
     auto tracks = streams(recording);

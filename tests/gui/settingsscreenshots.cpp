@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -26,6 +28,25 @@ kestrelux::AppConfig sampleConfig()
     server.name = "Main stream";
     server.url = "http://127.0.0.1:8000/live.mp3";
     config.servers.push_back(server);
+    config.metadata.source = "file";
+    config.metadata.filePath = "/home/radio/nowplaying.txt";
+    config.recording.enabled = true;
+    config.recording.directory = "/home/radio/Recordings";
+    config.recording.splitNearHourOnTitle = true;
+    config.recording.splitHourTitle = "News";
+    kestrelux::ScheduleBlock morning;
+    morning.name = "Morning show";
+    morning.stream = true;
+    morning.startMinute = 6 * 60;
+    morning.durationMinutes = 180;
+    kestrelux::ScheduleBlock weekend;
+    weekend.name = "Weekend mix";
+    weekend.days = 0x60;  // Saturday and Sunday
+    weekend.startMinute = 22 * 60;
+    weekend.durationMinutes = 240;
+    config.schedule = {morning, weekend};
+    config.hotkeys.connect = "Ctrl+Alt+C";
+    config.hotkeys.record = "Ctrl+Alt+R";
     return config;
 }
 
@@ -72,6 +93,12 @@ int main(int argc, char** argv)
              {"station", "sound", "servers", "titles", "video", "recording", "schedule", "program"}) {
             dialog.showPage(QString::fromLatin1(page));
             ok = save(dialog, prefix, QString::fromLatin1(page)) && ok;
+            // A page taller than the dialog also from its end.
+            auto* area = qobject_cast<QScrollArea*>(dialog.findChild<QStackedWidget*>()->currentWidget());
+            if (area && area->verticalScrollBar()->maximum() > 0) {
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                ok = save(dialog, prefix, QString::fromLatin1(page) + QStringLiteral("-end")) && ok;
+            }
         }
         dialog.showPage(QStringLiteral("sound"));
         dialog.findChild<QToolButton*>(QStringLiteral("detailsButton"))->setChecked(true);

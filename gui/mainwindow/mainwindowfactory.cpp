@@ -1,12 +1,12 @@
-#include "app/mainwindowfactory.h"
+#include "gui/mainwindow/mainwindowfactory.h"
 
-#include "app/standinwindow.h"
+#include "gui/mainwindow/mainwindow.h"
 
 namespace kestrelux::gui {
 
 std::unique_ptr<QWidget> makeMainWindow()
 {
-    return std::make_unique<StandInWindow>();
+    return std::make_unique<MainWindow>();
 }
 
 void bringToFront(QWidget& window)

@@ -1,0 +1,286 @@
+// The real program as a user starts it, on a private X server with a tray (trayer): it reads its
+// settings, connects automatically, follows hotkeys and tray clicks, and Exit from the tray ends it
+// with the recording finished. Screenshots of the window go to QW_SCREENSHOT_DIR when that is set.
+#include "config/configstore.h"
+#include "config/credentialstore.h"
+#include "config/credentialtargets.h"
+#include "tests/support/icecastserver.h"
+#include "tests/support/peerprocess.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/xvfbserver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The whole executable runs on one private X server with its own HOME and XDG folders; the program
+// started by the tests inherits them, and with them the file credential store.
+class ProgramEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (qwtest::findProgram("Xvfb").empty()) return;
+        m_home = std::make_unique<qwtest::TempDir>();
+        ::setenv("HOME", m_home->path().c_str(), 1);
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            const std::string folder = m_home->file(name);
+            ::mkdir(folder.c_str(), 0700);
+            ::setenv(name, folder.c_str(), 1);
+        }
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ::unsetenv("QUILLONWAVE_DEBUG");
+        if (!m_xvfb.start()) {
+            ADD_FAILURE() << m_xvfb.error();
+            return;
+        }
+        ::setenv("DISPLAY", m_xvfb.display().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("Quillonwave"));
+        QCoreApplication::setApplicationName(QStringLiteral("Quillonwave"));
+    }
+    void TearDown() override
+    {
+        m_app.reset();
+        m_xvfb.stop();
+        m_home.reset();
+    }
+
+private:
+    int m_argc = 1;
+    char m_name[16] = "gui_x11_tests";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<qwtest::TempDir> m_home;
+    qwtest::XvfbServer m_xvfb;
+    std::unique_ptr<QApplication> m_app;
+};
+
+::testing::Environment* const programEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+
+// Whether a tray has taken the system tray selection of screen 0.
+bool trayPresent()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const char name[] = "_NET_SYSTEM_TRAY_S0";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr);
+    bool owned = false;
+    if (atom) {
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        owned = owner && owner->owner != XCB_NONE;
+        free(owner);
+        free(atom);
+    }
+    xcb_disconnect(connection);
+    return owned;
+}
+
+struct WindowBox {
+    std::string id;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The program's visible top-level windows and the tray icon (xdotool finds them by class).
+std::vector<WindowBox> programWindows()
+{
+    std::vector<WindowBox> boxes;
+    const auto [code, ids] =
+        qwtest::runCommand({"xdotool", "search", "--onlyvisible", "--class", "quillonwave"}, 10s);
+    if (code != 0) return boxes;
+    std::istringstream list(ids);
+    for (std::string id; std::getline(list, id);) {
+        const auto [ok, shell] = qwtest::runCommand({"xdotool", "getwindowgeometry", "--shell", id}, 10s);
+        if (ok != 0) continue;
+        std::map<std::string, int> values;
+        std::istringstream lines(shell);
+        for (std::string line; std::getline(lines, line);) {
+            const auto equals = line.find('=');
+            if (equals != std::string::npos)
+                values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+        }
+        boxes.push_back({id, values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]});
+    }
+    return boxes;
+}
+
+bool mainWindowVisible()
+{
+    for (const WindowBox& box : programWindows())
+        if (box.width >= 440 && box.height >= 400) return true;
+    return false;
+}
+
+void xdotool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const auto [code, log] = qwtest::runCommand(argv, 10s);
+    EXPECT_EQ(code, 0) << log;
+}
+
+// Grabs the whole screen into the screenshot folder (when one is given) and returns the picture.
+QImage screenshot(const std::string& name)
+{
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    if (const char* folder = std::getenv("QW_SCREENSHOT_DIR"); folder && *folder)
+        image.save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromStdString(name)));
+    return image;
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* program : {"Xvfb", "trayer", "xdotool", "icecast2", "flac"})
+            QW_REQUIRE_PROGRAM(program);
+        ASSERT_TRUE(std::getenv("DISPLAY"));
+        std::string error;
+        ASSERT_TRUE(m_icecast.start({}, error)) << error;
+        ASSERT_TRUE(
+            m_trayer.start({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                            "--width", "40", "--heighttype", "pixel", "--height", "40", "--SetDockType",
+                            "false", "--transparent", "false", "--tint", "0x404040"}));
+        ASSERT_TRUE(qwtest::waitUntil(trayPresent, 20s)) << m_trayer.state();
+    }
+
+    bool mountLive() const { return m_icecast.mountIsLive("/program.mp3"); }
+
+    qwtest::IcecastServer m_icecast;
+    qwtest::PeerProcess m_trayer;
+    qwtest::PeerProcess m_program;
+    qwtest::TempDir m_work;
+};
+
+TEST_F(Program, ConnectsByItselfFollowsHotkeysAndTrayAndExitsFromTheTrayWithTheRecordingFinished)
+{
+    kestrelux::AppConfig config;
+    kestrelux::ServerProfile server;
+    server.id = "0123456789ab";
+    server.name = "Local Icecast";
+    server.url = "http://127.0.0.1:" + std::to_string(m_icecast.port()) + "/program.mp3";
+    server.autoConnect = true;
+    server.enabled = false;  // auto-connect ticks it
+    config.servers = {server};
+    config.hotkeys.connect = "Ctrl+Shift+F9";
+    config.hotkeys.record = "Ctrl+Shift+F10";
+    config.recording.directory = m_work.file("recordings");
+    config.recording.format = "flac";
+    config.checkForUpdates = false;
+    QString error;
+    ASSERT_TRUE(kestrelux::ConfigStore::save(kestrelux::ConfigStore::defaultPath(), config, error))
+        << error.toStdString();
+    std::string why;
+    ASSERT_TRUE(kestrelux::writeCredential(kestrelux::passwordTarget(server),
+                                           m_icecast.options().sourcePassword, why))
+        << why;
+    QDir().mkpath(QString::fromStdString(config.recording.directory));
+
+    ASSERT_TRUE(m_program.start({QW_PROGRAM}, {"KESTRELUX_TEST_AUDIO=demo"}, m_work.file("program.log")));
+    ASSERT_TRUE(qwtest::waitUntil([&] { return mountLive(); }, 30s))
+        << qwtest::readFile(m_work.file("program.log"));
+    ASSERT_TRUE(qwtest::waitUntil(mainWindowVisible, 20s));
+
+    // The window's captions count seconds; give them a few for the picture.
+    const auto onAir = std::chrono::steady_clock::now();
+    qwtest::waitUntil([&] { return std::chrono::steady_clock::now() - onAir > 2500ms; }, 10s);
+    const QImage normal = screenshot("mainwindow-streaming.png");
+    EXPECT_FALSE(normal.isNull());
+
+    // Record by hotkey; Connect off and on again by hotkey.
+    xdotool({"key", "ctrl+shift+F10"});
+    const QDir recordings(QString::fromStdString(config.recording.directory));
+    ASSERT_TRUE(
+        qwtest::waitUntil([&] { return recordings.entryList({"*.flac"}, QDir::Files).size() == 1; }, 20s));
+    xdotool({"key", "ctrl+shift+F9"});
+    ASSERT_TRUE(qwtest::waitUntil([&] { return !mountLive(); }, 20s));
+    xdotool({"key", "ctrl+shift+F9"});
+    ASSERT_TRUE(qwtest::waitUntil([&] { return mountLive(); }, 30s));
+
+    // The tray icon: the only small window of the program.
+    WindowBox icon;
+    for (const WindowBox& box : programWindows())
+        if (box.width < 64 && box.height < 64) icon = box;
+    ASSERT_FALSE(icon.id.empty());
+    const std::string iconX = std::to_string(icon.x + icon.width / 2),
+                      iconY = std::to_string(icon.y + icon.height / 2);
+
+    // The smallest window, for the second picture.
+    for (const WindowBox& box : programWindows())
+        if (box.width >= 440) xdotool({"windowsize", box.id, "440", "400"});
+    qwtest::waitUntil(
+        [] {
+            for (const WindowBox& box : programWindows())
+                if (box.width == 440 && box.height == 400) return true;
+            return false;
+        },
+        10s);
+    screenshot("mainwindow-smallest.png");
+
+    // A click hides the shown window; a double click on the hidden one ends with it shown (its first
+    // click already showed it).
+    xdotool({"mousemove", iconX, iconY, "click", "1"});
+    ASSERT_TRUE(qwtest::waitUntil([] { return !mainWindowVisible(); }, 10s));
+    // Clicks closer together than the double-click time would join the single click above.
+    std::this_thread::sleep_for(std::chrono::milliseconds(QApplication::doubleClickInterval() + 200));
+    xdotool({"mousemove", iconX, iconY, "click", "--repeat", "2", "--delay", "60", "1"});
+    ASSERT_TRUE(qwtest::waitUntil(mainWindowVisible, 10s));
+
+    // The tray menu; once it is open the program has handled the double click before it.
+    std::set<std::string> before;
+    for (const WindowBox& box : programWindows())
+        before.insert(box.id);
+    xdotool({"mousemove", iconX, iconY, "click", "3"});
+    WindowBox menu;
+    ASSERT_TRUE(qwtest::waitUntil(
+        [&] {
+            for (const WindowBox& box : programWindows())
+                if (!before.count(box.id) && box.height > 40) menu = box;
+            return !menu.id.empty();
+        },
+        10s));
+    EXPECT_TRUE(mainWindowVisible()) << "a double click must not hide the window again";
+
+    // Exit, its last entry, asks nothing, also on air and recording.
+    xdotool({"mousemove", std::to_string(menu.x + menu.width / 2), std::to_string(menu.y + menu.height - 12),
+             "click", "1"});
+    EXPECT_EQ(m_program.wait(2s), 0) << m_program.state() << qwtest::readFile(m_work.file("program.log"));
+    EXPECT_FALSE(mountLive());
+
+    const QStringList files = recordings.entryList({"*.flac"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const auto [code, log] =
+        qwtest::runCommand({"flac", "-t", "-s", recordings.filePath(files.front()).toStdString()}, 60s);
+    EXPECT_EQ(code, 0) << log;
+
+    kestrelux::AppConfig saved;
+    ASSERT_TRUE(kestrelux::ConfigStore::load(kestrelux::ConfigStore::defaultPath(), saved, error));
+    EXPECT_TRUE(saved.servers.at(0).enabled) << "auto-connect ticked the server and saved it";
+    EXPECT_FALSE(saved.windowGeometry.empty());
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#include "gui/settings/schedulepage.h"
+#include "gui/settings/settingsdialog.h"
+#include "tests/gui/pagefixture.h"
+#include "tests/gui/settingsfixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+using kestrelux::AppConfig;
+using kestrelux::gui::SettingsDialog;
+using qwtest::child;
+
+// The dialog reads the Titles, Recording, Schedule and Program pages back with the others, and hands
+// on the two results that are no configuration keys.
+TEST(SettingsDialogPages, EditedConfigReadsTheFourPagesBack)
+{
+    qwtest::PageFile file(R"({"version": 1, "metadata": {"source": "file"}, "recording": {"enabled": true},
+        "schedule": [{"name": "Night", "days": 127, "startMinute": 1380}], "retryWorkflow": true,
+        "tunein": {"enabled": true}})");
+    SettingsDialog dialog(file.loaded(), {});
+    EXPECT_EQ(dialog.editedConfig(), file.loaded());
+
+    child<QLineEdit>(&dialog, "titlePattern")->setText(" %title% / %artist% ");
+    QTest::keyClicks(child<QLineEdit>(&dialog, "tuneInPartnerKey"), "partner");
+    child<QRadioButton>(&dialog, "splitOnHour")->setChecked(true);
+    child<QPushButton>(&dialog, "scheduleAdd")->click();
+    child<QCheckBox>(&dialog, "retryWorkflow")->setChecked(false);
+    auto* autostart = child<QCheckBox>(&dialog, "autostart");
+    autostart->toggle();
+
+    AppConfig expected = file.loaded();
+    expected.metadata.filePattern = "%title% / %artist%";
+    expected.recording.splitOnWholeHour = true;
+    expected.recording.splitMinutes = 60;
+    expected.schedule.push_back(kestrelux::gui::SchedulePage::newBlock());
+    expected.retryWorkflow = false;
+    EXPECT_EQ(dialog.editedConfig(), expected);
+    EXPECT_EQ(dialog.editedTuneInPartnerKey(), "partner");
+    EXPECT_EQ(dialog.autostartChecked(), autostart->isChecked());
+}
+
+}  // namespace
