@@ -27,6 +27,8 @@ constexpr const char* kLogTag = "UPDATE";
 constexpr int64_t kRecheckAfterSeconds = 71999;  // due once 20 hours have passed
 constexpr int kMaxNotes = 5;
 constexpr int kMaxNoteChars = 200;
+// A whole installer, also over a slow line; the manifest keeps the client's smaller defaults.
+constexpr HttpsLimits kDownloadLimits{30 * 60 * 1000, size_t{512} << 20};
 
 void log(const QString& line)
 {
@@ -223,7 +225,7 @@ QString downloadUpdate(const UpdateInfo& update, const QString& targetPath,
     };
     HttpsResponse response;
     Message error;
-    if (!httpsRequest(host, "GET", path, {}, {}, response, error, {}, stayOnMakersHost))
+    if (!httpsRequest(host, "GET", path, {}, {}, response, error, {}, stayOnMakersHost, kDownloadLimits))
         return QCoreApplication::translate("UpdateCheck", "could not download the new version (%1)")
             .arg(QString::fromStdString(error.render()));
     if (response.status < 200 || response.status > 299)

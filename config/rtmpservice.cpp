@@ -1,5 +1,7 @@
 #include "config/rtmpservice.h"
 
+#include "engine/immortal.h"
+
 namespace kestrelux {
 namespace {
 
@@ -28,13 +30,16 @@ bool hostMatchesDomain(const std::string& host, const std::string& domain)
 const std::vector<RtmpService>& rtmpServices()
 {
     // Ingest addresses as the services publish them for encoders.
-    static const std::vector<RtmpService> table{
-        {"mixcloud.com", "Mixcloud Live", "rtmp://rtmp.mixcloud.com/broadcast", false, 320, 6000},
-        {"youtube.com", "YouTube Live", "rtmps://a.rtmps.youtube.com/live2", true, 160, 51000},
-        {"twitch.tv", "Twitch", "rtmp://live.twitch.tv/app", false, 160, 6000},
-        {"", "RTMP server", "", false, 160, 51000},
-    };
-    return table;
+    // Never destroyed: threads that may outlive main look services up.
+    static Immortal<const std::vector<RtmpService>> table([] {
+        return std::vector<RtmpService>{
+            {"mixcloud.com", "Mixcloud Live", "rtmp://rtmp.mixcloud.com/broadcast", false, 320, 6000},
+            {"youtube.com", "YouTube Live", "rtmps://a.rtmps.youtube.com/live2", true, 160, 51000},
+            {"twitch.tv", "Twitch", "rtmp://live.twitch.tv/app", false, 160, 6000},
+            {"", "RTMP server", "", false, 160, 51000},
+        };
+    });
+    return table.get();
 }
 
 const RtmpService& rtmpServiceForHost(const std::string& host)

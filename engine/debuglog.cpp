@@ -1,8 +1,10 @@
 #include "engine/debuglog.h"
 
+#include "engine/immortal.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -25,15 +27,12 @@ std::string folderFor(const std::string& filePath)
 // folder that only this user owns and can enter.
 bool ensurePrivateFolder(const std::string& folder)
 {
-    if (folder.empty())
-        return true;
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
+    if (folder.empty()) return true;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
         return false;
-    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
-        return false;
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return false;
     return true;
 }
 
@@ -49,8 +48,9 @@ DebugLog::~DebugLog()
 
 DebugLog& DebugLog::instance()
 {
-    static DebugLog log;
-    return log;
+    // Detached title and listener threads may still log while the program ends.
+    static Immortal<DebugLog> log([] { return DebugLog(); });
+    return log.get();
 }
 
 std::string DebugLog::defaultPath()
@@ -68,7 +68,8 @@ bool DebugLog::switchFromValues(const char* debugValue, const char* rtmpDebugVal
 
 bool DebugLog::environmentSwitch()
 {
-    static const bool on = switchFromValues(std::getenv("QUILLONWAVE_DEBUG"), std::getenv("QUILLONWAVE_RTMP_DEBUG"));
+    static const bool on =
+        switchFromValues(std::getenv("QUILLONWAVE_DEBUG"), std::getenv("QUILLONWAVE_RTMP_DEBUG"));
     return on;
 }
 
@@ -82,8 +83,7 @@ void DebugLog::setEnabled(bool enabled)
     DebugLog& log = instance();
     std::lock_guard lock(log.m_mutex);
     log.m_enabled.store(enabled, std::memory_order_relaxed);
-    if (!enabled && !environmentSwitch())
-        log.closeLocked();
+    if (!enabled && !environmentSwitch()) log.closeLocked();
 }
 
 std::string DebugLog::path()
@@ -95,12 +95,10 @@ std::string DebugLog::path()
 
 void DebugLog::registerSecret(std::string secret)
 {
-    if (secret.empty())
-        return;
+    if (secret.empty()) return;
     DebugLog& log = instance();
     std::lock_guard lock(log.m_mutex);
-    if (std::find(log.m_secrets.begin(), log.m_secrets.end(), secret) != log.m_secrets.end())
-        return;
+    if (std::find(log.m_secrets.begin(), log.m_secrets.end(), secret) != log.m_secrets.end()) return;
     log.m_secrets.push_back(std::move(secret));
     std::stable_sort(log.m_secrets.begin(), log.m_secrets.end(),
                      [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
@@ -123,8 +121,7 @@ std::string DebugLog::timestamp()
 
 std::string DebugLog::maskSecret(std::string line, std::string_view secret)
 {
-    if (secret.empty())
-        return line;
+    if (secret.empty()) return line;
     size_t at = line.find(secret);
     while (at != std::string::npos) {
         line.replace(at, secret.size(), secret.size(), '*');
@@ -135,8 +132,7 @@ std::string DebugLog::maskSecret(std::string line, std::string_view secret)
 
 void DebugLog::write(std::string_view tag, std::string_view text)
 {
-    if (!isEnabled())
-        return;
+    if (!isEnabled()) return;
     std::string line = timestamp();
     line += ' ';
     line += tag;
@@ -150,8 +146,7 @@ void DebugLog::write(std::string_view tag, std::string_view text)
     for (const std::string& secret : log.m_secrets)
         line = maskSecret(std::move(line), secret);
     line += '\n';
-    if (!log.openLocked())
-        return;
+    if (!log.openLocked()) return;
     std::fwrite(line.data(), 1, line.size(), log.m_file);
     std::fflush(log.m_file);
     log.m_bytesWritten += line.size();
@@ -159,19 +154,16 @@ void DebugLog::write(std::string_view tag, std::string_view text)
 
 bool DebugLog::openLocked()
 {
-    if (m_file && m_bytesWritten < kSizeLimitBytes)
-        return true;
+    if (m_file && m_bytesWritten < kSizeLimitBytes) return true;
     if (m_file) {
         closeLocked();
         const std::string older = m_path + ".1";
         ::unlink(older.c_str());
         ::rename(m_path.c_str(), older.c_str());
     }
-    if (!ensurePrivateFolder(folderFor(m_path)))
-        return false;
+    if (!ensurePrivateFolder(folderFor(m_path))) return false;
     const int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);

@@ -10,6 +10,9 @@
 
 namespace kestrelux {
 
+template <typename T>
+class Immortal;
+
 // The process-wide diagnostic log: tagged, time-stamped lines in a per-user file, registered secrets
 // masked. Every operation may be called from any thread and never fails its caller.
 class DebugLog {
@@ -34,6 +37,9 @@ public:
     DebugLog& operator=(const DebugLog&) = delete;
 
 private:
+    template <typename>
+    friend class Immortal;
+
     DebugLog();
     ~DebugLog();
     static DebugLog& instance();

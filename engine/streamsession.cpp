@@ -373,14 +373,12 @@ bool StreamSession::isRecording() const
 
 bool StreamSession::startStream(const std::string& id, const StreamOutput::Config& config)
 {
-    if (!m_running.load())
-        return false;
+    if (!m_running.load()) return false;
     StreamOutput::Options options;
     {
         std::lock_guard lock(m_outputsMutex);
         for (const auto& output : m_outputs)
-            if (output->name() == id && output->status() != StreamStatus::Failed)
-                return false;
+            if (output->name() == id && output->status() != StreamStatus::Failed) return false;
         options = m_outputOptions;
     }
     stopStream(id);
@@ -398,11 +396,9 @@ bool StreamSession::startStream(const std::string& id, const StreamOutput::Confi
     std::optional<StreamMetadata> title;
     {
         std::lock_guard lock(m_metadataMutex);
-        if (m_hasTitle)
-            title = m_metadata;
+        if (m_hasTitle) title = m_metadata;
     }
-    if (!output->start(copy, std::chrono::milliseconds(m_bufferMs), title ? &*title : nullptr))
-        return false;
+    if (!output->start(copy, std::chrono::milliseconds(m_bufferMs), title ? &*title : nullptr)) return false;
     std::lock_guard lock(m_outputsMutex);
     m_outputs.push_back(std::move(output));
     return true;
@@ -415,8 +411,7 @@ void StreamSession::stopStream(const std::string& id)
         std::lock_guard lock(m_outputsMutex);
         const auto found =
             std::find_if(m_outputs.begin(), m_outputs.end(), [&](const auto& o) { return o->name() == id; });
-        if (found == m_outputs.end())
-            return;
+        if (found == m_outputs.end()) return;
         output = *found;
         m_outputs.erase(found);
     }
@@ -431,6 +426,9 @@ void StreamSession::stopStreams()
         std::lock_guard lock(m_outputsMutex);
         outputs.swap(m_outputs);
     }
+    // All at once: each may take up to its grace period with a server that does not let go.
+    for (const auto& output : outputs)
+        output->beginStop();
     for (const auto& output : outputs)
         output->stop();
 }
@@ -453,24 +451,21 @@ void StreamSession::setStreamProcessing(const std::string& id, const std::option
 {
     std::lock_guard lock(m_outputsMutex);
     for (const auto& output : m_outputs)
-        if (output->name() == id)
-            output->setProcessing(params);
+        if (output->name() == id) output->setProcessing(params);
 }
 
 void StreamSession::setAgcEnabled(const std::string& id, bool enabled)
 {
     std::lock_guard lock(m_outputsMutex);
     for (const auto& output : m_outputs)
-        if (output->name() == id)
-            output->setAgcEnabled(enabled);
+        if (output->name() == id) output->setAgcEnabled(enabled);
 }
 
 std::shared_ptr<VideoFrame> StreamSession::videoFrame(const std::string& id) const
 {
     std::lock_guard lock(m_outputsMutex);
     for (const auto& output : m_outputs)
-        if (output->name() == id)
-            return output->videoFrame();
+        if (output->name() == id) return output->videoFrame();
     return nullptr;
 }
 
@@ -563,12 +558,12 @@ StreamStatus StreamSession::overallStatus() const
 {
     std::lock_guard lock(m_outputsMutex);
     const auto any = [&](StreamStatus status) {
-        return std::any_of(m_outputs.begin(), m_outputs.end(), [&](const auto& o) { return o->status() == status; });
+        return std::any_of(m_outputs.begin(), m_outputs.end(),
+                           [&](const auto& o) { return o->status() == status; });
     };
-    for (const StreamStatus status :
-         {StreamStatus::Streaming, StreamStatus::Connecting, StreamStatus::Reconnecting, StreamStatus::Failed})
-        if (any(status))
-            return status;
+    for (const StreamStatus status : {StreamStatus::Streaming, StreamStatus::Connecting,
+                                      StreamStatus::Reconnecting, StreamStatus::Failed})
+        if (any(status)) return status;
     return StreamStatus::Stopped;
 }
 

@@ -1,7 +1,10 @@
 #include "metadata/curlhttps.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -30,7 +33,11 @@ using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 // libcurl's global set-up is not safe to race with the first easy handle of another thread.
 void initialiseOnce()
 {
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    // OpenSSL would free its global state at exit, under a listener thread that may still run.
+    static const CURLcode initialised = [] {
+        OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr);
+        return curl_global_init(CURL_GLOBAL_DEFAULT);
+    }();
     (void)initialised;
 }
 
@@ -43,10 +50,23 @@ bool append(HeaderList& list, const std::string& line)
     return true;
 }
 
+struct BodyTarget {
+    std::string* body = nullptr;
+    size_t limit = 0;
+    bool tooLarge = false;
+};
+
+// Returning less than was given makes libcurl end the transfer.
 size_t appendBody(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+    BodyTarget& to = *static_cast<BodyTarget*>(target);
+    const size_t bytes = size * count;
+    if (to.body->size() + bytes > to.limit) {
+        to.tooLarge = true;
+        return 0;
+    }
+    to.body->append(data, bytes);
+    return bytes;
 }
 
 // "code: text", the text being libcurl's detailed one when it gave one.
@@ -90,6 +110,8 @@ struct Request {
 
 struct Outcome {
     long status = 0;
+    bool timedOut = false;
+    bool tooLarge = false;
     bool requestSent = false;
     std::string errorText;  // when status is 0, or when the request could not be set up
     std::string location;   // the absolute target of a redirect
@@ -102,8 +124,9 @@ bool isHttpsUrl(const std::string& url)
 
 // One exchange on a reset handle. False when the request could not be set up.
 bool perform(CURL* handle, CURLU* url, curl_slist* routes, const Request& request, HttpsResponse& response,
-             Outcome& outcome)
+             Outcome& outcome, int64_t timeoutMs, size_t maxBodyBytes)
 {
+    BodyTarget target{&response.body, maxBodyBytes, false};
     curl_easy_reset(handle);
     // Headers libcurl would add by itself are switched off where none is meant to go.
     HeaderList headers;
@@ -132,12 +155,13 @@ bool perform(CURL* handle, CURLU* url, curl_slist* routes, const Request& reques
     set(CURLOPT_USERAGENT, kUserAgent);
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_PROTOCOLS_STR, "https");
-    set(CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    set(CURLOPT_CONNECTTIMEOUT_MS, std::min<long>(kConnectTimeoutMs, static_cast<long>(timeoutMs)));
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
     set(CURLOPT_LOW_SPEED_LIMIT, 1L);
     set(CURLOPT_LOW_SPEED_TIME, kStallSeconds);
     set(CURLOPT_HTTPHEADER, headers.get());
     set(CURLOPT_WRITEFUNCTION, &appendBody);
-    set(CURLOPT_WRITEDATA, static_cast<void*>(&response.body));
+    set(CURLOPT_WRITEDATA, static_cast<void*>(&target));
     if (routes) set(CURLOPT_CONNECT_TO, routes);
     // The system's store as OpenSSL names it, so that the same variables steer every TLS client.
     if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) set(CURLOPT_CAINFO, file);
@@ -159,6 +183,8 @@ bool perform(CURL* handle, CURLU* url, curl_slist* routes, const Request& reques
     }
 
     const CURLcode result = curl_easy_perform(handle);
+    outcome.timedOut = result == CURLE_OPERATION_TIMEDOUT;
+    outcome.tooLarge = target.tooLarge;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &outcome.status);
     long requestBytes = 0;
     curl_easy_getinfo(handle, CURLINFO_REQUEST_SIZE, &requestBytes);
@@ -187,6 +213,16 @@ bool httpsRequest(const std::string& host, const std::string& method, const std:
                   const std::string& contentType, const std::string& body, HttpsResponse& response,
                   Message& error, const std::string& extraHeaders, const HttpsRedirectRule& followRedirect)
 {
+    return httpsRequest(host, method, path, contentType, body, response, error, extraHeaders, followRedirect,
+                        HttpsLimits());
+}
+
+bool httpsRequest(const std::string& host, const std::string& method, const std::string& path,
+                  const std::string& contentType, const std::string& body, HttpsResponse& response,
+                  Message& error, const std::string& extraHeaders, const HttpsRedirectRule& followRedirect,
+                  const HttpsLimits& limits)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.timeoutMs);
     response = HttpsResponse();
     error = Message();
     initialiseOnce();
@@ -230,8 +266,27 @@ bool httpsRequest(const std::string& host, const std::string& method, const std:
     Request request{method, contentType, body, extraHeaders};
     for (long redirects = 0;; ++redirects) {
         Outcome outcome;
-        if (!perform(curl.get(), url.get(), routes.get(), request, response, outcome)) {
-            error = Message(KX_MSG("could not build the request (%1)"), {outcome.errorText});
+        const auto leftMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+        if (leftMs <= 0 || !perform(curl.get(), url.get(), routes.get(), request, response, outcome,
+                                    std::max<int64_t>(leftMs, 1), limits.maxBodyBytes)) {
+            if (leftMs <= 0) {
+                outcome.timedOut = true;
+            } else {
+                error = Message(KX_MSG("could not build the request (%1)"), {outcome.errorText});
+                return false;
+            }
+        }
+        // Whatever arrived of an answer that did not end in time, or did not end, is no answer.
+        if (outcome.timedOut || outcome.tooLarge) {
+            response = HttpsResponse();
+            if (outcome.tooLarge)
+                error = Message(KX_MSG("the answer is larger than %1 bytes"),
+                                {std::to_string(limits.maxBodyBytes)});
+            else
+                error =
+                    Message(KX_MSG("no complete answer within %1 ms"), {std::to_string(limits.timeoutMs)});
             return false;
         }
         if (outcome.status <= 0) {

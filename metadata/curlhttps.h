@@ -2,6 +2,7 @@
 
 #include "engine/message.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,5 +37,18 @@ using HttpsRedirectRule = std::function<bool(const std::string& url)>;
 bool httpsRequest(const std::string& host, const std::string& method, const std::string& path,
                   const std::string& contentType, const std::string& body, HttpsResponse& response,
                   Message& error, const std::string& extraHeaders, const HttpsRedirectRule& followRedirect);
+
+// What one request may take, whatever the server does. Going past either ends the request with
+// error set and no answer.
+struct HttpsLimits {
+    int64_t timeoutMs = 30000;              // the whole request, redirects included
+    size_t maxBodyBytes = size_t{4} << 20;  // of the answer's body
+};
+
+// The same request within limits (the calls above use the defaults).
+bool httpsRequest(const std::string& host, const std::string& method, const std::string& path,
+                  const std::string& contentType, const std::string& body, HttpsResponse& response,
+                  Message& error, const std::string& extraHeaders, const HttpsRedirectRule& followRedirect,
+                  const HttpsLimits& limits);
 
 }  // namespace kestrelux

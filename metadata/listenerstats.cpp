@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace kestrelux {
@@ -58,6 +59,8 @@ int fetchStatusPage(const std::string& host, uint16_t port, const std::string& p
     body.clear();
     error = Message();
     NetConnection connection;
+    // the whole request, however slowly the server answers
+    connection.setDeadline(std::chrono::milliseconds(timeoutMs));
     SinkFailureKind kind = SinkFailureKind::None;
     if (!connection.connect(host, port, timeoutMs, kind, error)) return 0;
     connection.setTimeouts(timeoutMs, timeoutMs);
@@ -69,8 +72,9 @@ int fetchStatusPage(const std::string& host, uint16_t port, const std::string& p
         }
     }
     const std::string request =
-        "GET " + path + " HTTP/1.0\r\nHost: " + (host.find(':') == std::string::npos ? host : "[" + host + "]") +
-        ":" + std::to_string(port) +
+        "GET " + path +
+        " HTTP/1.0\r\nHost: " + (host.find(':') == std::string::npos ? host : "[" + host + "]") + ":" +
+        std::to_string(port) +
         "\r\nUser-Agent: Mozilla/5.0 (compatible; Quillonwave)\r\nConnection: close\r\n\r\n";
     if (!sendAll(connection, request.data(), request.size())) {
         error = Message(KX_MSG("could not send the request"));
@@ -78,7 +82,10 @@ int fetchStatusPage(const std::string& host, uint16_t port, const std::string& p
     }
     std::string head;
     if (!connection.readHeader(head, kMaxAnswerHeadBytes)) {
-        error = Message(KX_MSG("no answer from the server"));
+        // a server that answers, too slowly, differs from one that never does
+        error = connection.deadlinePassed() && connection.bytesReceived() > 0
+                    ? Message(KX_MSG("no complete answer within %1 ms"), {std::to_string(timeoutMs)})
+                    : Message(KX_MSG("no answer from the server"));
         return 0;
     }
     const size_t blank = head.find(' ');
@@ -93,13 +100,18 @@ int fetchStatusPage(const std::string& host, uint16_t port, const std::string& p
         if (got <= 0) break;
         body.append(piece.data(), static_cast<size_t>(got));
     }
+    if (connection.deadlinePassed()) {
+        body.clear();
+        error = Message(KX_MSG("no complete answer within %1 ms"), {std::to_string(timeoutMs)});
+        return 0;
+    }
     if (status == 0) error = Message(KX_MSG("not an HTTP answer"));
     return status;
 }
 
 std::optional<ListenerCount> parseIcecastStatus(const std::string& text, const std::string& mount)
 {
-    static const std::string kKey = "\"listenurl\"";
+    constexpr std::string_view kKey = "\"listenurl\"";
     size_t from = 0;
     while (text.size() > 10) {
         const size_t found = text.find(kKey, from);
@@ -137,7 +149,7 @@ std::optional<ListenerCount> parseShoutcastCounts(const std::string& text)
 
 std::optional<ListenerCount> parseShoutcastStatistics(const std::string& text, int streamId)
 {
-    static const std::string kKey = "\"id\"";
+    constexpr std::string_view kKey = "\"id\"";
     size_t from = 0;
     while (text.size() >= 4) {
         const size_t found = text.find(kKey, from);

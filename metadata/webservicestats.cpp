@@ -1,5 +1,6 @@
 #include "metadata/webservicestats.h"
 
+#include "engine/immortal.h"
 #include "metadata/curlhttps.h"
 #include "metadata/textsearch.h"
 #include "output/httptext.h"
@@ -11,6 +12,17 @@
 namespace kestrelux {
 
 namespace {
+
+// A listener count is meant to arrive within the poll's 5 s; the answers are small JSON or a feed.
+constexpr HttpsLimits kServiceLimits{5000, size_t{1} << 20};
+
+bool serviceRequest(const std::string& host, const std::string& method, const std::string& path,
+                    const std::string& contentType, const std::string& body, HttpsResponse& response,
+                    Message& error, const std::string& extraHeaders = {})
+{
+    return httpsRequest(host, method, path, contentType, body, response, error, extraHeaders, {},
+                        kServiceLimits);
+}
 
 bool isSuccess(int status)
 {
@@ -61,14 +73,15 @@ struct YouTubeCaches {
 
 TwitchTokenCache& twitchTokenCache()
 {
-    static TwitchTokenCache cache;
-    return cache;
+    // also used by listener threads that may outlive main
+    static Immortal<TwitchTokenCache> cache([] { return TwitchTokenCache(); });
+    return cache.get();
 }
 
 YouTubeCaches& youTubeCaches()
 {
-    static YouTubeCaches caches;
-    return caches;
+    static Immortal<YouTubeCaches> caches([] { return YouTubeCaches(); });
+    return caches.get();
 }
 
 }  // namespace
@@ -98,8 +111,8 @@ bool fetchMixcloudListeners(const std::string& userName, const StatsCredentials&
         return false;
     }
     HttpsResponse response;
-    if (!httpsRequest(kMixcloudGraphqlHost, "POST", "/graphql", "application/json",
-                      mixcloudQueryBody(userName), response, error))
+    if (!serviceRequest(kMixcloudGraphqlHost, "POST", "/graphql", "application/json",
+                        mixcloudQueryBody(userName), response, error))
         return false;
     if (!isSuccess(response.status)) {
         error = Message(KX_MSG("Mixcloud answered HTTP %1"), {statusText(response.status)});
@@ -137,8 +150,8 @@ std::string twitchAppToken(const StatsCredentials& credentials, Message& error)
                              "&client_secret=" + urlEncode(credentials.twitchClientSecret) +
                              "&grant_type=client_credentials";
     HttpsResponse response;
-    if (!httpsRequest(kTwitchOAuthHost, "POST", "/oauth2/token", "application/x-www-form-urlencoded", body,
-                      response, error))
+    if (!serviceRequest(kTwitchOAuthHost, "POST", "/oauth2/token", "application/x-www-form-urlencoded", body,
+                        response, error))
         return {};
     if (!isSuccess(response.status)) {
         error = twitchErrorMessage(response.status, response.body);
@@ -172,10 +185,10 @@ bool fetchTwitchViewers(const std::string& channel, const StatsCredentials& cred
         const std::string token = twitchAppToken(credentials, error);
         if (token.empty()) return false;
         HttpsResponse response;
-        if (!httpsRequest(kTwitchApiHost, "GET", "/helix/streams?user_login=" + urlEncode(channel), "", "",
-                          response, error,
-                          "Client-Id: " + credentials.twitchClientId + "\r\nAuthorization: Bearer " + token +
-                              "\r\n"))
+        if (!serviceRequest(kTwitchApiHost, "GET", "/helix/streams?user_login=" + urlEncode(channel), "", "",
+                            response, error,
+                            "Client-Id: " + credentials.twitchClientId + "\r\nAuthorization: Bearer " +
+                                token + "\r\n"))
             return false;
         if (response.status == 401) {
             {
@@ -231,10 +244,10 @@ std::optional<std::string> youTubeChannelForHandle(const StatsCredentials& crede
         if (found != caches.channelForHandle.end()) return found->second;
     }
     HttpsResponse response;
-    if (!httpsRequest(kGoogleApisHost, "GET",
-                      "/youtube/v3/channels?part=id&forHandle=" + urlEncode(handle) +
-                          "&key=" + urlEncode(credentials.youtubeApiKey),
-                      "", "", response, error))
+    if (!serviceRequest(kGoogleApisHost, "GET",
+                        "/youtube/v3/channels?part=id&forHandle=" + urlEncode(handle) +
+                            "&key=" + urlEncode(credentials.youtubeApiKey),
+                        "", "", response, error))
         return std::nullopt;
     if (!isSuccess(response.status)) {
         error = Message(KX_MSG("YouTube answered HTTP %1"), {statusText(response.status)});
@@ -278,8 +291,8 @@ bool fetchYouTubeViewers(const std::string& name, const StatsCredentials& creden
     const bool isChannel = id.size() >= 2 && id.starts_with("UC");
     if (isChannel) {
         HttpsResponse response;
-        if (!httpsRequest(kYouTubeWebHost, "GET", "/feeds/videos.xml?channel_id=" + urlEncode(id), "", "",
-                          response, error))
+        if (!serviceRequest(kYouTubeWebHost, "GET", "/feeds/videos.xml?channel_id=" + urlEncode(id), "", "",
+                            response, error))
             return false;
         if (!isSuccess(response.status)) {
             error = Message(KX_MSG("YouTube answered HTTP %1"), {statusText(response.status)});
@@ -305,10 +318,10 @@ bool fetchYouTubeViewers(const std::string& name, const StatsCredentials& creden
 
     for (const Candidate& candidate : candidates) {
         HttpsResponse response;
-        if (!httpsRequest(kGoogleApisHost, "GET",
-                          "/youtube/v3/videos?part=liveStreamingDetails&id=" + urlEncode(candidate.videoId) +
-                              "&key=" + urlEncode(credentials.youtubeApiKey),
-                          "", "", response, error))
+        if (!serviceRequest(kGoogleApisHost, "GET",
+                            "/youtube/v3/videos?part=liveStreamingDetails&id=" +
+                                urlEncode(candidate.videoId) + "&key=" + urlEncode(credentials.youtubeApiKey),
+                            "", "", response, error))
             return false;
         if (!isSuccess(response.status)) {
             error = Message(KX_MSG("YouTube answered HTTP %1"), {statusText(response.status)});
@@ -338,7 +351,8 @@ bool fetchWebRadioListeners(const std::string& path, ListenerCount& result, Mess
         return false;
     }
     HttpsResponse response;
-    if (!httpsRequest(kWebRadioApiHost, "GET", "/station/" + station + "/listeners", "", "", response, error))
+    if (!serviceRequest(kWebRadioApiHost, "GET", "/station/" + station + "/listeners", "", "", response,
+                        error))
         return false;
     if (!isSuccess(response.status)) {
         error = Message(KX_MSG("laut.fm answered HTTP %1"), {statusText(response.status)});

@@ -139,7 +139,7 @@ std::string IcecastSink::titleRefusal(const std::string& body)
 
 bool IcecastSink::connect(const SinkConfig& config)
 {
-    beginConnect();
+    beginConnect(config.connectTimeoutMs);
     m_config = config;
     const ServerAddress& address = m_config.address;
     SinkFailureKind kind = SinkFailureKind::None;
@@ -176,7 +176,7 @@ bool IcecastSink::connect(const SinkConfig& config)
     switch (status) {
     case 100:  // the server reads the body now; its final answer would only come at the end
     case 200:
-        m_state = SinkState::Connected;
+        markConnected();
         return true;
     case 0:
         fail(SinkFailureKind::WrongProtocol,
@@ -213,6 +213,7 @@ bool IcecastSink::updateTitle(const SinkConfig& config, const StreamMetadata& me
         return false;
     }
     NetConnection connection;
+    connection.setDeadline(std::chrono::milliseconds(config.connectTimeoutMs));
     SinkFailureKind kind = SinkFailureKind::None;
     Message reason;
     if (!connection.connect(address.host, address.port, config.connectTimeoutMs, kind, reason)) {

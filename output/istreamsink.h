@@ -39,6 +39,9 @@ public:
     virtual bool connect(const SinkConfig& config) = 0;
     // Closes the connection; the state becomes Idle unless it is Failed.
     virtual void disconnect() = 0;
+    // Any thread: gives the connection up for good. A connect, send or read that waits on the server
+    // returns soon after, failed; so does every later call. For a stop that must not wait.
+    virtual void abort() {}
     // Bytes taken; 0 = none now (not connected, nothing given, or the connection failed, which
     // state() then shows).
     virtual size_t send(const char* data, size_t length) = 0;

@@ -23,7 +23,6 @@ namespace kestrelux {
 
 namespace {
 
-constexpr size_t kScratchBytes = 16384;
 constexpr uint32_t kDefaultBitrateKbps = 128;
 constexpr int kMinSendBufferBytes = 8192;
 
@@ -37,6 +36,14 @@ struct AddrInfoFree {
     void operator()(addrinfo* list) const { freeaddrinfo(list); }
 };
 using AddrInfoPtr = std::unique_ptr<addrinfo, AddrInfoFree>;
+
+// OpenSSL frees its global state when the process exits; a detached title or listener thread may
+// still be in a handshake then. Kept until the process is gone.
+void keepTlsLibraryToTheEnd()
+{
+    static const bool done = OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+    (void)done;
+}
 
 // Writing to a socket the peer has closed raises SIGPIPE; OpenSSL writes without MSG_NOSIGNAL, so
 // the signal is ignored once per process (unless the program installed a handler of its own).
@@ -72,56 +79,7 @@ bool setBlocking(int fd, bool blocking)
     return wanted == flags || ::fcntl(fd, F_SETFL, wanted) == 0;
 }
 
-// Waits for a non-blocking connect; 0 on success, else the errno that describes the failure.
-int waitForConnect(int fd, int64_t timeoutMs)
-{
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(timeoutMs, 0));
-    pollfd entry{fd, POLLOUT, 0};
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        const int waitMs = static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT_MAX));
-        const int ready = ::poll(&entry, 1, waitMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) return errno;
-        if (ready == 0) return ETIMEDOUT;
-        break;
-    }
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return ECONNREFUSED;
-    if (error != 0) return error;
-    return (entry.revents & POLLOUT) ? 0 : ECONNREFUSED;
-}
-
-// One address: 0 and the open, blocking socket in fd, or the errno of the failure.
-int connectEndpoint(const NetEndpoint& endpoint, int64_t timeoutMs, int& fd)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
-    addrinfo* raw = nullptr;
-    if (::getaddrinfo(endpoint.address.c_str(), std::to_string(endpoint.port).c_str(), &hints, &raw) != 0 ||
-        !raw) {
-        return EADDRNOTAVAIL;
-    }
-    const AddrInfoPtr list(raw);
-
-    fd = ::socket(list->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
-    if (fd < 0) return errno;
-    int error = 0;
-    if (::connect(fd, list->ai_addr, list->ai_addrlen) != 0)
-        error = errno == EINPROGRESS ? waitForConnect(fd, timeoutMs) : errno;
-    if (error == 0 && !setBlocking(fd, true)) error = errno;
-    if (error != 0) {
-        ::close(fd);
-        fd = -1;
-    }
-    return error;
-}
+constexpr int64_t kInterruptCheckMs = 100;  // a wait looks at the interrupt flag at least this often
 
 SinkFailureKind kindForConnectError(int error)
 {
@@ -283,6 +241,13 @@ bool NetConnection::connect(const std::string& host, uint16_t port, int64_t time
 {
     close();
     ignoreSigpipe();
+    keepTlsLibraryToTheEnd();
+    m_bytesReceived = 0;
+    if (m_interrupted.load()) {
+        failureKind = SinkFailureKind::ConnectionLost;
+        error = Message(KX_MSG("The connection was given up."));
+        return false;
+    }
 
     std::vector<NetEndpoint> endpoints;
     std::string resolveError;
@@ -295,16 +260,15 @@ bool NetConnection::connect(const std::string& host, uint16_t port, int64_t time
 
     int lastError = 0;
     for (const NetEndpoint& endpoint : endpoints) {
-        int fd = -1;
-        lastError = connectEndpoint(endpoint, timeoutMs, fd);
+        lastError = connectEndpoint(endpoint, timeoutMs);
         if (lastError == 0) {
-            m_socket = fd;
             // Until the caller sets its own, reads and writes wait no longer than the connect did.
             setTimeouts(timeoutMs, timeoutMs);
             failureKind = SinkFailureKind::None;
             error = Message();
             return true;
         }
+        if (m_interrupted.load() || m_deadlinePassed) break;
     }
     failureKind = kindForConnectError(lastError);
     error = Message(KX_MSG("Connecting to %1:%2 failed: %3"),
@@ -312,9 +276,99 @@ bool NetConnection::connect(const std::string& host, uint16_t port, int64_t time
     return false;
 }
 
+int NetConnection::connectEndpoint(const NetEndpoint& endpoint, int64_t timeoutMs)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* raw = nullptr;
+    if (::getaddrinfo(endpoint.address.c_str(), std::to_string(endpoint.port).c_str(), &hints, &raw) != 0 ||
+        !raw) {
+        return EADDRNOTAVAIL;
+    }
+    const AddrInfoPtr list(raw);
+
+    const int fd = ::socket(list->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+    if (fd < 0) return errno;
+    setSocket(fd);  // from here on interrupt() reaches it
+    int error = 0;
+    if (::connect(fd, list->ai_addr, list->ai_addrlen) != 0) {
+        error = errno;
+        if (error == EINPROGRESS) {
+            const int ready = waitReady(POLLOUT, std::max<int64_t>(timeoutMs, 1));
+            if (ready == 0) {
+                error = ETIMEDOUT;
+            } else if (ready < 0) {
+                error = m_interrupted.load() ? ECONNABORTED : ECONNREFUSED;
+            } else {
+                socklen_t length = sizeof error;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = ECONNREFUSED;
+            }
+        }
+    }
+    if (error == 0 && !setBlocking(fd, true)) error = errno;
+    if (error != 0) close();
+    return error;
+}
+
+void NetConnection::setSocket(int fd)
+{
+    std::lock_guard lock(m_socketMutex);
+    m_socket = fd;
+    // an interrupt that came while there was no socket still counts
+    if (m_interrupted.load()) ::shutdown(fd, SHUT_RDWR);
+}
+
+int NetConnection::waitReady(short events, int64_t timeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    auto end = timeoutMs > 0 ? now + std::chrono::milliseconds(timeoutMs) : Clock::time_point::max();
+    bool endIsDeadline = false;
+    if (m_deadline && *m_deadline <= end) {
+        end = *m_deadline;
+        endIsDeadline = true;
+    }
+    for (;;) {
+        if (m_interrupted.load() || m_socket < 0) return -1;
+        const auto left = end - Clock::now();
+        if (left <= Clock::duration::zero()) {
+            if (endIsDeadline) m_deadlinePassed = true;
+            return 0;
+        }
+        const auto leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
+        pollfd entry{m_socket, events, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::min<int64_t>(leftMs, kInterruptCheckMs)));
+        if (ready < 0 && errno != EINTR) return -1;
+        if (ready > 0) return m_interrupted.load() ? -1 : 1;
+    }
+}
+
+void NetConnection::setDeadline(std::chrono::milliseconds fromNow)
+{
+    m_deadline = std::chrono::steady_clock::now() + std::max(fromNow, std::chrono::milliseconds(0));
+    m_deadlinePassed = false;
+}
+
+void NetConnection::clearDeadline()
+{
+    m_deadline.reset();
+}
+
+void NetConnection::interrupt()
+{
+    std::lock_guard lock(m_socketMutex);
+    m_interrupted.store(true);
+    if (m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
+}
+
 bool NetConnection::setTimeouts(int64_t sendMs, int64_t receiveMs)
 {
     if (m_socket < 0) return false;
+    m_sendTimeoutMs = std::max<int64_t>(sendMs, 0);
+    m_receiveTimeoutMs = std::max<int64_t>(receiveMs, 0);
     const timeval sendTime = toTimeval(sendMs);
     const timeval receiveTime = toTimeval(receiveMs);
     // Without this, data the peer never acknowledges (or never has room for) keeps the connection
@@ -378,8 +432,33 @@ bool NetConnection::startTls(const std::string& serverName, SinkFailureKind& fai
         return false;
     }
 
-    errno = 0;
-    const int result = SSL_connect(session->ssl.get());
+    // Non-blocking, so that the handshake keeps to the time-outs and the deadline however the
+    // server drips its records; the socket stays so for the whole TLS session.
+    if (!setBlocking(m_socket, false)) {
+        failureKind = SinkFailureKind::Other;
+        info = Message(KX_MSG("TLS is not available on this system: %1"),
+                       {tlsErrorMessage(TlsProblem::Other, socketErrorText(errno))});
+        return false;
+    }
+    int result = 0;
+    int sslError = SSL_ERROR_NONE;
+    int savedErrno = 0;
+    for (;;) {
+        errno = 0;
+        result = SSL_connect(session->ssl.get());
+        if (result == 1) break;
+        sslError = SSL_get_error(session->ssl.get(), result);
+        savedErrno = errno;
+        if (sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) break;
+        const bool reading = sslError == SSL_ERROR_WANT_READ;
+        const int ready =
+            waitReady(reading ? POLLIN : POLLOUT, reading ? m_receiveTimeoutMs : m_sendTimeoutMs);
+        if (ready <= 0) {
+            savedErrno = ready == 0 ? EAGAIN : ECONNABORTED;
+            sslError = ready == 0 ? sslError : SSL_ERROR_SYSCALL;
+            break;
+        }
+    }
     if (result == 1) {
         const int version = SSL_version(session->ssl.get());
         const char* name = version == TLS1_3_VERSION   ? "TLS 1.3"
@@ -391,8 +470,7 @@ bool NetConnection::startTls(const std::string& serverName, SinkFailureKind& fai
         return true;
     }
 
-    const int sslError = SSL_get_error(session->ssl.get(), result);
-    const int savedErrno = errno;
+    setBlocking(m_socket, true);
     const long verifyResult = SSL_get_verify_result(session->ssl.get());
     const SslError queued = takeSslError();
     if (verifyResult != X509_V_OK) {
@@ -432,16 +510,28 @@ int64_t NetConnection::send(const void* data, size_t length)
 {
     if (m_socket < 0) return kBroken;
     if (length == 0) return 0;
+    if (m_interrupted.load()) return kBroken;
     if (m_tls) {
         if (m_tls->broken) return kBroken;
         const int chunk = static_cast<int>(std::min(length, kMaxTlsRecordBytes));
-        ERR_clear_error();
-        const int written = SSL_write(m_tls->ssl.get(), data, chunk);
-        if (written > 0) return written;
-        // A timed-out TLS write cannot be resumed with other data: the connection is spent.
-        m_tls->broken = true;
-        ERR_clear_error();
-        return kBroken;
+        for (;;) {
+            ERR_clear_error();
+            const int written = SSL_write(m_tls->ssl.get(), data, chunk);
+            if (written > 0) return written;
+            const int sslError = SSL_get_error(m_tls->ssl.get(), written);
+            ERR_clear_error();
+            if (sslError == SSL_ERROR_WANT_WRITE || sslError == SSL_ERROR_WANT_READ) {
+                const bool reading = sslError == SSL_ERROR_WANT_READ;
+                if (waitReady(reading ? POLLIN : POLLOUT, m_sendTimeoutMs) > 0) continue;
+            }
+            // A timed-out TLS write cannot be resumed with other data: the connection is spent.
+            m_tls->broken = true;
+            return kBroken;
+        }
+    }
+    if (m_deadline && std::chrono::steady_clock::now() >= *m_deadline) {
+        m_deadlinePassed = true;
+        return 0;
     }
     for (;;) {
         const ssize_t written = ::send(m_socket, data, length, MSG_NOSIGNAL);
@@ -453,30 +543,48 @@ int64_t NetConnection::send(const void* data, size_t length)
 
 int64_t NetConnection::receive(void* buffer, size_t size)
 {
-    if (m_socket < 0) return kBroken;
+    if (m_socket < 0 || m_interrupted.load()) return kBroken;
     if (!m_tls) {
         for (;;) {
-            const ssize_t got = ::recv(m_socket, buffer, size, 0);
-            if (got >= 0) return got;
-            if (errno == EINTR) continue;
-            return (errno == EAGAIN || errno == EWOULDBLOCK) ? kTimedOut : kBroken;
+            const int ready = waitReady(POLLIN, m_receiveTimeoutMs);
+            if (ready == 0) return kTimedOut;
+            if (ready < 0) return kBroken;
+            const ssize_t got = ::recv(m_socket, buffer, size, MSG_DONTWAIT);
+            if (got >= 0) {
+                m_bytesReceived += static_cast<uint64_t>(got);
+                return got;
+            }
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            return kBroken;
         }
     }
     if (m_tls->closeNotifyReceived) return 0;
     if (m_tls->broken) return kBroken;
-    ERR_clear_error();
-    errno = 0;
-    const int got = SSL_read(m_tls->ssl.get(), buffer, static_cast<int>(std::min<size_t>(size, INT_MAX)));
-    if (got > 0) return got;
-    const int sslError = SSL_get_error(m_tls->ssl.get(), got);
-    const int savedErrno = errno;
-    const SslError queued = takeSslError();
+    int got = 0;
+    int sslError = SSL_ERROR_NONE;
+    int savedErrno = 0;
+    SslError queued;
+    for (;;) {
+        ERR_clear_error();
+        errno = 0;
+        got = SSL_read(m_tls->ssl.get(), buffer, static_cast<int>(std::min<size_t>(size, INT_MAX)));
+        if (got > 0) {
+            m_bytesReceived += static_cast<uint64_t>(got);
+            return got;
+        }
+        sslError = SSL_get_error(m_tls->ssl.get(), got);
+        savedErrno = errno;
+        queued = takeSslError();
+        if (sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) break;
+        // a record arrives in pieces, or the peer sent only a record without data
+        const int ready = waitReady(sslError == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, m_receiveTimeoutMs);
+        if (ready == 0) return kTimedOut;
+        if (ready < 0) return kBroken;
+    }
     switch (sslError) {
     case SSL_ERROR_ZERO_RETURN:
         m_tls->closeNotifyReceived = true;
         return 0;
-    case SSL_ERROR_WANT_READ:
-        return kTimedOut;
     case SSL_ERROR_SYSCALL:
         if (savedErrno == EAGAIN || savedErrno == EWOULDBLOCK) return kTimedOut;
         m_tls->broken = true;
@@ -549,6 +657,7 @@ void NetConnection::close()
         }
     }
     m_tls.reset();
+    std::lock_guard lock(m_socketMutex);
     if (m_socket >= 0) {
         ::close(m_socket);
         m_socket = -1;

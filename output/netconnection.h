@@ -3,10 +3,14 @@
 #include "engine/message.h"
 #include "output/sinkfailurekind.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +33,8 @@ using NameResolver = std::function<bool(const std::string& host, uint16_t port, 
 NameResolver systemResolver();
 
 // A TCP client connection with an optional TLS layer (OpenSSL, the system's certificate store,
-// SNI and a host name or IP check). Used by one thread at a time; it has no lock.
+// SNI and a host name or IP check). Used by one thread at a time, except interrupt(), which any
+// thread may call.
 class NetConnection final {
 public:
     // send and receive results besides a byte count
@@ -83,13 +88,41 @@ public:
     // Ends TLS politely (close_notify) and closes the socket. Safe at any time, also twice.
     void close();
 
+    // One overall limit for a login: from now on, connect, the TLS handshake, every send and every
+    // receive end at the latest fromNow later, whatever the peer sends (a time-out, as the call's own
+    // time-out would). Stays in force over close and reconnect until clearDeadline.
+    void setDeadline(std::chrono::milliseconds fromNow);
+    void clearDeadline();
+    // Whether a call ended because the deadline passed (reset by setDeadline).
+    bool deadlinePassed() const { return m_deadlinePassed; }
+    // Bytes that receive returned since the last connect.
+    uint64_t bytesReceived() const { return m_bytesReceived; }
+
+    // Any thread: wakes a connect, send or receive that waits and makes this and every later call
+    // fail at once (kBroken); for a connection that is being given up for good.
+    void interrupt();
+    bool interrupted() const { return m_interrupted.load(); }
+
     bool isOpen() const { return m_socket >= 0; }
     bool isTls() const { return m_tls != nullptr; }
 
 private:
+    // 1 when the socket is ready for events, 0 when timeoutMs (0 = none) or the deadline passed,
+    // -1 on an error or an interrupt.
+    int waitReady(short events, int64_t timeoutMs);
+    int connectEndpoint(const NetEndpoint& endpoint, int64_t timeoutMs);
+    void setSocket(int fd);
+
     NameResolver m_resolver;
-    int m_socket = -1;
+    int m_socket = -1;  // written only by the owning thread, under m_socketMutex
+    std::mutex m_socketMutex;
+    std::atomic<bool> m_interrupted{false};
     std::unique_ptr<TlsSession> m_tls;
+    int64_t m_sendTimeoutMs = 0;
+    int64_t m_receiveTimeoutMs = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    bool m_deadlinePassed = false;
+    uint64_t m_bytesReceived = 0;
 };
 
 // Calls send until every byte is written; false as soon as a call fails or writes nothing.

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
 namespace kestrelux {
@@ -17,8 +19,9 @@ namespace {
 constexpr const char* kTag = "RTMP";
 constexpr uint32_t kChunkSizeOut = 4096;
 constexpr uint32_t kDefaultAckWindow = 2500000;
-constexpr int64_t kPollReceiveTimeoutMs = 2000;
-constexpr int kMaxMessagesPerPoll = 32;
+constexpr size_t kReadBytes = 4096;
+constexpr int kMaxReadsPerPoll = 16;    // 64 KB: more waits for the next poll, audio goes first
+constexpr int kMaxLoginMessages = 256;  // from the server between "connect" and the answer to publish
 constexpr size_t kMaxTagsPerPump = 2000;
 constexpr size_t kMaxAdtsBufferBytes = 65536;  // more without a frame: no ADTS stream
 constexpr int64_t kKeyHintWindowMs = 10000;
@@ -125,10 +128,11 @@ bool RtmpSink::connect(const SinkConfig& config)
     const ServerAddress& address = m_config.address;
     m_typeName = rtmpServiceForHost(address.host).name.c_str();
 
-    beginConnect();
+    beginConnect(m_config.connectTimeoutMs);
     m_chunkSizeOut = rtmp::kDefaultChunkSize;
     m_reader.reset();
     m_bytesReceived = 0;
+    m_loginMessages = 0;
     m_lastAckBytes = 0;
     m_ackWindow = kDefaultAckWindow;
     m_pingsAnswered = 0;
@@ -173,7 +177,7 @@ bool RtmpSink::connect(const SinkConfig& config)
     m_publishTime = m_clock();
     if (!sendMetadata()) return false;
     if (m_config.withVideo) m_video->keyframeRequested.exchange(true);
-    m_state = SinkState::Connected;
+    markConnected();
     return true;
 }
 
@@ -206,18 +210,6 @@ void RtmpSink::tick()
 bool RtmpSink::sendRaw(const uint8_t* data, size_t length)
 {
     return sendAll(m_connection, data, length);
-}
-
-bool RtmpSink::readExact(uint8_t* buffer, size_t length)
-{
-    size_t done = 0;
-    while (done < length) {
-        const int64_t got = m_connection.receive(buffer + done, length - done);
-        if (got < 1) return false;
-        done += static_cast<size_t>(got);
-        m_bytesReceived += static_cast<uint64_t>(got);
-    }
-    return true;
 }
 
 bool RtmpSink::handshake()
@@ -325,36 +317,58 @@ bool RtmpSink::sendMediaMessage(uint8_t type, uint32_t timestamp, const std::vec
     return true;
 }
 
-bool RtmpSink::readMessage(uint8_t& type, std::vector<uint8_t>& payload, std::optional<uint8_t> firstByte)
+bool RtmpSink::readMessage(uint8_t& type, std::vector<uint8_t>& payload)
 {
-    return m_reader.readMessage([this](uint8_t* buffer, size_t size) { return readExact(buffer, size); },
-                                type, payload, firstByte);
+    for (;;) {
+        switch (m_reader.next(type, payload)) {
+        case RtmpChunkReader::Status::Message:
+            return true;
+        case RtmpChunkReader::Status::Failed:
+            failWith(SinkFailureKind::WrongProtocol, m_reader.error());
+            return false;
+        case RtmpChunkReader::Status::NeedMore:
+            break;
+        }
+        uint8_t buffer[kReadBytes];
+        const int64_t got = m_connection.receive(buffer, sizeof buffer);
+        if (got < 1) {
+            failWith(SinkFailureKind::ConnectionLost, Message(KX_MSG("Connection to the server was lost.")));
+            return false;
+        }
+        m_bytesReceived += static_cast<uint64_t>(got);
+        m_reader.feed(buffer, static_cast<size_t>(got));
+    }
 }
 
+// Takes only what has arrived: a server that sends slowly never holds up the audio.
 void RtmpSink::pollIncoming()
 {
-    bool timeoutsChanged = false;
-    for (int handled = 0; handled < kMaxMessagesPerPoll && m_connection.available() > 0; ++handled) {
-        if (!timeoutsChanged) {
-            m_connection.setTimeouts(m_config.sendTimeoutMs, kPollReceiveTimeoutMs);
-            timeoutsChanged = true;
-        }
-        uint8_t first = 0;
-        if (m_connection.receive(&first, 1) < 1) {
-            failWith(SinkFailureKind::ConnectionLost, lostConnectionMessage());
-            break;
-        }
-        ++m_bytesReceived;
+    // the login may have read the first of these messages already
+    for (int reads = 0; m_state == SinkState::Connected; ++reads) {
         uint8_t type = 0;
         std::vector<uint8_t> payload;
-        if (!readMessage(type, payload, first)) {
-            failWith(SinkFailureKind::ConnectionLost, lostConnectionMessage());
-            break;
+        for (;;) {
+            const RtmpChunkReader::Status status = m_reader.next(type, payload);
+            if (status == RtmpChunkReader::Status::NeedMore) break;
+            if (status == RtmpChunkReader::Status::Failed) {
+                failWith(SinkFailureKind::WrongProtocol, m_reader.error());
+                return;
+            }
+            if (!handleMessage(type, payload)) return;
         }
-        if (!handleMessage(type, payload)) break;
+        if (reads == kMaxReadsPerPoll) break;
+        const int64_t ready = m_connection.available();
+        if (ready <= 0) break;
+        uint8_t buffer[kReadBytes];
+        const int64_t got =
+            m_connection.receive(buffer, static_cast<size_t>(std::min<int64_t>(ready, sizeof buffer)));
+        if (got < 1) {
+            failWith(SinkFailureKind::ConnectionLost, lostConnectionMessage());
+            return;
+        }
+        m_bytesReceived += static_cast<uint64_t>(got);
+        m_reader.feed(buffer, static_cast<size_t>(got));
     }
-    if (timeoutsChanged && m_connection.isOpen())
-        m_connection.setTimeouts(m_config.sendTimeoutMs, m_config.connectTimeoutMs);
 
     if (m_state == SinkState::Connected && m_ackWindow != 0 &&
         m_bytesReceived - m_lastAckBytes > m_ackWindow / 10) {
@@ -425,11 +439,16 @@ bool RtmpSink::sendCommand(const char* name, int transactionId, const std::optio
 bool RtmpSink::readCommand(std::vector<uint8_t>& payload)
 {
     for (;;) {
-        uint8_t type = 0;
-        if (!readMessage(type, payload)) {
-            failWith(SinkFailureKind::ConnectionLost, Message(KX_MSG("Connection to the server was lost.")));
+        // A server that answers with anything but the answer, forever, ends the login.
+        if (++m_loginMessages > kMaxLoginMessages) {
+            failWith(
+                SinkFailureKind::WrongProtocol,
+                Message(KX_MSG("The server sent more than %1 messages without finishing the RTMP login."),
+                        {std::to_string(kMaxLoginMessages)}));
             return false;
         }
+        uint8_t type = 0;
+        if (!readMessage(type, payload)) return false;
         switch (type) {
         case rtmp::kCommand:
             return true;
@@ -529,6 +548,13 @@ bool RtmpSink::createStream()
                          Message(KX_MSG("The server did not answer createStream correctly.")));
                 return false;
             }
+            // an id that no int32 holds would be undefined behaviour to convert
+            if (!std::isfinite(streamId) || streamId < 0 || streamId > INT32_MAX ||
+                streamId != std::floor(streamId)) {
+                failWith(SinkFailureKind::WrongProtocol,
+                         Message(KX_MSG("The server answered createStream with an unusable stream id.")));
+                return false;
+            }
             m_messageStreamId = static_cast<int32_t>(streamId);
             return true;
         }
@@ -550,6 +576,7 @@ bool RtmpSink::publish()
         std::vector<uint8_t> payload;
         if (!readCommand(payload)) {
             // A server that hangs up instead of answering publish usually did not like the key.
+            if (m_failureKind != SinkFailureKind::ConnectionLost) return false;
             if (isMixcloudHost(host))
                 failWith(
                     SinkFailureKind::CredentialsRejected,

@@ -60,6 +60,8 @@ public:
     uint64_t videoFramesSent() const { return m_videoFramesSent; }
     uint64_t droppedVideoFrames() const { return m_droppedVideoFrames; }
     uint64_t pingsAnswered() const { return m_pingsAnswered; }
+    // Bytes the chunk reader holds for messages not yet complete.
+    uint64_t bufferedInboundBytes() const { return m_reader.bufferedBytes(); }
 
 private:
     bool handshake();
@@ -68,9 +70,8 @@ private:
                      const std::vector<uint8_t>& payload);
     bool sendMediaMessage(uint8_t type, uint32_t timestamp, const std::vector<uint8_t>& body);
     bool sendRaw(const uint8_t* data, size_t length);
-    bool readMessage(uint8_t& type, std::vector<uint8_t>& payload,
-                     std::optional<uint8_t> firstByte = std::nullopt);
-    bool readExact(uint8_t* buffer, size_t length);
+    // Login: waits until one whole message has come; false (and failed) when it cannot.
+    bool readMessage(uint8_t& type, std::vector<uint8_t>& payload);
     void pollIncoming();
     bool handleMessage(uint8_t type, const std::vector<uint8_t>& payload);
     void failWith(SinkFailureKind kind, Message message);
@@ -129,6 +130,7 @@ private:
     int m_lastLoggedSecond = -1;
 
     uint64_t m_bytesReceived = 0;
+    int m_loginMessages = 0;
     uint64_t m_lastAckBytes = 0;
     uint32_t m_ackWindow = 2500000;
     uint64_t m_pingsAnswered = 0;

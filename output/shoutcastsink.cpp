@@ -91,7 +91,7 @@ SinkFailureKind ShoutcastSink::judgeLoginAnswer(const std::string& line, Message
 
 bool ShoutcastSink::connect(const SinkConfig& config)
 {
-    beginConnect();
+    beginConnect(config.connectTimeoutMs);
     const ServerAddress& address = config.address;
     if (address.port == 65535) {
         fail(SinkFailureKind::WrongProtocol, Message(KX_MSG("Port 65535 has no source port above it.")));
@@ -125,7 +125,18 @@ bool ShoutcastSink::connect(const SinkConfig& config)
     }
     // Servers follow "OK2" with a few header lines and a blank one; some send nothing more.
     m_connection.setTimeouts(config.sendTimeoutMs, kLoginTrailerTimeoutMs);
-    while (readLine(m_connection, line) && !line.empty()) {
+    for (size_t lines = 0; readLine(m_connection, line) && !line.empty(); ++lines) {
+        if (lines == kMaxLoginTrailerLines) {
+            fail(SinkFailureKind::WrongProtocol,
+                 Message(KX_MSG("The server sent more than %1 header lines after accepting the login. Is "
+                                "this a Shoutcast server?"),
+                         {std::to_string(kMaxLoginTrailerLines)}));
+            return false;
+        }
+    }
+    if (m_connection.deadlinePassed()) {
+        fail(SinkFailureKind::NoAnswer, Message(KX_MSG("The header lines after the login did not end.")));
+        return false;
     }
     m_connection.setTimeouts(config.sendTimeoutMs, config.connectTimeoutMs);
 
@@ -134,7 +145,7 @@ bool ShoutcastSink::connect(const SinkConfig& config)
              Message(KX_MSG("Connection dropped while sending the stream headers.")));
         return false;
     }
-    m_state = SinkState::Connected;
+    markConnected();
     return true;
 }
 
@@ -153,6 +164,7 @@ bool ShoutcastSink::updateTitle(const SinkConfig& config, const StreamMetadata& 
     }
     const std::string port = std::to_string(address.port);
     NetConnection connection;
+    connection.setDeadline(std::chrono::milliseconds(config.connectTimeoutMs));
     SinkFailureKind kind = SinkFailureKind::None;
     Message reason;
     if (!connection.connect(address.host, address.port, config.connectTimeoutMs, kind, reason)) {

@@ -13,6 +13,7 @@ class ShoutcastSink final : public StreamSinkBase {
 public:
     static constexpr size_t kMaxLoginLineBytes = 1024;
     static constexpr int64_t kLoginTrailerTimeoutMs = 500;  // for the header lines after "OK2"
+    static constexpr size_t kMaxLoginTrailerLines = 64;     // servers send a handful
 
     ShoutcastSink() = default;
     ~ShoutcastSink() override = default;

@@ -19,6 +19,9 @@ constexpr auto kWaitStep = std::chrono::milliseconds(50);  // how often a back-o
 constexpr int64_t kTitleTimeoutMs = 3000;  // a title connection gives up sooner than the stream's
 constexpr auto kSendRetryPause =
     std::chrono::milliseconds(5);  // a send took nothing, the sink still connected
+// How long stop lets the sender pass the queued audio on before it gives the server up; stop must
+// return within 2 s whatever the server does.
+constexpr auto kStopGrace = std::chrono::milliseconds(1500);
 
 void writeDebug(const std::string& text)
 {
@@ -161,9 +164,13 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
             std::lock_guard lock(m_metadataMutex);
             m_metadataWorker = worker;
         }
-        std::thread(MetadataWorker::run, worker, std::move(titleSink), std::move(titleConfig),
-                    m_titleReporter, m_inband, m_clock, m_workerEnded)
-            .detach();
+        try {
+            std::thread(MetadataWorker::run, worker, std::move(titleSink), std::move(titleConfig),
+                        m_titleReporter, m_inband, m_clock, m_workerEnded)
+                .detach();
+        } catch (const std::system_error& error) {
+            return failToStart(error);
+        }
     }
     ListenerWorker::Target target;
     target.serverType = copy.serverType;
@@ -173,11 +180,54 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
     target.statsName = copy.statsName;
     target.credentials = copy.statsCredentials;
     target.outputName = m_name;
-    std::thread(ListenerWorker::run, m_listenerWorker, std::move(target), m_fetchListeners, m_clock,
-                m_workerEnded)
-        .detach();
-    m_sender = std::thread([this] { runSender(); });
+    try {
+        std::thread(ListenerWorker::run, m_listenerWorker, std::move(target), m_fetchListeners, m_clock,
+                    m_workerEnded)
+            .detach();
+        m_sender = std::thread([this] { runSender(); });
+    } catch (const std::system_error& error) {
+        return failToStart(error);
+    }
     return true;
+}
+
+bool StreamOutput::failToStart(const std::system_error& error)
+{
+    stopWorkers();
+    {
+        std::lock_guard lock(m_outputMutex);
+        if (m_encoder) m_encoder->close();
+        m_encoder.reset();
+        m_sink.reset();
+    }
+    reportStatus(StreamStatus::Failed,
+                 Message(KX_MSG("The stream could not start: the system refused a thread for it (%1)."),
+                         {error.code().message()}));
+    return false;
+}
+
+void StreamOutput::stopWorkers()
+{
+    {
+        std::lock_guard lock(m_metadataMutex);
+        if (m_metadataWorker) {
+            {
+                std::lock_guard workerLock(m_metadataWorker->mutex);
+                m_metadataWorker->stop = true;
+            }
+            m_metadataWorker->wake.notify_all();
+            m_metadataWorker.reset();
+        }
+    }
+    if (m_titleReporter) {
+        std::lock_guard lock(m_titleReporter->mutex);
+        m_titleReporter->callback = nullptr;
+    }
+    {
+        std::lock_guard lock(m_listenerWorker->mutex);
+        m_listenerWorker->stop = true;
+    }
+    m_listenerWorker->wake.notify_all();
 }
 
 void StreamOutput::pushAudio(const float* raw, const float* sessionProcessed, size_t frames,
@@ -288,29 +338,11 @@ void StreamOutput::reportStatus(StreamStatus status, const Message& message)
     if (m_onStatus) m_onStatus(status, message);
 }
 
-void StreamOutput::stop()
+void StreamOutput::beginStop()
 {
     if (m_closing.exchange(true) || !m_sender.joinable()) return;
-    {
-        std::lock_guard lock(m_metadataMutex);
-        if (m_metadataWorker) {
-            {
-                std::lock_guard workerLock(m_metadataWorker->mutex);
-                m_metadataWorker->stop = true;
-            }
-            m_metadataWorker->wake.notify_all();
-            m_metadataWorker.reset();
-        }
-    }
-    if (m_titleReporter) {
-        std::lock_guard lock(m_titleReporter->mutex);
-        m_titleReporter->callback = nullptr;
-    }
-    {
-        std::lock_guard lock(m_listenerWorker->mutex);
-        m_listenerWorker->stop = true;
-    }
-    m_listenerWorker->wake.notify_all();
+    m_stopBegan = std::chrono::steady_clock::now();
+    stopWorkers();
     {
         std::lock_guard lock(m_outputMutex);
         if (m_active.load() && m_encoder) {
@@ -323,6 +355,23 @@ void StreamOutput::stop()
         m_stopping.store(true);
     }
     m_queueWake.notify_all();
+    // Not connected: a login under way is given up at once, there is nothing to pass on.
+    if (!m_active.load()) m_sink->abort();
+}
+
+void StreamOutput::stop()
+{
+    beginStop();
+    if (!m_sender.joinable()) return;
+    bool finished = false;
+    {
+        std::unique_lock lock(m_queueMutex);
+        finished = m_queueWake.wait_until(lock, m_stopBegan + kStopGrace, [this] { return m_senderDone; });
+    }
+    if (!finished) {
+        writeDebug(m_name + " the server holds up the stop: giving the connection up");
+        m_sink->abort();
+    }
     m_sender.join();
     m_active.store(false);
     m_connectedSinceMs.store(0);
@@ -479,6 +528,17 @@ void StreamOutput::drainAtStop()
 void StreamOutput::runSender()
 {
     ::pthread_setname_np(::pthread_self(), "qw-sender");
+    struct Done {
+        StreamOutput& output;
+        ~Done()
+        {
+            {
+                std::lock_guard lock(output.m_queueMutex);
+                output.m_senderDone = true;
+            }
+            output.m_queueWake.notify_all();
+        }
+    } done{*this};
     RetrySchedule schedule(m_config.retry, m_clock, m_seed ? *m_seed : std::random_device{}());
     bool connected = false;
     bool firstAttempt = true;
@@ -523,6 +583,7 @@ void StreamOutput::runSender()
                 reportStatus(StreamStatus::Streaming,
                              Message(KX_MSG("Connected to %1"), {m_sink->typeName()}));
             } else {
+                if (m_stopping.load()) return;  // given up by stop
                 const SinkFailureKind kind = m_sink->failureKind();
                 if (!isRetryableFailure(kind) &&
                     (!everConnected || kind != SinkFailureKind::CredentialsRejected)) {

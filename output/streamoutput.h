@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -116,8 +117,12 @@ public:
     // Pump thread: one interleaved block at (inputSampleRate, inputChannels); never waits on the network.
     void pushAudio(const float* raw, const float* sessionProcessed, size_t frames, bool processingAllowed);
     // GUI thread. Flushes the encoder, sends what is queued while the server takes it, joins the
-    // sender and disconnects. Idempotent.
+    // sender and disconnects. Idempotent. Returns within about 2 s whatever the server does: after
+    // that the connection is given up.
     void stop();
+    // GUI thread. The first half of stop, which does not wait: several outputs stopped together
+    // share the grace period. stop() must follow.
+    void beginStop();
 
     // Any thread.
     Stats stats() const;
@@ -144,6 +149,9 @@ private:
     void drainAtStop();
     Message connectingMessage() const;
     void setConnected(bool connected);
+    // GUI thread: tells the title and listener threads to leave.
+    void stopWorkers();
+    bool failToStart(const std::system_error& error);
 
     // Any thread: a STREAM debug line, the stored status, then onStatus.
     void reportStatus(StreamStatus status, const Message& message);
@@ -189,11 +197,13 @@ private:
     std::atomic<bool> m_restartEncoder{false};
     bool m_encoderFresh = false;  // under m_outputMutex: opened and not yet fed
     std::atomic<bool> m_closing{false};
+    std::chrono::steady_clock::time_point m_stopBegan{};  // GUI thread only
 
     std::mutex m_queueMutex;
     std::condition_variable m_queueWake;
     std::deque<std::vector<uint8_t>> m_queue;  // guarded by m_queueMutex
     uint64_t m_queuedBytes = 0;                // guarded by m_queueMutex
+    bool m_senderDone = false;                 // guarded by m_queueMutex
     std::atomic<uint64_t> m_queueLimitBytes{kQueueFloorBytes};
     std::atomic<uint64_t> m_byteRate{0};  // of the encoded stream: how fast the queue empties
 

@@ -1,8 +1,23 @@
 #include "output/streamsinkbase.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 namespace kestrelux {
+
+namespace {
+
+// "10 s", "2.5 s"
+std::string durationText(int64_t ms)
+{
+    const int64_t tenths = (std::max<int64_t>(ms, 0) + 50) / 100;
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
+    return text + " s";
+}
+
+}  // namespace
 
 StreamSinkBase::~StreamSinkBase()
 {
@@ -15,17 +30,39 @@ void StreamSinkBase::disconnect()
     if (m_state != SinkState::Failed) m_state = SinkState::Idle;
 }
 
-void StreamSinkBase::beginConnect()
+void StreamSinkBase::abort()
+{
+    m_connection.interrupt();
+}
+
+void StreamSinkBase::beginConnect(int64_t loginTimeoutMs)
 {
     m_connection.close();
+    m_loginTimeoutMs = loginTimeoutMs;
+    m_connection.setDeadline(std::chrono::milliseconds(loginTimeoutMs));
     m_state = SinkState::Connecting;
     m_failureKind = SinkFailureKind::None;
     m_failureMessage = Message();
     m_bytesSent = 0;
 }
 
+void StreamSinkBase::markConnected()
+{
+    m_connection.clearDeadline();
+    m_state = SinkState::Connected;
+}
+
 void StreamSinkBase::fail(SinkFailureKind kind, Message message)
 {
+    // A server that never answered is told by the sink's own text; one that answers and never
+    // finishes is told here.
+    if (m_state == SinkState::Connecting && m_connection.deadlinePassed() &&
+        m_connection.bytesReceived() > 0 && !m_connection.interrupted()) {
+        kind = SinkFailureKind::NoAnswer;
+        message = Message(KX_MSG("The server did not complete the login within %1 (%2)"),
+                          {durationText(m_loginTimeoutMs), std::move(message)});
+    }
+    m_connection.clearDeadline();
     m_failureKind = kind;
     m_failureMessage = std::move(message);
     m_state = SinkState::Failed;

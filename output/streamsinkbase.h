@@ -14,6 +14,7 @@ public:
     StreamSinkBase& operator=(const StreamSinkBase&) = delete;
 
     void disconnect() override;
+    void abort() override;
     bool supportsTitles() const override { return true; }
     std::shared_ptr<InbandMetadata> inbandMetadata() const override { return {}; }
     std::shared_ptr<VideoFrame> videoFrame() const override { return {}; }
@@ -28,8 +29,12 @@ protected:
     StreamSinkBase() = default;
 
     // Closes any previous connection and starts a new attempt: Connecting, no failure, 0 bytes.
-    void beginConnect();
-    // Records why, moves to Failed and closes the connection.
+    // The whole login must end within loginTimeoutMs (connect, TLS, request and answers).
+    void beginConnect(int64_t loginTimeoutMs);
+    // The login is done: Connected, and the login's deadline no longer applies.
+    void markConnected();
+    // Records why, moves to Failed and closes the connection. A login that failed because its
+    // deadline passed says so instead.
     void fail(SinkFailureKind kind, Message message);
     // One send on the stream connection; a broken connection fails with lostMessage.
     size_t sendAudio(const char* data, size_t length, const char* lostMessage);
@@ -39,6 +44,7 @@ protected:
     SinkFailureKind m_failureKind = SinkFailureKind::None;
     Message m_failureMessage;
     uint64_t m_bytesSent = 0;
+    int64_t m_loginTimeoutMs = 0;
 };
 
 }  // namespace kestrelux

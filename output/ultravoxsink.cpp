@@ -234,7 +234,7 @@ bool UltravoxSink::exchange(uint16_t type, const std::string& text, std::string&
 bool UltravoxSink::connect(const SinkConfig& config)
 {
     disconnect();
-    beginConnect();
+    beginConnect(config.connectTimeoutMs);
     m_maxPayload = kMaxPayloadBytes;
 
     SinkFailureKind kind = SinkFailureKind::None;
@@ -275,7 +275,7 @@ bool UltravoxSink::connect(const SinkConfig& config)
         if (!setup(config)) return false;
     }
 
-    m_state = SinkState::Connected;
+    markConnected();
     m_stationLogo = config.stationLogo;
     m_logoPending = imageTypeOf(m_stationLogo) != -1;
     std::lock_guard lock(m_slot->mutex);

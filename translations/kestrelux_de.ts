@@ -2213,6 +2213,498 @@ Quillonwave startet mit den Standardeinstellungen und überschreibt die vorhande
         <source>What viewers see on Mixcloud Live, YouTube, Twitch and other RTMP servers. Every server uses this video, unless you give it its own under Servers &gt; Video.</source>
         <translation>Was Zuschauer auf Mixcloud Live, YouTube, Twitch und anderen RTMP-Servern sehen. Jeder Server verwendet dieses Video, außer Sie geben ihm unter Server &gt; Video ein eigenes.</translation>
     </message>
+    <message>
+        <source>How Quillonwave itself behaves: language, starting when you log in, hotkeys, retrying a dropped stream and the debug log.</source>
+        <translation>Wie sich Quillonwave selbst verhält: Sprache, Start bei der Anmeldung, Tastenkürzel, erneute Versuche nach einem abgebrochenen Stream und das Debug-Protokoll.</translation>
+    </message>
+    <message>
+        <source>Language and format</source>
+        <translation>Sprache und Format</translation>
+    </message>
+    <message>
+        <source>Takes effect after restarting Quillonwave.</source>
+        <translation>Wirkt nach einem Neustart von Quillonwave.</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Sprache:</translation>
+    </message>
+    <message>
+        <source>How numbers and dates are written, for example the decimal sign. Takes effect after restarting Quillonwave.</source>
+        <translation>Wie Zahlen und Datumsangaben geschrieben werden, zum Beispiel das Dezimalzeichen. Wirkt nach einem Neustart von Quillonwave.</translation>
+    </message>
+    <message>
+        <source>Numbers and dates:</source>
+        <translation>Zahlen und Datum:</translation>
+    </message>
+    <message>
+        <source>Starting and the tray</source>
+        <translation>Start und Infobereich</translation>
+    </message>
+    <message>
+        <source>Start when I log in</source>
+        <translation>Beim Anmelden starten</translation>
+    </message>
+    <message>
+        <source>Starts in the system tray. Servers with &quot;Connect automatically&quot; go on air by themselves.</source>
+        <translation>Startet im Infobereich. Server mit „Automatisch verbinden“ gehen von selbst auf Sendung.</translation>
+    </message>
+    <message>
+        <source>Minimize to system tray</source>
+        <translation>In den Infobereich minimieren</translation>
+    </message>
+    <message>
+        <source>Tell me when a new version is out</source>
+        <translation>Mich benachrichtigen, wenn eine neue Version erscheint</translation>
+    </message>
+    <message>
+        <source>Once a day Quillonwave asks the maker&apos;s web site which version is the newest. Nothing about you or your stream is sent.</source>
+        <translation>Einmal am Tag fragt Quillonwave auf der Website des Herstellers nach, welche Version die neueste ist. Über Sie oder Ihren Stream wird nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>Dropped connection</source>
+        <translation>Abgebrochene Verbindung</translation>
+    </message>
+    <message>
+        <source>Keep trying with a fixed retry schedule</source>
+        <translation>Nach festem Plan weiter versuchen</translation>
+    </message>
+    <message>
+        <source>After a dropped or refused stream: every 5 seconds for 5 minutes, then every 15 minutes for 3 hours, and after that every hour. Off: Quillonwave waits longer after each attempt, up to once a minute.</source>
+        <translation>Nach einem abgebrochenen oder abgelehnten Stream: 5 Minuten lang alle 5 Sekunden, dann 3 Stunden lang alle 15 Minuten und danach stündlich. Aus: Quillonwave wartet nach jedem Versuch länger, bis zu einmal pro Minute.</translation>
+    </message>
+    <message>
+        <source>Hotkeys</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>Connect:</source>
+        <translation>Verbinden:</translation>
+    </message>
+    <message>
+        <source>Record:</source>
+        <translation>Aufnehmen:</translation>
+    </message>
+    <message>
+        <source>These work in every program, also when Quillonwave is in the tray. Use a combination with Ctrl and/or Alt, for example Ctrl+Alt+R, so it does not clash with typing.</source>
+        <translation>Sie wirken in jedem Programm, auch wenn Quillonwave im Infobereich ist. Verwenden Sie eine Kombination mit Strg und/oder Alt, zum Beispiel Strg+Alt+R, damit sie sich nicht mit dem Tippen überschneidet.</translation>
+    </message>
+    <message>
+        <source>Troubleshooting</source>
+        <translation>Fehlersuche</translation>
+    </message>
+    <message>
+        <source>Keep a debug log</source>
+        <translation>Debug-Protokoll führen</translation>
+    </message>
+    <message>
+        <source>Writes what Quillonwave does to %1: connections and what the servers answer, dropped audio or video, titles, and the messages from the log window. Passwords and stream keys never appear in it. Only needed when something goes wrong.</source>
+        <translation>Schreibt nach %1, was Quillonwave tut: Verbindungen und was die Server antworten, verlorener Ton oder verlorenes Video, Titel und die Meldungen aus dem Protokollfenster. Passwörter und Stream-Schlüssel erscheinen darin nie. Nur nötig, wenn etwas schiefgeht.</translation>
+    </message>
+    <message>
+        <source>Show log</source>
+        <translation>Protokoll zeigen</translation>
+    </message>
+    <message>
+        <source>Crash reports</source>
+        <translation>Absturzberichte</translation>
+    </message>
+    <message>
+        <source>Opens the folder with crash reports. Quillonwave saves one there when it stops unexpectedly; nothing is sent by itself.</source>
+        <translation>Öffnet den Ordner mit den Absturzberichten. Quillonwave legt dort einen ab, wenn es unerwartet beendet wird; von selbst wird nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>Automatic (system language)</source>
+        <translation>Automatisch (Systemsprache)</translation>
+    </message>
+    <message>
+        <source>System: %1</source>
+        <translation>System: %1</translation>
+    </message>
+    <message>
+        <source>Example: %1</source>
+        <translation>Beispiel: %1</translation>
+    </message>
+    <message>
+        <source>Debug log</source>
+        <translation>Debug-Protokoll</translation>
+    </message>
+    <message>
+        <source>There is no debug log yet. Tick the box, click OK, and it appears at:</source>
+        <translation>Es gibt noch kein Debug-Protokoll. Setzen Sie das Häkchen, klicken Sie auf OK, und es erscheint hier:</translation>
+    </message>
+    <message>
+        <source> min</source>
+        <translation> min</translation>
+    </message>
+    <message>
+        <source>Record to disk</source>
+        <translation>Auf Festplatte aufnehmen</translation>
+    </message>
+    <message>
+        <source>Where</source>
+        <translation>Wo</translation>
+    </message>
+    <message>
+        <source>File name:</source>
+        <translation>Dateiname:</translation>
+    </message>
+    <message>
+        <source>Placeholders: %Y %m %d %H %M %S %artist% %title% %station% %ext%</source>
+        <translation>Platzhalter: %Y %m %d %H %M %S %artist% %title% %station% %ext%</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>Bitrate:</source>
+        <translation>Bitrate:</translation>
+    </message>
+    <message>
+        <source>Split into files</source>
+        <translation>In Dateien aufteilen</translation>
+    </message>
+    <message>
+        <source>New file:</source>
+        <translation>Neue Datei:</translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation>Nie</translation>
+    </message>
+    <message>
+        <source>One file for the whole recording.</source>
+        <translation>Eine Datei für die ganze Aufnahme.</translation>
+    </message>
+    <message>
+        <source>After a set time:</source>
+        <translation>Nach fester Zeit:</translation>
+    </message>
+    <message>
+        <source>A new file each time this much time has passed since the file began.</source>
+        <translation>Jedes Mal eine neue Datei, wenn so viel Zeit seit dem Beginn der Datei vergangen ist.</translation>
+    </message>
+    <message>
+        <source>For each new title</source>
+        <translation>Bei jedem neuen Titel</translation>
+    </message>
+    <message>
+        <source>A new file as soon as a new title comes in: a song, but also a jingle or the news. The file starts at the moment the title arrives.</source>
+        <translation>Eine neue Datei, sobald ein neuer Titel kommt: ein Lied, aber auch ein Jingle oder die Nachrichten. Die Datei beginnt in dem Moment, in dem der Titel eintrifft.</translation>
+    </message>
+    <message>
+        <source>Every hour, on the hour</source>
+        <translation>Jede Stunde, zur vollen Stunde</translation>
+    </message>
+    <message>
+        <source>A new file exactly on the hour, by the clock of this computer, also in the middle of a song.</source>
+        <translation>Eine neue Datei genau zur vollen Stunde, nach der Uhr dieses Computers, auch mitten in einem Lied.</translation>
+    </message>
+    <message>
+        <source>Every hour, at the first new title around the hour</source>
+        <translation>Jede Stunde, beim ersten neuen Titel um die volle Stunde</translation>
+    </message>
+    <message>
+        <source>Within the time window around each whole hour, a new file starts at the first new title, once per hour. If no title comes in, the file is split at the end of the window.</source>
+        <translation>Im Zeitfenster um jede volle Stunde beginnt beim ersten neuen Titel eine neue Datei, einmal pro Stunde. Kommt kein Titel, wird die Datei am Ende des Fensters geteilt.</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>Von</translation>
+    </message>
+    <message>
+        <source>before to</source>
+        <translation>vor bis</translation>
+    </message>
+    <message>
+        <source>after the hour</source>
+        <translation>nach der vollen Stunde</translation>
+    </message>
+    <message>
+        <source>Time window:</source>
+        <translation>Zeitfenster:</translation>
+    </message>
+    <message>
+        <source>Any new title</source>
+        <translation>Jeder neue Titel</translation>
+    </message>
+    <message>
+        <source>Optional. Only split at a title that contains this text, for example News. Upper and lower case do not matter. Empty: the first new title in the window.</source>
+        <translation>Optional. Nur bei einem Titel teilen, der diesen Text enthält, zum Beispiel Nachrichten. Groß- und Kleinschreibung spielen keine Rolle. Leer: der erste neue Titel im Fenster.</translation>
+    </message>
+    <message>
+        <source>Only at the title:</source>
+        <translation>Nur beim Titel:</translation>
+    </message>
+    <message>
+        <source>Extra</source>
+        <translation>Extras</translation>
+    </message>
+    <message>
+        <source>Save a tracklist next to the recording</source>
+        <translation>Eine Titelliste neben der Aufnahme speichern</translation>
+    </message>
+    <message>
+        <source>A text file with everything that was on air, with times. Written in the recording folder when you recorded; never when you only streamed.</source>
+        <translation>Eine Textdatei mit allem, was auf Sendung war, mit Uhrzeiten. Wird in den Aufnahmeordner geschrieben, wenn Sie aufgenommen haben; nie, wenn Sie nur gestreamt haben.</translation>
+    </message>
+    <message>
+        <source>Apply the default AGC to recordings</source>
+        <translation>Die Standard-AGC auf Aufnahmen anwenden</translation>
+    </message>
+    <message>
+        <source>Off: the recording is exactly what comes in, unprocessed.</source>
+        <translation>Aus: Die Aufnahme ist genau das, was hereinkommt, unbearbeitet.</translation>
+    </message>
+    <message>
+        <source>Folder for recordings</source>
+        <translation>Ordner für Aufnahmen</translation>
+    </message>
+    <message>
+        <source>Quillonwave starts recording and/or streaming when a block begins, and stops what it started when the block ends. Streaming goes to the checked servers. Something you started yourself is never stopped by the schedule. A block may run past midnight.</source>
+        <translation>Quillonwave beginnt mit Aufnahme und/oder Streaming, wenn ein Block beginnt, und beendet, was es gestartet hat, wenn der Block endet. Gestreamt wird an die angehakten Server. Was Sie selbst gestartet haben, beendet der Zeitplan nie. Ein Block darf über Mitternacht laufen.</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>An</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Aufnahme</translation>
+    </message>
+    <message>
+        <source>Stream</source>
+        <translation>Stream</translation>
+    </message>
+    <message>
+        <source>Mo</source>
+        <translation>Mo</translation>
+    </message>
+    <message>
+        <source>Tu</source>
+        <translation>Di</translation>
+    </message>
+    <message>
+        <source>We</source>
+        <translation>Mi</translation>
+    </message>
+    <message>
+        <source>Th</source>
+        <translation>Do</translation>
+    </message>
+    <message>
+        <source>Fr</source>
+        <translation>Fr</translation>
+    </message>
+    <message>
+        <source>Sa</source>
+        <translation>Sa</translation>
+    </message>
+    <message>
+        <source>Su</source>
+        <translation>So</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Beginn</translation>
+    </message>
+    <message>
+        <source>Minutes</source>
+        <translation>Minuten</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>New block</source>
+        <translation>Neuer Block</translation>
+    </message>
+    <message>
+        <source>Quillonwave sends the song that is playing to your servers, the video and the tracklist. Choose where it gets the titles from.</source>
+        <translation>Quillonwave sendet das laufende Lied an Ihre Server, das Video und die Titelliste. Wählen Sie, woher es die Titel bekommt.</translation>
+    </message>
+    <message>
+        <source>I type them in the main window</source>
+        <translation>Ich tippe sie im Hauptfenster ein</translation>
+    </message>
+    <message>
+        <source>A text file that my playout program writes</source>
+        <translation>Eine Textdatei, die mein Sendeprogramm schreibt</translation>
+    </message>
+    <message>
+        <source>The window title of a media player</source>
+        <translation>Der Fenstertitel eines Medienplayers</translation>
+    </message>
+    <message>
+        <source>My playout program sends them over the network (TCP)</source>
+        <translation>Mein Sendeprogramm schickt sie über das Netzwerk (TCP)</translation>
+    </message>
+    <message>
+        <source>Titles come from:</source>
+        <translation>Titel kommen von:</translation>
+    </message>
+    <message>
+        <source>for example /home/radio/nowplaying.txt</source>
+        <translation>zum Beispiel /home/radio/nowplaying.txt</translation>
+    </message>
+    <message>
+        <source>File:</source>
+        <translation>Datei:</translation>
+    </message>
+    <message>
+        <source>Also accept from other computers</source>
+        <translation>Auch von anderen Computern annehmen</translation>
+    </message>
+    <message>
+        <source>Off: only this computer can send titles (no firewall question).</source>
+        <translation>Aus: Nur dieser Computer kann Titel senden (keine Rückfrage der Firewall).</translation>
+    </message>
+    <message>
+        <source>TCP port:</source>
+        <translation>TCP-Port:</translation>
+    </message>
+    <message>
+        <source>Player:</source>
+        <translation>Player:</translation>
+    </message>
+    <message>
+        <source>Write the text as your program writes it, with %artist% and %title% where the artist and title are. Also possible: %album%, %cover% (file name of the cover) and %any% (text to skip). Type \n for a new line, for example %artist%\n%title%.</source>
+        <translation>Schreiben Sie den Text so, wie Ihr Programm ihn schreibt, mit %artist% und %title% dort, wo Interpret und Titel stehen. Außerdem möglich: %album%, %cover% (Dateiname des Covers) und %any% (Text, der übersprungen wird). Tippen Sie \n für einen Zeilenumbruch, zum Beispiel %artist%\n%title%.</translation>
+    </message>
+    <message>
+        <source>How the title is written:</source>
+        <translation>So wird der Titel geschrieben:</translation>
+    </message>
+    <message>
+        <source>Only needed if your program sends just the file name or a relative path</source>
+        <translation>Nur nötig, wenn Ihr Programm nur den Dateinamen oder einen relativen Pfad schickt</translation>
+    </message>
+    <message>
+        <source>Where Quillonwave looks for the cover images. Set it to the folder where your playout program keeps its images (for RadioDJ: the Images folder). A full path in the now-playing text is used as it is; a file name or a relative path is searched here first, and then in RadioDJ&apos;s own Images folder.</source>
+        <translation>Wo Quillonwave nach den Coverbildern sucht. Stellen Sie den Ordner ein, in dem Ihr Sendeprogramm seine Bilder ablegt (bei RadioDJ: den Ordner Images). Ein vollständiger Pfad im Now-Playing-Text wird so verwendet, wie er ist; ein Dateiname oder relativer Pfad wird zuerst hier gesucht und dann im Ordner Images von RadioDJ.</translation>
+    </message>
+    <message>
+        <source>Cover folder:</source>
+        <translation>Cover-Ordner:</translation>
+    </message>
+    <message>
+        <source>Where the covers are kept; for RadioDJ that is the Images folder. Only needed if you keep covers in folders of your own.</source>
+        <translation>Wo die Cover liegen; bei RadioDJ ist das der Ordner Images. Nur nötig, wenn Sie Cover in eigenen Ordnern aufbewahren.</translation>
+    </message>
+    <message>
+        <source> ms</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>A title is only sent once it has stayed the same for this long (up to 99,999 ms). Players often show a short in-between title when switching tracks. If a new title comes in while Quillonwave is waiting, the waiting one is skipped and the new one waits the full time.</source>
+        <translation>Ein Titel wird erst gesendet, wenn er so lange gleich geblieben ist (bis 99.999 ms). Player zeigen beim Titelwechsel oft kurz einen Zwischentitel. Kommt ein neuer Titel, während Quillonwave wartet, wird der wartende übersprungen, und der neue wartet die volle Zeit.</translation>
+    </message>
+    <message>
+        <source>Wait before sending:</source>
+        <translation>Vor dem Senden warten:</translation>
+    </message>
+    <message>
+        <source>Any program</source>
+        <translation>Beliebiges Programm</translation>
+    </message>
+    <message>
+        <source>How to set up:</source>
+        <translation>So richten Sie es ein:</translation>
+    </message>
+    <message>
+        <source>Send now playing to TuneIn</source>
+        <translation>Now Playing an TuneIn senden</translation>
+    </message>
+    <message>
+        <source>TuneIn shows the title and looks up the cover itself from artist, title and album. Get the IDs from your TuneIn broadcaster account.</source>
+        <translation>TuneIn zeigt den Titel und sucht das Cover selbst anhand von Interpret, Titel und Album. Die IDs bekommen Sie in Ihrem TuneIn-Broadcaster-Konto.</translation>
+    </message>
+    <message>
+        <source>Station ID:</source>
+        <translation>Station-ID:</translation>
+    </message>
+    <message>
+        <source>Partner ID:</source>
+        <translation>Partner-ID:</translation>
+    </message>
+    <message>
+        <source>saved — leave empty to keep it</source>
+        <translation>gespeichert – leer lassen, um ihn zu behalten</translation>
+    </message>
+    <message>
+        <source>from your TuneIn broadcaster account</source>
+        <translation>aus Ihrem TuneIn-Broadcaster-Konto</translation>
+    </message>
+    <message>
+        <source>Partner key:</source>
+        <translation>Partner-Schlüssel:</translation>
+    </message>
+    <message>
+        <source>Now playing file</source>
+        <translation>Now-Playing-Datei</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Cover folder</source>
+        <translation>Cover-Ordner</translation>
+    </message>
+    <message>
+        <source>Put %artist% and %title% in it where your program writes the artist and the title.</source>
+        <translation>Setzen Sie %artist% und %title% dort ein, wo Ihr Programm Interpret und Titel schreibt.</translation>
+    </message>
+    <message>
+        <source>Fits text like: &lt;tt&gt;%1&lt;/tt&gt;</source>
+        <translation>Passt auf Text wie: &lt;tt&gt;%1&lt;/tt&gt;</translation>
+    </message>
+    <message>
+        <source>Fits text like: &lt;tt&gt;%1&lt;/tt&gt;&lt;br&gt;Quillonwave then sends: artist &lt;b&gt;%2&lt;/b&gt;, title &lt;b&gt;%3&lt;/b&gt;</source>
+        <translation>Passt auf Text wie: &lt;tt&gt;%1&lt;/tt&gt;&lt;br&gt;Quillonwave sendet dann: Interpret &lt;b&gt;%2&lt;/b&gt;, Titel &lt;b&gt;%3&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Quillonwave reads the song from the window title of the player you choose (Spotify, foobar2000, Winamp and others). The player has to be running; minimised is fine.</source>
+        <translation>Quillonwave liest das Lied aus dem Fenstertitel des gewählten Players (Spotify, foobar2000, Winamp und andere). Der Player muss laufen; minimiert ist in Ordnung.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;RadioDJ, with a text file&lt;/b&gt;&lt;ol&gt;&lt;li&gt;In RadioDJ, open the &lt;i&gt;Metadata Export&lt;/i&gt; plugin and go to the tab &lt;i&gt;File Export&lt;/i&gt;. Choose a file, for example &lt;tt&gt;/home/radio/RadioDJv3/NowPlaying.txt&lt;/tt&gt;, and fill in this template: &lt;tt&gt;ARTIST=$artist$^TITLE=$title$&lt;/tt&gt;&lt;/li&gt;&lt;li&gt;In Quillonwave, choose &lt;i&gt;A text file that my playout program writes&lt;/i&gt; and select the same file.&lt;/li&gt;&lt;li&gt;Play a song in RadioDJ. The title appears in Quillonwave. That is all the title needs.&lt;/li&gt;&lt;/ol&gt;&lt;b&gt;With album and cover&lt;/b&gt;&lt;ol&gt;&lt;li&gt;In RadioDJ, extend the template to &lt;tt&gt;ARTIST=$artist$^TITLE=$title$^ALBUM=$album$^IMAGE=$image$&lt;/tt&gt;.&lt;/li&gt;&lt;li&gt;&lt;i&gt;How the title is written&lt;/i&gt; can stay as it is: Quillonwave recognises this template by itself.&lt;/li&gt;&lt;li&gt;Nothing to do for the cover. When you import an album, RadioDJ saves a picture for every track in its &lt;i&gt;Images&lt;/i&gt; folder, and Quillonwave takes it from there.&lt;/li&gt;&lt;li&gt;Want one picture per album instead of one per track? Then save that picture in a folder inside &lt;i&gt;Images&lt;/i&gt;, for example &lt;tt&gt;Artist/2026 - Cover.jpg&lt;/tt&gt;, and give every track of the album that path as its picture in RadioDJ&apos;s &lt;i&gt;Tracks Manager&lt;/i&gt;. Enter RadioDJ&apos;s &lt;i&gt;Images&lt;/i&gt; folder as &lt;i&gt;Cover folder&lt;/i&gt; here.&lt;/li&gt;&lt;/ol&gt;A cover only goes to a Shoutcast 2 server, and only when &lt;i&gt;Send the cover image with the title&lt;/i&gt; is ticked for that server.</source>
+        <translation>&lt;b&gt;RadioDJ, mit einer Textdatei&lt;/b&gt;&lt;ol&gt;&lt;li&gt;Öffnen Sie in RadioDJ das Plugin &lt;i&gt;Metadata Export&lt;/i&gt; und gehen Sie zum Reiter &lt;i&gt;File Export&lt;/i&gt;. Wählen Sie eine Datei, zum Beispiel &lt;tt&gt;/home/radio/RadioDJv3/NowPlaying.txt&lt;/tt&gt;, und tragen Sie diese Vorlage ein: &lt;tt&gt;ARTIST=$artist$^TITLE=$title$&lt;/tt&gt;&lt;/li&gt;&lt;li&gt;Wählen Sie in Quillonwave &lt;i&gt;Eine Textdatei, die mein Sendeprogramm schreibt&lt;/i&gt; und dieselbe Datei.&lt;/li&gt;&lt;li&gt;Spielen Sie in RadioDJ ein Lied ab. Der Titel erscheint in Quillonwave. Mehr braucht der Titel nicht.&lt;/li&gt;&lt;/ol&gt;&lt;b&gt;Mit Album und Cover&lt;/b&gt;&lt;ol&gt;&lt;li&gt;Erweitern Sie in RadioDJ die Vorlage zu &lt;tt&gt;ARTIST=$artist$^TITLE=$title$^ALBUM=$album$^IMAGE=$image$&lt;/tt&gt;.&lt;/li&gt;&lt;li&gt;&lt;i&gt;So wird der Titel geschrieben&lt;/i&gt; kann bleiben, wie es ist: Quillonwave erkennt diese Vorlage von selbst.&lt;/li&gt;&lt;li&gt;Für das Cover ist nichts zu tun. Wenn Sie ein Album importieren, speichert RadioDJ für jeden Titel ein Bild in seinem Ordner &lt;i&gt;Images&lt;/i&gt;, und Quillonwave nimmt es von dort.&lt;/li&gt;&lt;li&gt;Lieber ein Bild pro Album statt eines pro Titel? Dann speichern Sie dieses Bild in einem Ordner innerhalb von &lt;i&gt;Images&lt;/i&gt;, zum Beispiel &lt;tt&gt;Interpret/2026 - Cover.jpg&lt;/tt&gt;, und geben jedem Titel des Albums diesen Pfad als Bild im &lt;i&gt;Tracks Manager&lt;/i&gt; von RadioDJ. Tragen Sie hier den Ordner &lt;i&gt;Images&lt;/i&gt; von RadioDJ als &lt;i&gt;Cover-Ordner&lt;/i&gt; ein.&lt;/li&gt;&lt;/ol&gt;Ein Cover geht nur an einen Shoutcast-2-Server, und nur wenn bei diesem Server &lt;i&gt;Coverbild mit dem Titel senden&lt;/i&gt; angehakt ist.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;mAirList&lt;/b&gt;&lt;ol&gt;&lt;li&gt;Config &amp;gt; Logging: add a text file logging.&lt;/li&gt;&lt;li&gt;Choose a file, and as template &lt;tt&gt;%a - %b&lt;/tt&gt; (artist - title).&lt;/li&gt;&lt;li&gt;Here: choose the same file, and write the title as &lt;tt&gt;%artist% - %title%&lt;/tt&gt;.&lt;/li&gt;&lt;/ol&gt;The names of the menus can differ a little between versions.</source>
+        <translation>&lt;b&gt;mAirList&lt;/b&gt;&lt;ol&gt;&lt;li&gt;Config &amp;gt; Logging: eine Protokollierung in eine Textdatei hinzufügen.&lt;/li&gt;&lt;li&gt;Eine Datei wählen und als Vorlage &lt;tt&gt;%a - %b&lt;/tt&gt; (Interpret - Titel).&lt;/li&gt;&lt;li&gt;Hier: dieselbe Datei wählen und den Titel als &lt;tt&gt;%artist% - %title%&lt;/tt&gt; schreiben.&lt;/li&gt;&lt;/ol&gt;Die Namen der Menüs können sich zwischen Versionen etwas unterscheiden.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Any program that writes a text file&lt;/b&gt;&lt;br&gt;Most playout and DJ programs (RadioDJ, mAirList, SAM Broadcaster, PlayIt Live, StationPlaylist, ZaraRadio and others) can write the song that is playing to a text file. Look for an option like &lt;i&gt;Now playing&lt;/i&gt;, &lt;i&gt;Text export&lt;/i&gt; or &lt;i&gt;Title to file&lt;/i&gt;.&lt;ol&gt;&lt;li&gt;Let your program write the artist and title to a file, for example &lt;tt&gt;Artist - Title&lt;/tt&gt;.&lt;/li&gt;&lt;li&gt;Here: choose that file.&lt;/li&gt;&lt;li&gt;Write the title the way your program writes it, with &lt;tt&gt;%artist%&lt;/tt&gt; and &lt;tt&gt;%title%&lt;/tt&gt; in place of the artist and title. The example below it shows whether it fits.&lt;/li&gt;&lt;/ol&gt;Quillonwave reads the file again whenever it changes.</source>
+        <translation>&lt;b&gt;Jedes Programm, das eine Textdatei schreibt&lt;/b&gt;&lt;br&gt;Die meisten Sende- und DJ-Programme (RadioDJ, mAirList, SAM Broadcaster, PlayIt Live, StationPlaylist, ZaraRadio und andere) können das laufende Lied in eine Textdatei schreiben. Suchen Sie nach einer Option wie &lt;i&gt;Now playing&lt;/i&gt;, &lt;i&gt;Text export&lt;/i&gt; oder &lt;i&gt;Title to file&lt;/i&gt;.&lt;ol&gt;&lt;li&gt;Lassen Sie Ihr Programm Interpret und Titel in eine Datei schreiben, zum Beispiel &lt;tt&gt;Interpret - Titel&lt;/tt&gt;.&lt;/li&gt;&lt;li&gt;Hier: diese Datei wählen.&lt;/li&gt;&lt;li&gt;Schreiben Sie den Titel so, wie Ihr Programm ihn schreibt, mit &lt;tt&gt;%artist%&lt;/tt&gt; und &lt;tt&gt;%title%&lt;/tt&gt; anstelle von Interpret und Titel. Das Beispiel darunter zeigt, ob es passt.&lt;/li&gt;&lt;/ol&gt;Quillonwave liest die Datei jedes Mal neu, wenn sie sich ändert.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;RadioDJ, over the network&lt;/b&gt;&lt;ol&gt;&lt;li&gt;In RadioDJ, open the &lt;i&gt;Metadata Export&lt;/i&gt; plugin and go to the tab &lt;i&gt;Network&lt;/i&gt;: choose TCP/IP, address &lt;tt&gt;127.0.0.1&lt;/tt&gt; and the port above.&lt;/li&gt;&lt;li&gt;Fill in this template: &lt;tt&gt;ARTIST=$artist$^TITLE=$title$&lt;/tt&gt; — or the XML template (PAD_1.xml) with &lt;tt&gt;&amp;lt;image&amp;gt;&lt;/tt&gt;.&lt;/li&gt;&lt;/ol&gt;&lt;b&gt;With album and cover&lt;/b&gt;&lt;ol&gt;&lt;li&gt;In RadioDJ, extend the template to &lt;tt&gt;ARTIST=$artist$^TITLE=$title$^ALBUM=$album$^IMAGE=$image$&lt;/tt&gt;.&lt;/li&gt;&lt;li&gt;&lt;i&gt;How the title is written&lt;/i&gt; can stay as it is: Quillonwave recognises this template by itself.&lt;/li&gt;&lt;li&gt;Nothing to do for the cover. When you import an album, RadioDJ saves a picture for every track in its &lt;i&gt;Images&lt;/i&gt; folder, and Quillonwave takes it from there.&lt;/li&gt;&lt;li&gt;Want one picture per album instead of one per track? Then save that picture in a folder inside &lt;i&gt;Images&lt;/i&gt;, for example &lt;tt&gt;Artist/2026 - Cover.jpg&lt;/tt&gt;, and give every track of the album that path as its picture in RadioDJ&apos;s &lt;i&gt;Tracks Manager&lt;/i&gt;. Enter RadioDJ&apos;s &lt;i&gt;Images&lt;/i&gt; folder as &lt;i&gt;Cover folder&lt;/i&gt; here.&lt;/li&gt;&lt;/ol&gt;A cover only goes to a Shoutcast 2 server, and only when &lt;i&gt;Send the cover image with the title&lt;/i&gt; is ticked for that server.</source>
+        <translation>&lt;b&gt;RadioDJ, über das Netzwerk&lt;/b&gt;&lt;ol&gt;&lt;li&gt;Öffnen Sie in RadioDJ das Plugin &lt;i&gt;Metadata Export&lt;/i&gt; und gehen Sie zum Reiter &lt;i&gt;Network&lt;/i&gt;: TCP/IP wählen, Adresse &lt;tt&gt;127.0.0.1&lt;/tt&gt; und den Port oben.&lt;/li&gt;&lt;li&gt;Tragen Sie diese Vorlage ein: &lt;tt&gt;ARTIST=$artist$^TITLE=$title$&lt;/tt&gt; – oder die XML-Vorlage (PAD_1.xml) mit &lt;tt&gt;&amp;lt;image&amp;gt;&lt;/tt&gt;.&lt;/li&gt;&lt;/ol&gt;&lt;b&gt;Mit Album und Cover&lt;/b&gt;&lt;ol&gt;&lt;li&gt;Erweitern Sie in RadioDJ die Vorlage zu &lt;tt&gt;ARTIST=$artist$^TITLE=$title$^ALBUM=$album$^IMAGE=$image$&lt;/tt&gt;.&lt;/li&gt;&lt;li&gt;&lt;i&gt;So wird der Titel geschrieben&lt;/i&gt; kann bleiben, wie es ist: Quillonwave erkennt diese Vorlage von selbst.&lt;/li&gt;&lt;li&gt;Für das Cover ist nichts zu tun. Wenn Sie ein Album importieren, speichert RadioDJ für jeden Titel ein Bild in seinem Ordner &lt;i&gt;Images&lt;/i&gt;, und Quillonwave nimmt es von dort.&lt;/li&gt;&lt;li&gt;Lieber ein Bild pro Album statt eines pro Titel? Dann speichern Sie dieses Bild in einem Ordner innerhalb von &lt;i&gt;Images&lt;/i&gt;, zum Beispiel &lt;tt&gt;Interpret/2026 - Cover.jpg&lt;/tt&gt;, und geben jedem Titel des Albums diesen Pfad als Bild im &lt;i&gt;Tracks Manager&lt;/i&gt; von RadioDJ. Tragen Sie hier den Ordner &lt;i&gt;Images&lt;/i&gt; von RadioDJ als &lt;i&gt;Cover-Ordner&lt;/i&gt; ein.&lt;/li&gt;&lt;/ol&gt;Ein Cover geht nur an einen Shoutcast-2-Server, und nur wenn bei diesem Server &lt;i&gt;Coverbild mit dem Titel senden&lt;/i&gt; angehakt ist.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;mAirList&lt;/b&gt;&lt;ol&gt;&lt;li&gt;Config &amp;gt; Logging: add a TCP/IP (network) logging to address &lt;tt&gt;127.0.0.1&lt;/tt&gt; and the port above.&lt;/li&gt;&lt;li&gt;As template &lt;tt&gt;%a - %b&lt;/tt&gt; (artist - title).&lt;/li&gt;&lt;li&gt;Here: write the title as &lt;tt&gt;%artist% - %title%&lt;/tt&gt;.&lt;/li&gt;&lt;/ol&gt;The names of the menus can differ a little between versions.</source>
+        <translation>&lt;b&gt;mAirList&lt;/b&gt;&lt;ol&gt;&lt;li&gt;Config &amp;gt; Logging: eine TCP/IP-Protokollierung (Netzwerk) an die Adresse &lt;tt&gt;127.0.0.1&lt;/tt&gt; und den Port oben hinzufügen.&lt;/li&gt;&lt;li&gt;Als Vorlage &lt;tt&gt;%a - %b&lt;/tt&gt; (Interpret - Titel).&lt;/li&gt;&lt;li&gt;Hier: den Titel als &lt;tt&gt;%artist% - %title%&lt;/tt&gt; schreiben.&lt;/li&gt;&lt;/ol&gt;Die Namen der Menüs können sich zwischen Versionen etwas unterscheiden.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Any program that sends titles over the network&lt;/b&gt;&lt;br&gt;Let your program send the song that is playing to address &lt;tt&gt;127.0.0.1&lt;/tt&gt; (this computer) and the port above; from another computer, use this computer&apos;s address and tick &lt;i&gt;Also accept from other computers&lt;/i&gt;.&lt;br&gt;Quillonwave recognises &lt;tt&gt;ARTIST=...^TITLE=...&lt;/tt&gt; and XML with &lt;tt&gt;&amp;lt;artist&amp;gt;&lt;/tt&gt; and &lt;tt&gt;&amp;lt;title&amp;gt;&lt;/tt&gt; by itself. For other text, write above how the title is written.</source>
+        <translation>&lt;b&gt;Jedes Programm, das Titel über das Netzwerk schickt&lt;/b&gt;&lt;br&gt;Lassen Sie Ihr Programm das laufende Lied an die Adresse &lt;tt&gt;127.0.0.1&lt;/tt&gt; (dieser Computer) und den Port oben schicken; von einem anderen Computer aus verwenden Sie die Adresse dieses Computers und haken &lt;i&gt;Auch von anderen Computern annehmen&lt;/i&gt; an.&lt;br&gt;Quillonwave erkennt &lt;tt&gt;ARTIST=...^TITLE=...&lt;/tt&gt; und XML mit &lt;tt&gt;&amp;lt;artist&amp;gt;&lt;/tt&gt; und &lt;tt&gt;&amp;lt;title&amp;gt;&lt;/tt&gt; von selbst. Für anderen Text schreiben Sie oben, wie der Titel geschrieben wird.</translation>
+    </message>
 </context>
 <context>
     <name>kestrelux::gui::StandInWindow</name>

@@ -35,6 +35,7 @@ namespace {
 const QString kAuto = QStringLiteral("auto");
 // the built-in language and "auto" alone leave nothing to choose
 constexpr int kLanguageChoicesShown = 3;
+constexpr int kComboMinimumChars = 16;
 
 QCheckBox* checkBox(const QString& text, const QString& objectName, bool checked, QWidget* parent)
 {
@@ -42,6 +43,16 @@ QCheckBox* checkBox(const QString& text, const QString& objectName, bool checked
     box->setObjectName(objectName);
     box->setChecked(checked);
     return box;
+}
+
+// Long language and locale names must not widen the page beyond the smallest dialog.
+QComboBox* narrowCombo(const QString& objectName, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(objectName);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(kComboMinimumChars);
+    return combo;
 }
 
 int findData(const QComboBox* combo, const QString& data)
@@ -68,13 +79,11 @@ ProgramPage::ProgramPage(const AppConfig& config, Places places, QWidget* parent
 
     auto* languageBox = new QGroupBox(tr("Language and format"), this);
     m_languageForm = new QFormLayout(languageBox);
-    m_language = new QComboBox(languageBox);
-    m_language->setObjectName(QStringLiteral("language"));
+    m_language = narrowCombo(QStringLiteral("language"), languageBox);
     m_language->setToolTip(tr("Takes effect after restarting Quillonwave."));
     m_languageForm->addRow(tr("Language:"), m_language);
     fillLanguages(QString::fromStdString(config.language));
-    m_formatLocale = new QComboBox(languageBox);
-    m_formatLocale->setObjectName(QStringLiteral("formatLocale"));
+    m_formatLocale = narrowCombo(QStringLiteral("formatLocale"), languageBox);
     m_formatLocale->setToolTip(tr("How numbers and dates are written, for example the decimal sign. Takes effect "
                                   "after restarting Quillonwave."));
     m_languageForm->addRow(tr("Numbers and dates:"), m_formatLocale);

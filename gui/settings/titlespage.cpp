@@ -31,6 +31,7 @@ constexpr int kMaxTcpPort = 65535;
 constexpr int kMaxSettleMs = 99999;
 constexpr int kSettleStepMs = 250;
 constexpr int kHelpMarginPx = 8;
+constexpr int kComboMinimumChars = 16;
 const char* const kDefaultPattern = "%artist% - %title%";
 
 std::string trimmed(const QLineEdit* edit)
@@ -66,6 +67,16 @@ QLabel* richLabel(const QString& text, QWidget* parent)
     return label;
 }
 
+// Long item texts (translated, or a player's name) must not widen the page beyond the smallest dialog.
+QComboBox* narrowCombo(const QString& objectName, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(objectName);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(kComboMinimumChars);
+    return combo;
+}
+
 void selectByData(QComboBox* combo, const QString& data)
 {
     combo->setCurrentIndex(std::max(0, combo->findData(data, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive)));
@@ -80,6 +91,8 @@ TitlesPage::TitlesPage(const AppConfig& config, const QStringList& players, ICre
     const TitleSourceSettings& titles = config.metadata;
     auto* page = new QVBoxLayout(this);
     m_form = new QFormLayout;
+    // a long row (the TCP port with its check box) goes under its label rather than past the page
+    m_form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     page->addLayout(m_form);
     // the slack of a tall page goes below the form, not into its wrapped labels
     page->addStretch(1);
@@ -88,8 +101,7 @@ TitlesPage::TitlesPage(const AppConfig& config, const QStringList& players, ICre
                            this);
     m_form->addRow(m_intro);
 
-    m_source = new QComboBox(this);
-    m_source->setObjectName(QStringLiteral("titleSource"));
+    m_source = narrowCombo(QStringLiteral("titleSource"), this);
     m_source->addItem(tr("I type them in the main window"), QStringLiteral("manual"));
     m_source->addItem(tr("A text file that my playout program writes"), QStringLiteral("file"));
     m_source->addItem(tr("The window title of a media player"), QStringLiteral("player"));
@@ -116,8 +128,7 @@ TitlesPage::TitlesPage(const AppConfig& config, const QStringList& players, ICre
     m_tcpRow = rowWidget(this, {{m_tcpPort, 0}, {m_tcpAnyInterface, 1}});
     m_form->addRow(tr("TCP port:"), m_tcpRow);
 
-    m_player = new QComboBox(this);
-    m_player->setObjectName(QStringLiteral("titlePlayer"));
+    m_player = narrowCombo(QStringLiteral("titlePlayer"), this);
     m_player->addItems(players);
     m_player->setCurrentIndex(std::max(0, m_player->findText(QString::fromStdString(titles.player),
                                                              Qt::MatchExactly | Qt::MatchCaseSensitive)));
@@ -167,8 +178,7 @@ TitlesPage::TitlesPage(const AppConfig& config, const QStringList& players, ICre
     m_settle->setValue(titles.settleMs);
     m_form->addRow(tr("Wait before sending:"), m_settle);
 
-    m_setup = new QComboBox(this);
-    m_setup->setObjectName(QStringLiteral("titleSetup"));
+    m_setup = narrowCombo(QStringLiteral("titleSetup"), this);
     m_setup->addItem(tr("Any program"), QStringLiteral("any"));
     m_setup->addItem(QStringLiteral("RadioDJ"), QStringLiteral("radiodj"));
     m_setup->addItem(QStringLiteral("mAirList"), QStringLiteral("mairlist"));

@@ -1,7 +1,7 @@
 #include "gui/settings/videoeditor.h"
 
-#include "app/imageloading.h"
 #include "engine/videorenderer.h"
+#include "gui/mainwindow/regularimage.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -189,7 +189,8 @@ QImage VideoEditor::cachedImage(const QString& path)
     const auto found = m_images.constFind(key);
     if (found != m_images.constEnd()) return found.value();
     QString ignored;
-    const QImage image = loadImage(key, ignored);
+    // A typed path may name a FIFO or a device, whose open would hang the dialog.
+    const QImage image = loadRegularImage(key, ignored);
     m_images.insert(key, image);
     return image;
 }

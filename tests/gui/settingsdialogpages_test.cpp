@@ -1,3 +1,4 @@
+#include "app/translations.h"
 #include "gui/settings/schedulepage.h"
 #include "gui/settings/settingsdialog.h"
 #include "tests/gui/pagefixture.h"
@@ -8,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -47,6 +50,36 @@ TEST(SettingsDialogPages, EditedConfigReadsTheFourPagesBack)
     EXPECT_EQ(dialog.editedConfig(), expected);
     EXPECT_EQ(dialog.editedTuneInPartnerKey(), "partner");
     EXPECT_EQ(dialog.autostartChecked(), autostart->isChecked());
+}
+
+// Translated texts are longer; the pages still fit the smallest dialog, whatever the title source shows.
+TEST(SettingsDialogPages, TheFourPagesFitTheSmallestDialogInGerman)
+{
+    ASSERT_TRUE(kestrelux::gui::installTranslations(QStringLiteral("de"), QStringLiteral(QW_TRANSLATIONS_DIR)));
+    for (const char* source : {"manual", "file", "player", "tcp"}) {
+        SCOPED_TRACE(source);
+        AppConfig config;
+        config.metadata.source = source;
+        config.recording.enabled = true;
+        config.schedule.resize(2);
+        config.language = "pt_BR";
+        config.formatLocale = "sw_CD";
+        SettingsDialog dialog(config, {});
+        dialog.show();
+        dialog.resize(dialog.minimumSize());
+        for (const char* name : {"titles", "recording", "schedule", "program"}) {
+            dialog.showPage(QString::fromLatin1(name));
+            QApplication::processEvents();
+            QWidget* shown = dialog.findChild<QStackedWidget*>()->currentWidget();
+            ASSERT_EQ(shown->objectName(), name);
+            auto* area = qobject_cast<QScrollArea*>(shown);
+            QWidget* page = area ? area->widget() : shown;
+            const int room = area ? area->viewport()->width() : shown->width();
+            EXPECT_LE(page->minimumSizeHint().width(), room) << name;
+            EXPECT_LE(page->width(), room) << name;
+        }
+    }
+    kestrelux::gui::installTranslations(QStringLiteral("en"), QStringLiteral(QW_TRANSLATIONS_DIR));
 }
 
 }  // namespace

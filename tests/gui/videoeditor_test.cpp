@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <sys/stat.h>
+
 namespace {
 
 using kestrelux::VideoSettings;
@@ -171,6 +173,23 @@ TEST(VideoEditor, AnUnreadableImageKeepsTheCardForTheEditorsLife)
     VideoEditor fresh;
     fresh.setSettings(settings);
     EXPECT_EQ(pixelsNear(preview(fresh), QRect(0, 0, 400, 225), QColor(20, 20, 220)), 400 * 225);
+}
+
+TEST(VideoEditor, APathThatIsNoRegularFileIsNeverOpened)
+{
+    qwtest::TempDir dir;
+    const std::string fifo = dir.file("pipe.png");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    VideoEditor editor;
+    const QImage card = preview(editor);
+    for (const std::string& path : {fifo, dir.path()}) {
+        VideoSettings settings;
+        settings.background = "image";
+        settings.imagePath = path;
+        settings.logoPath = path;
+        editor.setSettings(settings);  // opening the pipe would wait for a writer for ever
+        EXPECT_TRUE(samePicture(preview(editor), card)) << path;
+    }
 }
 
 TEST(VideoEditor, StationDefaultsFillThePlaceholdersAndThePreview)

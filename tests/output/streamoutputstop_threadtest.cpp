@@ -1,0 +1,121 @@
+// stop() returns within 2 s whatever the server does: the connection is given up once the grace
+// period for passing the queued audio on has run out.
+#include "output/streamoutput.h"
+#include "tests/support/scriptedserver.h"
+#include "tests/support/statusrecorder.h"
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+using namespace kestrelux;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint32_t kRate = 48000;
+constexpr uint16_t kChannels = 2;
+constexpr size_t kBlockFrames = 1152;
+// The time-outs of the sink: a stop that waited for them would take a minute.
+constexpr int64_t kLongTimeoutMs = 60000;
+// stop gives the server 1.5 s; the bound is generous for a loaded machine and fails only when stop
+// waits for the server's time-outs.
+constexpr auto kStopBound = 5s;
+
+bool noListenerPolls(int, const ServerAddress&, int, const std::string&, const std::string&, int64_t,
+                     ListenerCount&, Message&, const StatsCredentials&)
+{
+    return false;
+}
+
+StreamOutput::Config sourceConfig(uint16_t port)
+{
+    StreamOutput::Config config;
+    config.format = kFormatMp3;
+    config.encoder.sampleRate = kRate;
+    config.encoder.channels = kChannels;
+    config.encoder.bitrateKbps = 320;
+    config.inputSampleRate = kRate;
+    config.inputChannels = kChannels;
+    config.sink.address.host = "127.0.0.1";
+    config.sink.address.port = port;
+    config.sink.address.path = "/live";
+    config.sink.address.user = "source";
+    config.sink.address.password = "secret";
+    config.sink.connectTimeoutMs = kLongTimeoutMs;
+    config.sink.sendTimeoutMs = kLongTimeoutMs;
+    config.sendTitles = false;
+    return config;
+}
+
+void pushTone(StreamOutput& output, size_t blocks)
+{
+    std::vector<float> block(kBlockFrames * kChannels);
+    for (size_t b = 0; b < blocks; ++b) {
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = 0.5f * std::sin(static_cast<float>(b * block.size() + i) * 0.05f);
+        output.pushAudio(block.data(), block.data(), kBlockFrames, false);
+    }
+}
+
+struct StopCase {
+    const char* name;
+    qwtest::ScriptedServer::Handler server;
+    StreamStatus waitFor;  // before stop
+};
+
+TEST(StreamOutputStop, ReturnsWithinTwoSecondsWhateverTheServerDoes)
+{
+    const auto silent = [](int, std::stop_token stop) { qwtest::holdUntilStopped(stop); };
+    const auto answersSlowly = [](int fd, std::stop_token stop) {
+        qwtest::readUntil(fd, "\r\n\r\n");
+        const std::string answer = "HTTP/1.0 200 OK\r\nServer: x";
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        for (size_t i = 0; qwtest::writeAll(fd, answer.substr(i % answer.size(), 1)); ++i)
+            if (wake.wait_for(lock, stop, 200ms, [] { return false; }) || stop.stop_requested()) return;
+    };
+    const auto stopsReading = [](int fd, std::stop_token stop) {
+        qwtest::readUntil(fd, "\r\n\r\n");
+        qwtest::writeAll(fd, "HTTP/1.0 200 OK\r\n\r\n");
+        qwtest::holdUntilStopped(stop);
+    };
+    const StopCase cases[] = {
+        {"no answer to the login", silent, StreamStatus::Connecting},
+        {"the login answer dripped", answersSlowly, StreamStatus::Connecting},
+        {"audio no longer read", stopsReading, StreamStatus::Streaming},
+    };
+    for (const StopCase& c : cases) {
+        qwtest::ScriptedServer server;
+        ASSERT_TRUE(server.start(c.server)) << c.name;
+        qwtest::StatusRecorder recorder;
+        StreamOutput output("radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
+                            {{}, {}, {}, noListenerPolls, {}});
+        ASSERT_TRUE(output.start(sourceConfig(server.port()), 4000ms, nullptr)) << c.name;
+        ASSERT_TRUE(recorder.waitForStatus("radio", c.waitFor)) << c.name;
+        if (c.waitFor == StreamStatus::Streaming) {
+            // until the kernel's buffers are full and the sender waits in a send
+            const auto began = std::chrono::steady_clock::now();
+            uint64_t sent = 0;
+            do {
+                sent = output.stats().bytesSent;
+                pushTone(output, 200);
+                std::this_thread::sleep_for(100ms);
+            } while (output.stats().bytesSent != sent && std::chrono::steady_clock::now() - began < 30s);
+        } else {
+            ASSERT_TRUE(recorder.waitFor([&](const auto&) { return server.connectionsAccepted() > 0; }))
+                << c.name;
+        }
+        const auto stopBegan = std::chrono::steady_clock::now();
+        output.stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopBegan, kStopBound) << c.name;
+        EXPECT_EQ(output.status(), StreamStatus::Stopped) << c.name;
+        EXPECT_EQ(recorder.reports().back().text, "Stream stopped.") << c.name;
+        server.stop();
+    }
+}
+
+}  // namespace
