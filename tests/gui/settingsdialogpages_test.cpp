@@ -5,6 +5,9 @@
 #include "tests/gui/settingsfixture.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -77,6 +80,57 @@ TEST(SettingsDialogPages, TheFourPagesFitTheSmallestDialogInGerman)
         }
     }
     kestrelux::gui::installTranslations(QStringLiteral("en"), QStringLiteral(QW_TRANSLATIONS_DIR));
+}
+
+// Each "Browse..." puts what its file dialog returns into its field, and Cancel leaves the field alone.
+TEST(SettingsDialogPages, BrowseButtonsFillTheirFields)
+{
+    struct Case {
+        const char* button;
+        const char* field;
+        const char* caption;
+        const char* chosen;  // relative to the test folder
+    };
+    const Case cases[] = {
+        {"titleFileBrowse", "titleFilePath", "Now playing file", "np/nowplaying.txt"},
+        {"titleCoverBrowse", "titleCoverFolder", "Cover folder", "covers"},
+        {"recordingBrowse", "recordingDirectory", "Folder for recordings", "shows"},
+    };
+    qwtest::TempDir folder;
+    const QString base = QString::fromStdString(folder.path());
+    QDir(base).mkpath("np");
+    QDir(base).mkpath("covers");
+    QDir(base).mkpath("shows");
+    qwtest::writeFile(folder.file("np/nowplaying.txt"), "Artist - Title\n");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        for (const bool accept : {false, true}) {
+            AppConfig config;
+            config.recording.enabled = true;  // else its options are greyed out
+            SettingsDialog dialog(config, {});
+            auto* field = child<QLineEdit>(&dialog, c.field);
+            field->setText(base);  // where the dialog starts
+            QString caption;
+            QTimer timer;
+            timer.setInterval(5);
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!files || !files->isVisible()) return;
+                caption = files->windowTitle();
+                if (!accept) {
+                    files->reject();
+                    return;
+                }
+                files->selectFile(base + "/" + c.chosen);
+                static_cast<QDialog*>(files)->accept();  // QFileDialog keeps its own accept protected
+            });
+            timer.start();
+            child<QPushButton>(&dialog, c.button)->click();
+            EXPECT_EQ(caption.toStdString(), c.caption);
+            EXPECT_EQ(field->text().toStdString(), (accept ? base + "/" + c.chosen : base).toStdString());
+        }
+    }
 }
 
 }  // namespace
