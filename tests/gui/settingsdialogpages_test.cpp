@@ -24,12 +24,15 @@ using kestrelux::gui::SettingsDialog;
 using qwtest::child;
 
 // The dialog reads the Titles, Recording, Schedule and Program pages back with the others, and hands
-// on the two results that are no configuration keys.
+// on the two results that are no configuration keys. The file has a server: without one the Servers
+// page would add its first.
 TEST(SettingsDialogPages, EditedConfigReadsTheFourPagesBack)
 {
     qwtest::PageFile file(R"({"version": 1, "metadata": {"source": "file"}, "recording": {"enabled": true},
         "schedule": [{"name": "Night", "days": 127, "startMinute": 1380}], "retryWorkflow": true,
-        "tunein": {"enabled": true}})");
+        "tunein": {"enabled": true},
+        "servers": [{"id": "0123456789ab", "name": "Main", "url": "http://127.0.0.1:8000/live.mp3"}],
+        "activeServerId": "0123456789ab"})");
     SettingsDialog dialog(file.loaded(), {});
     EXPECT_EQ(dialog.editedConfig(), file.loaded());
 
