@@ -90,7 +90,10 @@ void MainWindow::handleSessionStatus(const QString& name, StreamStatus status, c
                 item->setToolTip(1, translated);
             }
         }
-        if (connectButton->isChecked() && !session->isStreaming() && silenceWaitList.isEmpty()) {
+        // Only an end can leave nothing streaming: an earlier report handled after its output failed
+        // would stop the session before the failure, with its reason, is reported.
+        const bool ended = status == StreamStatus::Failed || status == StreamStatus::Stopped;
+        if (ended && connectButton->isChecked() && !session->isStreaming() && silenceWaitList.isEmpty()) {
             setButtonChecked(connectButton, false);
             stopCaptureIfIdle();
         }

@@ -140,8 +140,11 @@ TEST_F(WindowStreaming, ARejectedPasswordFailsTheServerAndConnectSwitchesItselfO
 
     connect->click();
     QTreeWidget* list = qwtest::serverList(window.get());
-    ASSERT_TRUE(qwtest::processUntil([&] { return !connect->isChecked(); }))
-        << qwtest::logText(window.get()).toStdString();
+    // A queued report of an earlier state may already find the output failed and switch Connect off
+    // before the Failed report itself arrives.
+    ASSERT_TRUE(qwtest::processUntil([&] {
+        return !connect->isChecked() && list->topLevelItem(0)->text(1).startsWith("Failed");
+    })) << qwtest::logText(window.get()).toStdString();
     EXPECT_TRUE(list->topLevelItem(0)->text(1).startsWith("Failed: "))
         << list->topLevelItem(0)->text(1).toStdString();
     EXPECT_EQ(list->topLevelItem(0)->toolTip(1), list->topLevelItem(0)->text(1).mid(8));
