@@ -483,3 +483,60 @@ TEST(ServersPage, AcceptedSoundDialogGivesTheServerItsOwnProcessing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ServersPage, NameTypedIntoTheFormRenamesTheListEntry)
+{
+    ServersDialog d(
+        oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live")));
+    QLineEdit* name = d.edit("serverName");
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral(" Night "));
+    EXPECT_EQ(d.list()->item(0)->text(), QStringLiteral(" Night "));  // as typed
+    EXPECT_EQ(onlyServer(d.dialog->editedConfig()).name, "Night");    // stored trimmed
+}
+
+TEST(ServersPage, SoundDialogStartsFromTheDefaultShownOnTheSoundPage)
+{
+    ServersDialog d(
+        oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live")));
+    auto* soundPagePreset =
+        d.field<QWidget>("defaultProcessing")->findChild<QComboBox*>(QStringLiteral("preset"));
+    soundPagePreset->setCurrentIndex(soundPagePreset->findData(QStringLiteral("radio")));
+    QString presetShown;
+    qwtest::ModalHandler ok([&](QWidget* modal) {
+        presetShown = modal->findChild<QComboBox*>(QStringLiteral("preset"))->currentData().toString();
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    d.box("useDefaultProcessing")->setChecked(false);
+    d.field<QPushButton>("soundSetup")->click();
+    ASSERT_TRUE(ok.handled());
+    EXPECT_EQ(presetShown, QStringLiteral("radio"));
+    const ServerProfile stored = onlyServer(d.dialog->editedConfig());
+    EXPECT_FALSE(stored.useDefaultProcessing);
+    EXPECT_EQ(stored.processing.preset, "radio");
+}
+
+TEST(ServersPage, AcceptedVideoDialogOfAServiceThatNeedsVideoKeepsVideoOn)
+{
+    ServerProfile youTube = serverProfile("r1", "Tube", "rtmp", "rtmps://a.rtmps.youtube.com/live2");
+    youTube.video.enabled = false;
+    ServersDialog d(oneServer(youTube));
+    QString title;
+    qwtest::ModalHandler ok([&](QWidget* modal) {
+        title = modal->windowTitle();
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    d.box("useDefaultVideo")->setChecked(false);  // no keyboard focus: opens nothing
+    EXPECT_FALSE(ok.handled());
+    d.field<QPushButton>("videoSetup")->click();
+    ASSERT_TRUE(ok.handled());
+    EXPECT_EQ(title, QStringLiteral("Video for Tube"));
+    EXPECT_FALSE(d.box("useDefaultVideo")->isChecked());
+    const ServerProfile stored = onlyServer(d.dialog->editedConfig());
+    EXPECT_FALSE(stored.useDefaultVideo);
+    EXPECT_TRUE(stored.video.enabled);
+}
+
+}  // namespace

@@ -257,6 +257,24 @@ TEST(HostileServers, EveryLoginEndsWithinItsDeadline)
     }
 }
 
+// The wait for header lines after "OK2" is longer than this login's whole time-out: a server that
+// sends none still lets the source in.
+TEST(HostileServers, ShortLoginTimeOutStillAcceptsAShoutcastServerWithoutHeaderLines)
+{
+    qwtest::ScriptedServer server;
+    ASSERT_TRUE(server.start([](int fd, std::stop_token stop) {
+        readSome(fd);
+        qwtest::writeAll(fd, "OK2\r\n");
+        qwtest::holdUntilStopped(stop);
+    }));
+    SinkConfig config = configFor("http://127.0.0.1:" + std::to_string(server.port() - 1) + "/");
+    config.connectTimeoutMs = 300;
+    ShoutcastSink sink;
+    EXPECT_TRUE(sink.connect(config)) << sink.failureMessage().render();
+    sink.disconnect();
+    server.stop();
+}
+
 TEST(HostileServers, UnusableRtmpStreamIdIsAProtocolFailure)
 {
     const double ids[] = {1e300,        -1,  std::numeric_limits<double>::infinity(),
