@@ -189,6 +189,13 @@ TEST(HostileServers, EveryLoginEndsWithinItsDeadline)
              drip(fd, stop, "HTTP/1.0 200 OK\r\nX: y", 50ms);
          },
          SinkFailureKind::NoAnswer, "The server did not complete the login within 0.4 s"},
+        {"TLS handshake record dripped", icecast, "https",
+         [](int fd, std::stop_token stop) {
+             readSome(fd);
+             qwtest::writeAll(fd, std::string("\x16\x03\x03\x40\x00", 5));  // a 16 KB handshake record
+             drip(fd, stop, "\x02", 50ms);
+         },
+         SinkFailureKind::ConnectionLost, "No answer from the server during the TLS handshake."},
         {"Shoutcast 1 header lines without end", shoutcast, "http",
          [](int fd, std::stop_token stop) {
              readSome(fd);
