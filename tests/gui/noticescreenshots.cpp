@@ -1,0 +1,113 @@
+// Takes pictures of the main window's notices and of File > Import, on the offscreen platform, into the
+// folder given as the first argument: the crash notice, the what's-new box, the program choice, the
+// import preview, and the window after the import at its normal size and at its smallest.
+#include "app/crashhandler.h"
+#include "config/configstore.h"
+#include "gui/mainwindow/mainwindow.h"
+#include "tests/gui/modalanswers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+QString s_folder;
+
+void save(QWidget* widget, const QString& name)
+{
+    QTest::qWait(50);
+    const QString path =
+        s_folder + u'/' + name + QStringLiteral("-%1x%2.png").arg(widget->width()).arg(widget->height());
+    if (!widget->grab().save(path)) std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillonwave"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillonwave"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.49"));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: noticescreenshots FOLDER\n");
+        return 2;
+    }
+    s_folder = QString::fromLocal8Bit(argv[1]);
+    const QString work = QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/qw-notices";
+    QDir(work).removeRecursively();
+
+    writeFile(kestrelux::crashDumpFolder() + "/Quillonwave-1.0.48-20261211-203512.dmp", "report");
+    QSettings().setValue("ui/lastRunVersion", "1.0.48");
+    writeFile(work + "/WHATS_NEW.md",
+              "## 1.0.49\n- Takes over the servers of butt, Mixxx, OBS Studio, Edcast and "
+              "Rocket Broadcaster\n- Shows a notice after a crash\n- Faster start\n");
+    kestrelux::AppConfig config;
+    kestrelux::ServerProfile server;
+    server.id = "0123456789ab";
+    server.name = "Main stream";
+    server.url = "http://127.0.0.1:8000/live.mp3";
+    config.servers.push_back(server);
+    QString error;
+    kestrelux::ConfigStore::save(work + "/config.json", config, error);
+
+    kestrelux::gui::MainWindow::Services services;
+    services.settingsPath = work + "/config.json";
+    services.whatsNewPath = work + "/WHATS_NEW.md";
+    kestrelux::gui::MainWindow window(nullptr, services);
+    window.show();
+
+    window.reportPreviousCrash();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+            save(box, "notice-crash");
+            box->close();
+        }
+    }
+    {
+        qwtest::ModalAnswers answers({[](QWidget* box) {
+            save(box, "notice-whatsnew");
+            qwtest::clickLater(box, "OK");
+        }});
+        window.showWhatsNewOnce();
+    }
+    {
+        const QString file = QStringLiteral(QW_IMPORT_FIXTURES "/butt/three-servers.buttrc");
+        qwtest::ModalAnswers answers({
+            [](QWidget* dialog) {
+                save(dialog, "import-program");
+                qwtest::clickLater(dialog, "Choose file...");
+            },
+            [file](QWidget* dialog) {
+                dialog->findChild<QLineEdit*>("fileNameEdit")->setText(file);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            },
+            [](QWidget* box) {
+                save(box, "import-preview");
+                qwtest::clickLater(box, "Import");
+            },
+        });
+        window.onImport();
+    }
+    save(&window, "import-result");
+    window.resize(window.minimumSize());
+    save(&window, "import-result");
+    return 0;
+}
