@@ -6,7 +6,6 @@
 #include "gui/mainwindow/mainwindowfactory.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QSystemTrayIcon>
 
 #include <memory>
@@ -43,8 +42,7 @@ int main(int argc, char** argv)
 
     const int result = app.exec();
 
-    const QString installer = gui::takePendingInstaller();
-    if (!installer.isEmpty()) QProcess::startDetached(installer, {});
+    gui::startPendingInstaller();
     window.reset();
     return result;
 }

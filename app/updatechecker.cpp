@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTextDocumentFragment>
@@ -318,6 +319,15 @@ void setPendingInstaller(const QString& path)
 QString takePendingInstaller()
 {
     return std::exchange(pendingInstaller(), QString());
+}
+
+bool startPendingInstaller()
+{
+    const QString installer = takePendingInstaller();
+    if (installer.isEmpty()) return false;
+    if (QProcess::startDetached(installer, {})) return true;
+    log(QStringLiteral("could not start the installer %1").arg(installer));
+    return false;
 }
 
 QStringList whatsNewItems(const QString& version, const QString& path)

@@ -65,6 +65,9 @@ void markUpdateNoticeShown(const QString& version);
 // The installer to start once the event loop has ended. GUI thread only.
 void setPendingInstaller(const QString& path);
 QString takePendingInstaller();
+// Starts the pending installer, if there is one, as a process of its own that outlives this one. True
+// when one was started. Once the event loop has ended.
+bool startPendingInstaller();
 
 // The bullets of the version's section of the what's-new file (empty path: the one beside the program).
 QStringList whatsNewItems(const QString& version, const QString& path = {});

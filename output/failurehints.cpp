@@ -112,7 +112,9 @@ std::vector<Message> explainConnectionFailure(int serverType, int failureKind, c
         if (!text.empty()) return {error};
         return {Message(KX_MSG("The connection failed. Check the server address and the stream key."))};
     }
-    if (contains(text, "TLS")) {
+    // The connection's refusals of a certificate do not name TLS, yet they are TLS failures: without
+    // this they would be explained as a server of another type.
+    if (contains(text, "TLS") || contains(text, "The server's certificate is not accepted")) {
         const char* const offer =
             KX_MSG("Not every provider offers SSL/TLS on the stream. Ask your host, or turn "
                    "\"Encrypted connection (SSL/TLS)\" off and connect without it.");

@@ -134,10 +134,13 @@ bool ShoutcastSink::connect(const SinkConfig& config)
             return false;
         }
     }
-    if (m_connection.deadlinePassed()) {
+    // Only a line left unfinished fails: a server that sends none runs into the deadline too when
+    // the login's time-out is shorter than the wait for these lines.
+    if (m_connection.deadlinePassed() && !line.empty()) {
         fail(SinkFailureKind::NoAnswer, Message(KX_MSG("The header lines after the login did not end.")));
         return false;
     }
+    m_connection.clearDeadline();  // what is left is one short send
     m_connection.setTimeouts(config.sendTimeoutMs, config.connectTimeoutMs);
 
     if (!sendText(m_connection, buildStreamHeaders(config))) {

@@ -50,6 +50,8 @@ namespace kestrelux::gui {
 
 class GlobalHotkeys;
 class VuMeterWidget;
+struct UpdateCheckResult;
+struct UpdateInfo;
 
 // The program's one top-level window and the controller of the running program: it owns the
 // configuration and the streaming session, and its Connect and Record buttons are the only places
@@ -73,6 +75,10 @@ public:
         std::function<std::unique_ptr<IAudioInput>()> makeAudioInput;
         // Where TuneIn is reached (host and port); empty: TuneIn itself.
         std::optional<std::pair<std::string, uint16_t>> tuneInServer;
+        // The what's-new file; empty: the one beside the program.
+        QString whatsNewPath;
+        // What a restart starts; empty: this program's own file.
+        QString restartProgram;
     };
 
     explicit MainWindow(QWidget* parent = nullptr, Services services = {});
@@ -171,6 +177,12 @@ private:
     void resumeAfterSilence();
     void writeStatsLine(const StreamSession::Stats& stats);
     int64_t steadyNs() const;
+    // Settings, import, updates and the restart.
+    void openSettings(const QString& page);
+    void runUpdateCheck(bool interactive);
+    void showUpdateResult(const UpdateCheckResult& result, bool interactive);
+    void installUpdate(const UpdateInfo& info);
+    void offerRestart();
 
     Services services;
 
@@ -227,6 +239,7 @@ private:
     bool scheduleRecordActive = false;
     bool scheduleStreamActive = false;
     bool updateCheckRunning = false;
+    bool updateDownloadRunning = false;
     bool tuneInLastOk = false;
 
     std::unique_ptr<metadata::ITitleSource> titleSource;
@@ -248,6 +261,9 @@ private:
 // shown one; a double click only shows (its first click has already toggled).
 enum class TrayReaction { Nothing, Show, Hide };
 TrayReaction trayReaction(QSystemTrayIcon::ActivationReason reason, bool hiddenOrMinimised);
+
+// Opens a file that ships beside the program with its default application, or says it is missing.
+void openBundledFile(QWidget* parent, const QString& fileName);
 
 // The window and tray icon: the program's picture with a green (streaming) or red (recording) dot.
 QIcon stateIcon(bool streaming, bool recording);

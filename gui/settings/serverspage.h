@@ -1,25 +1,103 @@
 #pragma once
 
+#include "config/processingsettings.h"
+#include "config/stationdetails.h"
+#include "config/videosettings.h"
 #include "gui/settings/settingspage.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QString>
+
+#include <functional>
+#include <string>
+
+class QBoxLayout;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
 
 namespace kestrelux::gui {
 
-// The servers with their form, per-server dialogs, connection test and the service secrets.
-// Still empty: its controls come with the page itself; until then every key it will show keeps the
-// value of the working copy.
+class ServerEditor;
+
+// The configured servers: a list, the form of the selected one (ServerEditor), adding, duplicating and
+// deleting, the per-server sound and video dialogs and the connection test. It edits the dialog's
+// working configuration in place and keeps typed secrets by server id until the caller stores them.
+// GUI thread only.
 class ServersPage final : public SettingsPage {
     Q_DECLARE_TR_FUNCTIONS(kestrelux::gui::SettingsDialog)
 
 public:
-    explicit ServersPage(const AppConfig& config, QWidget* parent = nullptr);
+    // What the page needs of the other pages, asked when it is needed.
+    struct Hooks {
+        std::function<StationDetails()> station;  // as the Station page would save it
+        std::function<bool()> listenerFileUsable;
+        std::function<ProcessingSettings()> defaultProcessing;  // shown on the Sound page
+        std::function<VideoSettings()> defaultVideo;            // shown on the Video page
+    };
 
+    // working must outlive the page.
+    ServersPage(AppConfig& working, Hooks hooks, QWidget* parent = nullptr);
+    ~ServersPage() override;
+    ServersPage(const ServersPage&) = delete;
+    ServersPage& operator=(const ServersPage&) = delete;
+
+    // Fills the list and selects the active server; adds a first server to an empty configuration.
+    void fillList();
+    // The form into the current server of config, and the current server as the active one, and the
+    // Twitch client id.
     void writeTo(AppConfig& config) const override;
+    // The form into the current server of config only.
+    void readCurrentServer(AppConfig& config) const;
+    // Shows the current server of the working configuration again.
+    void reloadCurrentServer();
+    // The Station page's listeners.txt setting changed.
+    void updateListenerFileCheck();
+
+    const std::string& currentServerId() const { return m_currentServerId; }
+    // Passwords and stream keys typed since the dialog opened, by server id; possibly empty texts.
+    const QHash<QString, QString>& editedPasswords() const { return m_editedPasswords; }
+    const QHash<QString, QString>& editedStreamKeys() const { return m_editedStreamKeys; }
     // The service secrets typed since the dialog opened (trimmed); empty when not edited.
     QString editedTwitchClientSecret() const;
     QString editedYouTubeApiKey() const;
+
+    ServerEditor* editor() const { return m_editor; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The list's buttons stand in a row, or one above the other when the row would make the page wider
+    // than the room it has (its scroll area never scrolls sideways).
+    void arrangeListButtons(int availableWidth);
+
+    void addServerItem(const ServerProfile& server);
+    void selectServer(const std::string& id);
+    void loadServer(const std::string& id);
+    void onCurrentServerChanged(QListWidgetItem* current);
+    void onAddServer();
+    void onDuplicateServer();
+    void onDeleteServer();
+    void editServerSound();
+    void editServerVideo();
+    void onTestConnection();
+    void updateListButtons();
+
+    AppConfig& m_working;
+    Hooks m_hooks;
+    std::string m_currentServerId;
+    QHash<QString, QString> m_editedPasswords;
+    QHash<QString, QString> m_editedStreamKeys;
+
+    QListWidget* m_list = nullptr;
+    QBoxLayout* m_buttonRow = nullptr;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_duplicate = nullptr;
+    QPushButton* m_delete = nullptr;
+    ServerEditor* m_editor = nullptr;
 };
 
 }  // namespace kestrelux::gui

@@ -85,7 +85,7 @@ SettingsDialog::SettingsDialog(const AppConfig& config, const QList<DeviceChoice
     layout->addWidget(m_buttons);
 
     resizeToScreen(this, kWantedSize);
-    fillServerList();
+    m_servers->fillList();
 }
 
 SettingsDialog::~SettingsDialog() = default;
@@ -102,7 +102,9 @@ StationPage* SettingsDialog::buildStationTab()
 {
     StationPage::Hooks hooks;
     hooks.stationTextChanged = [this] { updateVideoStationDefaults(); };
-    hooks.listenerFileChanged = [this] { updateListenerFileCheck(); };
+    hooks.listenerFileChanged = [this] {
+        if (m_servers) m_servers->updateListenerFileCheck();
+    };
     hooks.openHistory = [this] { openListenerHistory(); };
     return new StationPage(m_working, std::move(hooks));
 }
@@ -110,11 +112,6 @@ StationPage* SettingsDialog::buildStationTab()
 SoundPage* SettingsDialog::buildSoundTab(const QList<DeviceChoice>& devices)
 {
     return new SoundPage(m_working, devices);
-}
-
-ServersPage* SettingsDialog::buildServersTab()
-{
-    return new ServersPage(m_working);
 }
 
 TitlesPage* SettingsDialog::buildTitlesTab()
@@ -171,7 +168,7 @@ void SettingsDialog::accept()
 {
     const StationDetails before = m_working.station;
     const StationDetails after = editedStation();
-    if (!m_currentServerId.empty()) readServerForm(m_working);
+    m_servers->readCurrentServer(m_working);
 
     if (stationChangeAffectsServers(m_working.servers, before, after) &&
         ask(this, tr("Station details changed"),
@@ -182,7 +179,7 @@ void SettingsDialog::accept()
             if (before.website != after.website) server.homepage = after.website;
             if (before.tags != after.tags) server.genre = after.tags;
         }
-        if (!m_currentServerId.empty()) loadServer();
+        m_servers->reloadCurrentServer();
     }
     m_working.station = after;
 
@@ -204,10 +201,6 @@ void SettingsDialog::accept()
 AppConfig SettingsDialog::editedConfig() const
 {
     AppConfig edited = m_working;
-    if (!m_currentServerId.empty()) {
-        readServerForm(edited);
-        edited.activeServerId = m_currentServerId;
-    }
     for (const SettingsPage* page : std::initializer_list<const SettingsPage*>{
              m_recording, m_station, m_video, m_sound, m_program, m_servers, m_titles, m_schedule})
         page->writeTo(edited);

@@ -45,8 +45,8 @@ public:
     // A copy of the working configuration with every page read back; may be called more than once.
     AppConfig editedConfig() const;
     // Texts typed into a server's password or stream key field, by server id.
-    const QHash<QString, QString>& editedPasswords() const { return m_editedPasswords; }
-    const QHash<QString, QString>& editedStreamKeys() const { return m_editedStreamKeys; }
+    const QHash<QString, QString>& editedPasswords() const;
+    const QHash<QString, QString>& editedStreamKeys() const;
     // Empty when the field was not edited.
     QString editedTuneInPartnerKey() const;
     QString editedTwitchClientSecret() const;
@@ -76,20 +76,11 @@ private:
     ProgramPage* buildProgramTab();
     void addPage(QWidget* page, const QString& objectName, const QString& listText, bool scrolled);
 
-    // The Servers page's part of the frame.
-    void fillServerList();
-    void readServerForm(AppConfig& config) const;
-    void loadServer();
-    void updateListenerFileCheck();
-
     // "Listener history...": the history file beside config.json, read now, shown over this dialog.
     void openListenerHistory();
     void showListenerHistory(std::vector<ListenerHistoryRow> rows, std::string path);
 
     AppConfig m_working;
-    std::string m_currentServerId;  // the server in the Servers page's form; empty: none
-    QHash<QString, QString> m_editedPasswords;
-    QHash<QString, QString> m_editedStreamKeys;
 
     QListWidget* m_navigation = nullptr;
     QStackedWidget* m_stack = nullptr;

@@ -1,16 +1,36 @@
-// The frame's calls into the Servers page: the server list, the form of the current server and the
-// per-server listeners.txt check box. They do nothing until that page has its list and form; until
-// then no server is current, so the frame never reads a form back.
+// The frame's side of the Servers page: what the page asks of the other pages, and the typed secrets
+// it keeps.
 #include "gui/settings/settingsdialog.h"
+
+#include "gui/settings/serverspage.h"
+#include "gui/settings/soundpage.h"
+#include "gui/settings/stationpage.h"
+#include "gui/settings/videoeditor.h"
+#include "gui/settings/videopage.h"
 
 namespace kestrelux::gui {
 
-void SettingsDialog::fillServerList() {}
+ServersPage* SettingsDialog::buildServersTab()
+{
+    // The pages built after this one exist by the time the hooks run: only user actions call them.
+    ServersPage::Hooks hooks;
+    hooks.station = [this] { return m_station ? m_station->editedStation() : m_working.station; };
+    hooks.listenerFileUsable = [this] { return m_station && m_station->listenerFileUsable(); };
+    hooks.defaultProcessing = [this] {
+        return m_sound ? m_sound->defaultProcessing() : m_working.processing;
+    };
+    hooks.defaultVideo = [this] { return m_video ? m_video->editor()->settings() : m_working.video; };
+    return new ServersPage(m_working, std::move(hooks));
+}
 
-void SettingsDialog::readServerForm(AppConfig&) const {}
+const QHash<QString, QString>& SettingsDialog::editedPasswords() const
+{
+    return m_servers->editedPasswords();
+}
 
-void SettingsDialog::loadServer() {}
-
-void SettingsDialog::updateListenerFileCheck() {}
+const QHash<QString, QString>& SettingsDialog::editedStreamKeys() const
+{
+    return m_servers->editedStreamKeys();
+}
 
 }  // namespace kestrelux::gui

@@ -88,4 +88,9 @@ void SoundPage::writeTo(AppConfig& config) const
     config.processing = m_processing->settings();
 }
 
+ProcessingSettings SoundPage::defaultProcessing() const
+{
+    return m_processing->settings();
+}
+
 }  // namespace kestrelux::gui

@@ -20,6 +20,8 @@ public:
     SoundPage(const AppConfig& config, const QList<DeviceChoice>& devices, QWidget* parent = nullptr);
 
     void writeTo(AppConfig& config) const override;
+    // The default processing as the editor shows it now.
+    ProcessingSettings defaultProcessing() const;
 
 private:
     QWidget* buildDefaultProcessingBox(const ProcessingSettings& processing);

@@ -361,4 +361,33 @@ TEST_F(WindowTitles, TuneInHearsEachTitleOnlyWhileOnAirAndTheLogFollowsItsAnswer
     qwtest::connectButton(window.get())->click();
 }
 
+TEST_F(WindowTitles, OnlyTheNewestTitlesCoverReachesThePanel)
+{
+    QImage cover(100, 100, QImage::Format_RGB32);
+    cover.fill(Qt::blue);
+    ASSERT_TRUE(cover.save(QString::fromStdString(m_covers + "/First Band - First Cover.png")));
+    const std::string nowPlaying = m_temp.file("nowplaying.txt");
+    m_setup.config.metadata.source = "file";
+    m_setup.config.metadata.filePath = nowPlaying;
+    m_setup.config.metadata.filePattern.clear();
+    auto window = openOnAir();
+
+    // Both titles within one pass of the event loop: the first cover's answer comes after the second
+    // title took the panel.
+    qwtest::writeFile(nowPlaying, "ARTIST=First Band\nTITLE=First Cover\n");
+    window->pollTitleSource();
+    qwtest::writeFile(nowPlaying, "ARTIST=Quick Band\nTITLE=No Cover At All\n");
+    window->pollTitleSource();
+    ASSERT_TRUE(qwtest::logHas(window.get(), "Title: Quick Band - No Cover At All"))
+        << qwtest::logText(window.get()).toStdString();
+    QLabel* coverLabel = label(window.get(), "Cover");
+    EXPECT_EQ(coverLabel->toolTip(), "No cover for this title");
+    // Whenever the first cover's answer comes, it is dropped.
+    ASSERT_TRUE(reachesIcecast(*window, "Quick Band - No Cover At All"));
+    EXPECT_FALSE(qwtest::logHas(window.get(), "Cover: ")) << qwtest::logText(window.get()).toStdString();
+    EXPECT_EQ(coverLabel->toolTip(), "No cover for this title");
+    EXPECT_EQ(coverLabel->text(), QString::fromUtf8("\u266a"));
+    qwtest::connectButton(window.get())->click();
+}
+
 }  // namespace

@@ -75,8 +75,8 @@ public:
     QString settingsPath;
     kestrelux::AppConfig config;
     std::map<std::string, std::string> secrets;
-    QDateTime now = QDateTime(QDate(2026, 12, 7), QTime(9, 0));  // a Monday
-    std::function<std::chrono::steady_clock::time_point()> steadyNow;  // empty: the steady clock
+    QDateTime now = QDateTime(QDate(2026, 12, 7), QTime(9, 0));               // a Monday
+    std::function<std::chrono::steady_clock::time_point()> steadyNow;         // empty: the steady clock
     std::function<std::unique_ptr<kestrelux::IAudioInput>()> makeAudioInput;  // empty: the demo input
     std::optional<std::pair<std::string, uint16_t>> tuneInServer;              // empty: TuneIn itself
 };

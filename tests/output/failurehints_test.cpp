@@ -74,6 +74,18 @@ TEST(FailureHints, ChosenByTypeKindAndText)
           "Not every provider offers SSL/TLS on the stream. Ask your host, or turn \"Encrypted connection "
           "(SSL/TLS)\" "
           "off and connect without it."}},
+        {kServerShoutcast2,
+         6,
+         "The server's certificate is not accepted: it is expired or not yet valid (x).",
+         "h",
+         8000,
+         none,
+         "/",
+         1,
+         {"The encrypted (SSL/TLS) connection did not work: The server's certificate is not accepted: it is "
+          "expired or not yet valid (x).",
+          "Not every provider offers SSL/TLS on the stream. Ask your host, or turn \"Encrypted connection "
+          "(SSL/TLS)\" off and connect without it."}},
         {kServerIcecast2, 0, "", "h", 8000, none, "/", 1, {}},
         {kServerIcecast2,
          1,

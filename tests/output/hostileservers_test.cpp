@@ -189,6 +189,13 @@ TEST(HostileServers, EveryLoginEndsWithinItsDeadline)
              drip(fd, stop, "HTTP/1.0 200 OK\r\nX: y", 50ms);
          },
          SinkFailureKind::NoAnswer, "The server did not complete the login within 0.4 s"},
+        {"TLS handshake record dripped", icecast, "https",
+         [](int fd, std::stop_token stop) {
+             readSome(fd);
+             qwtest::writeAll(fd, std::string("\x16\x03\x03\x40\x00", 5));  // a 16 KB handshake record
+             drip(fd, stop, "\x02", 50ms);
+         },
+         SinkFailureKind::ConnectionLost, "No answer from the server during the TLS handshake."},
         {"Shoutcast 1 header lines without end", shoutcast, "http",
          [](int fd, std::stop_token stop) {
              readSome(fd);
@@ -255,6 +262,24 @@ TEST(HostileServers, EveryLoginEndsWithinItsDeadline)
         sink->disconnect();
         server.stop();
     }
+}
+
+// The wait for header lines after "OK2" is longer than this login's whole time-out: a server that
+// sends none still lets the source in.
+TEST(HostileServers, ShortLoginTimeOutStillAcceptsAShoutcastServerWithoutHeaderLines)
+{
+    qwtest::ScriptedServer server;
+    ASSERT_TRUE(server.start([](int fd, std::stop_token stop) {
+        readSome(fd);
+        qwtest::writeAll(fd, "OK2\r\n");
+        qwtest::holdUntilStopped(stop);
+    }));
+    SinkConfig config = configFor("http://127.0.0.1:" + std::to_string(server.port() - 1) + "/");
+    config.connectTimeoutMs = 300;
+    ShoutcastSink sink;
+    EXPECT_TRUE(sink.connect(config)) << sink.failureMessage().render();
+    sink.disconnect();
+    server.stop();
 }
 
 TEST(HostileServers, UnusableRtmpStreamIdIsAProtocolFailure)

@@ -1,0 +1,182 @@
+// The settings dialog's result: the edited configuration replaces the window's, the typed secrets go
+// into the credential store, and every change takes effect in a fixed order, on air where it can.
+#include "gui/mainwindow/mainwindow.h"
+
+#include "app/autostart.h"
+#include "app/globalhotkeys.h"
+#include "config/credentialstore.h"
+#include "config/credentialtargets.h"
+#include "engine/debuglog.h"
+#include "engine/streamsession.h"
+#include "gui/settings/devicechoice.h"
+#include "gui/settings/settingsdialog.h"
+#include "metadata/listenerhistory.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+
+#include <set>
+
+namespace kestrelux::gui {
+
+namespace {
+
+QString nativePath(const std::string& path)
+{
+    return QDir::toNativeSeparators(QString::fromStdString(path));
+}
+
+}  // namespace
+
+void MainWindow::onSettings()
+{
+    openSettings(QString());
+}
+
+void MainWindow::openSettings(const QString& page)
+{
+    SettingsDialog dialog(config, deviceChoices(audioDevices()), this);
+    if (!page.isEmpty()) dialog.showPage(page);
+    if (dialog.exec() != QDialog::Accepted) return;
+
+    const AppConfig old = config;
+    config = dialog.editedConfig();
+
+    if (config.debugLog != old.debugLog) {
+        if (config.debugLog) {
+            DebugLog::setEnabled(true);
+            log([] { return tr("Debug log on: %1").arg(nativePath(DebugLog::path())); });
+        } else {
+            log([] { return tr("Debug log off."); });
+            DebugLog::setEnabled(false);
+        }
+    }
+    if (config.checkForUpdates != old.checkForUpdates) {
+        showUpdateLink();
+        if (config.checkForUpdates) QTimer::singleShot(0, this, &MainWindow::checkForUpdatesInBackground);
+    }
+
+    // Servers whose stream no longer matches the dialog: deleted ones, and those whose settings or
+    // secrets were edited.
+    std::set<std::string> changed;
+    for (auto it = dialog.editedPasswords().cbegin(); it != dialog.editedPasswords().cend(); ++it) {
+        const ServerProfile* server = config.findServer(it.key().toStdString());
+        if (!server || it.value().isEmpty()) continue;
+        std::string error;
+        if (writeCredential(passwordTarget(*server), it.value().toStdString(), error)) {
+            changed.insert(server->id);
+            continue;
+        }
+        const QString name = QString::fromStdString(server->name);
+        const QString why = QString::fromStdString(error);
+        log([name, why] { return tr("Password for %1 not saved: %2").arg(name, why); });
+    }
+    for (auto it = dialog.editedStreamKeys().cbegin(); it != dialog.editedStreamKeys().cend(); ++it) {
+        const ServerProfile* server = config.findServer(it.key().toStdString());
+        const QString key = it.value().trimmed();
+        if (!server || key.isEmpty()) continue;
+        std::string error;
+        if (writeCredential(streamKeyTarget(*server), key.toStdString(), error)) {
+            deleteCredential(legacyStreamKeyTarget(*server));
+            changed.insert(server->id);
+            continue;
+        }
+        const QString name = QString::fromStdString(server->name);
+        const QString why = QString::fromStdString(error);
+        log([name, why] { return tr("Stream key for %1 not saved: %2").arg(name, why); });
+    }
+    const struct {
+        QString secret;
+        const char* target;
+        const char* failure;
+    } serviceSecrets[] = {
+        {dialog.editedTuneInPartnerKey(), kTuneInTarget, QT_TR_NOOP("TuneIn key not saved: %1")},
+        {dialog.editedTwitchClientSecret(), kTwitchClientSecretTarget,
+         QT_TR_NOOP("Twitch secret not saved: %1")},
+        {dialog.editedYouTubeApiKey(), kYouTubeApiKeyTarget, QT_TR_NOOP("YouTube key not saved: %1")},
+    };
+    for (const auto& service : serviceSecrets) {
+        if (service.secret.isEmpty()) continue;
+        std::string error;
+        if (writeCredential(service.target, service.secret.toStdString(), error)) continue;
+        const char* failure = service.failure;
+        const QString why = QString::fromStdString(error);
+        log([failure, why] { return tr(failure).arg(why); });
+    }
+    std::vector<std::string> deleted;
+    for (const ServerProfile& server : old.servers) {
+        const ServerProfile* now = config.findServer(server.id);
+        if (!now) {
+            deleted.push_back(server.id);
+            deleteCredential(passwordTarget(server));
+            deleteCredential(streamKeyTarget(server));
+            deleteCredential(legacyStreamKeyTarget(server));
+        } else if (!(*now == server)) {
+            changed.insert(server.id);
+        }
+    }
+
+    keepBrokenSettings = false;
+    saveConfig();
+    refreshServerList();
+    if (!listenerHistoryPath.empty()) {
+        std::string error;
+        pruneListenerHistory(listenerHistoryPath, config.historyKeepDays, QDateTime::currentSecsSinceEpoch(),
+                             error);
+    }
+    imageCache.clear();
+    refreshVideoPictures();
+
+    const bool startAtLogin = dialog.autostartChecked();
+    if (startAtLogin != Autostart::isEnabled()) {
+        QString error;
+        if (!Autostart::setEnabled(startAtLogin, error))
+            log([error] { return error; });
+        else if (startAtLogin)
+            log([] { return tr("Starts when you log in from now on."); });
+        else
+            log([] { return tr("No longer starts when you log in."); });
+    }
+
+    session->processing().setParams(toProcessingParams(config.processing));
+    session->setRecordProcessed(config.recording.agcEnabled);
+    for (const auto& [id, stats] : session->outputStats()) {
+        const ServerProfile* server = config.findServer(id);
+        if (!server) continue;
+        session->setStreamProcessing(
+            id, server->useDefaultProcessing
+                    ? std::nullopt
+                    : std::optional<ProcessingParams>(toProcessingParams(server->processing)));
+    }
+    rebuildTitleSource();
+    checkSchedule();
+    applyHotkeys();
+
+    // A deleted server's stream would go on under a name the window no longer knows, and a changed one
+    // with settings the user has just replaced: both stop, with their video.
+    const bool streamed = session->isStreaming();
+    std::vector<std::string> toStop = deleted;
+    toStop.insert(toStop.end(), changed.begin(), changed.end());
+    for (const std::string& id : toStop) {
+        stopVideo(id);
+        session->stopStream(id);
+        failedServers.remove(QString::fromStdString(id));
+    }
+    for (const std::string& id : deleted)
+        silenceWaitList.removeAll(QString::fromStdString(id));
+    if (streamed && !session->isStreaming() && silenceWaitList.isEmpty()) {
+        setButtonChecked(connectButton, false);
+        stopCaptureIfIdle();
+    }
+    updateStatusLabel();
+    updateTrayState();
+
+    if (streamed) log([] { return tr("Changed server settings will take effect on the next connection."); });
+    log([] { return tr("Settings saved."); });
+
+    if (config.language != old.language || config.formatLocale != old.formatLocale) offerRestart();
+}
+
+}  // namespace kestrelux::gui

@@ -1,0 +1,179 @@
+#include "gui/settings/connectiontest.h"
+
+#include "app/translations.h"
+#include "config/configstore.h"
+#include "config/credentialstore.h"
+#include "config/credentialtargets.h"
+#include "config/validation.h"
+#include "engine/encoderconfig.h"
+#include "engine/iencoder.h"
+#include "output/failurehints.h"
+#include "output/istreamsink.h"
+#include "output/serveraddress.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+
+#include <memory>
+#include <mutex>
+
+namespace kestrelux::gui {
+
+namespace {
+
+// Shorter than the stream outputs' 10 s: the user waits for this answer.
+constexpr int64_t kTestTimeoutMs = 5000;
+constexpr uint32_t kRtmpTestSampleRateHz = 48000;
+constexpr uint16_t kRtmpTestChannels = 2;
+
+const char* const kContext = "kestrelux::gui::SettingsDialog";
+
+int encoderFormatCode(const std::string& format)
+{
+    if (format == "opus") return kFormatOpus;
+    if (format == "vorbis") return kFormatVorbis;
+    if (format == "flac") return kFormatFlac;
+    if (format == "aac") return kFormatAac;
+    return kFormatMp3;
+}
+
+// The type the real stream announces: its encoder's, so that a server refusing the stream refuses the
+// test too.
+std::string contentTypeOf(const std::string& format)
+{
+    const std::unique_ptr<IEncoder> encoder = createEncoder(encoderFormatCode(format));
+    return encoder ? encoder->mimeType() : std::string("audio/mpeg");
+}
+
+QString addressError(const Message& error)
+{
+    return translateMessage(error);
+}
+
+}  // namespace
+
+int serverTypeCode(const std::string& protocol)
+{
+    if (protocol == "shoutcast2") return kServerShoutcast2;
+    if (protocol == "shoutcast") return kServerShoutcast1;
+    if (protocol == "rtmp") return kServerRtmp;
+    return kServerIcecast2;
+}
+
+std::optional<ConnectionTestPlan> planConnectionTest(const ServerProfile& server,
+                                                     const VideoSettings& defaultVideo,
+                                                     const QString& editedSecret, QString& error)
+{
+    for (const Message& check : validateServer(server, defaultVideo)) {
+        if (check.severity == 1) continue;
+        error = translateMessage(check);
+        return std::nullopt;
+    }
+
+    ConnectionTestPlan plan;
+    plan.serverType = serverTypeCode(server.protocol);
+    SinkConfig& sink = plan.sink;
+    Message parseError;
+    if (plan.serverType == kServerRtmp) {
+        if (!parseServerAddress(server.url, sink.address, parseError) ||
+            (sink.address.scheme != "rtmp" && sink.address.scheme != "rtmps")) {
+            error = parseError.isEmpty()
+                        ? QCoreApplication::translate(
+                              kContext, "The server address must start with rtmp:// or rtmps://.")
+                        : addressError(parseError);
+            return std::nullopt;
+        }
+        std::string key = editedSecret.trimmed().toStdString();
+        if (key.empty()) key = ConfigStore::readStreamKey(server).value_or(std::string());
+        sink.streamKey = std::move(key);
+        sink.sampleRateHz = kRtmpTestSampleRateHz;
+        sink.channels = kRtmpTestChannels;
+    } else {
+        if (!parseServerAddress(ensureSecureScheme(server.url, server.useTls), sink.address, parseError)) {
+            error = addressError(parseError);
+            return std::nullopt;
+        }
+        sink.address.user = server.username;
+        std::string password = editedSecret.toStdString();
+        if (password.empty()) password = readCredential(passwordTarget(server)).value_or(std::string());
+        sink.address.password = std::move(password);
+    }
+    sink.contentType = contentTypeOf(server.format);
+    sink.bitrateKbps = static_cast<uint32_t>(std::max(0, server.bitrateKbps));
+    sink.stationName = server.stationName;
+    sink.streamId = std::max(1, server.shoutcastStreamId);
+    sink.connectTimeoutMs = kTestTimeoutMs;
+    sink.sendTimeoutMs = kTestTimeoutMs;
+
+    if (plan.serverType == kServerRtmp && sink.streamKey.empty()) {
+        error = QCoreApplication::translate(kContext, "Fill in the stream key first.");
+        return std::nullopt;
+    }
+    if (plan.serverType != kServerRtmp && sink.address.password.empty()) {
+        error = QCoreApplication::translate(kContext, "Fill in the password first.");
+        return std::nullopt;
+    }
+    return plan;
+}
+
+void startConnectionTest(QObject* context, ConnectionTestPlan& plan,
+                         std::function<void(const ConnectionTestResult&)> done)
+{
+    // The worker writes the result once before it ends and the display reads it after the thread
+    // finished; the lock makes that order visible without relying on Qt's signal delivery.
+    struct Shared {
+        std::mutex mutex;
+        ConnectionTestResult result;
+    };
+    auto shared = std::make_shared<Shared>();
+    QThread* thread = QThread::create([sink = plan.sink, type = plan.serverType, shared]() mutable {
+        ConnectionTestResult result;
+        if (std::unique_ptr<IStreamSink> streamSink = createStreamSink(type)) {
+            if (!streamSink->connect(sink)) {
+                result.kind = streamSink->failureKind();
+                result.error = streamSink->failureMessage();
+            }
+            streamSink->disconnect();
+        } else {
+            // Never "Connection works" for a server that the program cannot stream to.
+            result.kind = SinkFailureKind::Other;
+            result.error = Message(KX_MSG("Quillonwave cannot connect to this type of server."));
+        }
+        wipeSecret(sink.address.password);
+        wipeSecret(sink.streamKey);
+        const std::lock_guard lock(shared->mutex);
+        shared->result = std::move(result);
+    });
+    wipeSecret(plan.sink.address.password);
+    wipeSecret(plan.sink.streamKey);
+    QObject::connect(thread, &QThread::finished, context, [shared, done = std::move(done)] {
+        ConnectionTestResult result;
+        {
+            const std::lock_guard lock(shared->mutex);
+            result = shared->result;
+        }
+        done(result);
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::InheritPriority);
+}
+
+ConnectionTestDisplay describeConnectionTest(const ConnectionTestPlan& plan,
+                                             const ConnectionTestResult& result)
+{
+    if (result.kind == SinkFailureKind::None)
+        return {QCoreApplication::translate(kContext, "Connection works. You can go on air."),
+                QStringLiteral("#2e7d32"), QString()};
+    QStringList parts;
+    for (const Message& hint :
+         explainConnectionFailure(plan.serverType, static_cast<int>(result.kind), result.error,
+                                  plan.sink.address, plan.sink.streamId)) {
+        const QString text = translateMessage(hint);
+        if (!text.isEmpty()) parts.append(text);
+    }
+    return {parts.join(QLatin1Char(' ')), QStringLiteral("#c62828"), translateMessage(result.error)};
+}
+
+}  // namespace kestrelux::gui

@@ -1,0 +1,281 @@
+#include "engine/encoderconfig.h"
+#include "engine/iencoder.h"
+#include "gui/settings/connectiontest.h"
+#include "output/icecastsink.h"
+#include "output/istreamsink.h"
+#include "tests/gui/serverspagefixture.h"
+#include "tests/support/closedport.h"
+#include "tests/support/icecastserver.h"
+#include "tests/support/nginxrtmp.h"
+#include "tests/support/opensslserver.h"
+#include "tests/support/peerprocess.h"
+#include "tests/support/scriptedserver.h"
+#include "tests/support/shoutcast2server.h"
+#include "tests/support/testca.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+using kestrelux::AppConfig;
+using kestrelux::ServerProfile;
+using qwtest::ServersDialog;
+
+const QString kGreen = QStringLiteral("color: #2e7d32;");
+const QString kRed = QStringLiteral("color: #c62828;");
+
+AppConfig oneServer(const ServerProfile& server)
+{
+    AppConfig config;
+    config.servers.push_back(server);
+    config.activeServerId = server.id;
+    return config;
+}
+
+struct Outcome {
+    QString text;
+    QString style;
+    bool startedOnWorker = false;  // the dialog said "Testing..." and went on handling events
+};
+
+// Clicks "Test connection" and waits, with the event loop running, for the label's verdict.
+Outcome runTest(const ServersDialog& d)
+{
+    Outcome outcome;
+    auto* button = d.field<QPushButton>("testConnection");
+    QLabel* label = d.field<QLabel>("testResult");
+    button->click();
+    outcome.startedOnWorker = label->text() == QStringLiteral("Testing...") && !button->isEnabled();
+    if (outcome.startedOnWorker) {
+        EXPECT_TRUE(qwtest::processEventsUntil([&] { return button->isEnabled(); }, 30000));
+    }
+    outcome.text = label->text();
+    outcome.style = label->styleSheet();
+    return outcome;
+}
+
+ServerProfile icecastProfile(uint16_t port, const std::string& mount, bool tls = false)
+{
+    ServerProfile server =
+        qwtest::serverProfile("ice1", "Ice", "icecast2", "http://127.0.0.1:" + std::to_string(port) + mount);
+    server.useTls = tls;
+    return server;
+}
+
+class ConnectionTestIcecast : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QW_REQUIRE_PROGRAM("icecast2");
+        QW_REQUIRE_PROGRAM("openssl");
+        ASSERT_TRUE(m_ca.ok()) << m_ca.error();
+        m_ca.trustCa();
+        qwtest::IcecastServer::Options options;
+        options.tlsPemPath = m_ca.localhost().bothFile;
+        std::string error;
+        ASSERT_TRUE(m_server.start(options, error)) << error;
+    }
+
+    qwtest::TestCa m_ca;
+    qwtest::IcecastServer m_server;
+};
+
+TEST_F(ConnectionTestIcecast, TellsWhatIsWrongWithoutBlockingTheWindow)
+{
+    // Something already feeds /busy.mp3.
+    kestrelux::SinkConfig feed;
+    feed.address.user = "source";
+    feed.address.password = m_server.options().sourcePassword;
+    feed.address.host = "127.0.0.1";
+    feed.address.port = m_server.port();
+    feed.address.path = "/busy.mp3";
+    kestrelux::IcecastSink first;
+    ASSERT_TRUE(first.connect(feed)) << first.failureMessage().render();
+
+    qwtest::OpensslServer untrusted;
+    ASSERT_TRUE(untrusted.start(m_ca.selfSigned())) << untrusted.log();
+    const qwtest::ClosedPort closed;
+    ASSERT_NE(closed.port(), 0);
+
+    struct Case {
+        const char* what;
+        uint16_t port;
+        const char* mount;
+        bool tls;
+        const char* password;
+        const char* format;
+        QString expected;  // the label starts with it
+        bool works;
+    };
+    const std::string secret = m_server.options().sourcePassword;
+    const Case cases[] = {
+        {"works", m_server.port(), "/live.mp3", false, secret.c_str(), "mp3",
+         QStringLiteral("Connection works. You can go on air."), true},
+        {"works with AAC", m_server.port(), "/live.aac", false, secret.c_str(), "aac",
+         QStringLiteral("Connection works. You can go on air."), true},
+        {"works over TLS", m_server.tlsPort(), "/live.mp3", true, secret.c_str(), "mp3",
+         QStringLiteral("Connection works. You can go on air."), true},
+        {"wrong password", m_server.port(), "/live.mp3", false, "wrong", "mp3",
+         QStringLiteral("Wrong user name or password."), false},
+        {"mount in use", m_server.port(), "/busy.mp3", false, secret.c_str(), "mp3",
+         QStringLiteral("The login works, but mount point /busy.mp3 is busy"), false},
+        {"closed port", closed.port(), "/live.mp3", false, secret.c_str(), "mp3",
+         QStringLiteral("Nothing answers on port %1 of 127.0.0.1.").arg(closed.port()), false},
+        {"untrusted certificate", untrusted.port(), "/live.mp3", true, secret.c_str(), "mp3",
+         QStringLiteral("The encrypted (SSL/TLS) connection did not work:"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerProfile server = icecastProfile(c.port, c.mount, c.tls);
+        server.format = c.format;
+        ServersDialog d(oneServer(server));
+        QTest::keyClicks(d.edit("serverPassword"), QString::fromUtf8(c.password));
+        const Outcome outcome = runTest(d);
+        EXPECT_TRUE(outcome.startedOnWorker);
+        EXPECT_TRUE(outcome.text.startsWith(c.expected)) << outcome.text.toStdString();
+        EXPECT_EQ(outcome.style, c.works ? kGreen : kRed);
+    }
+    EXPECT_TRUE(first.isConnected());
+}
+
+// Input problems never reach the network.
+TEST(ConnectionTest, InputProblemsAreShownAtOnce)
+{
+    qwtest::ScriptedServer server;
+    ASSERT_TRUE(server.start([](int fd, std::stop_token) { qwtest::readUntil(fd, "\r\n\r\n"); }));
+    const ServerProfile icecast = icecastProfile(server.port(), "/live.mp3");
+    ServerProfile rtmp = qwtest::serverProfile("r1", "Live", "rtmp",
+                                               "rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live");
+    ServerProfile rtmpOverHttp = rtmp;
+    rtmpOverHttp.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/live";
+
+    struct Case {
+        const char* what;
+        ServerProfile server;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"no password", icecast, QStringLiteral("Fill in the password first.")},
+        {"no stream key", rtmp, QStringLiteral("Fill in the stream key first.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServersDialog d(oneServer(c.server));
+        const Outcome outcome = runTest(d);
+        EXPECT_FALSE(outcome.startedOnWorker);
+        EXPECT_EQ(outcome.text, c.expected);
+        EXPECT_EQ(outcome.style, kRed);
+    }
+    {
+        ServersDialog d(oneServer(rtmpOverHttp));
+        QTest::keyClicks(d.edit("streamKey"), QStringLiteral("key"));
+        const Outcome outcome = runTest(d);
+        EXPECT_FALSE(outcome.startedOnWorker);
+        EXPECT_FALSE(outcome.text.isEmpty());
+        EXPECT_EQ(outcome.style, kRed);
+    }
+    EXPECT_EQ(server.connectionsAccepted(), 0);
+}
+
+// The login announces the type the real encoder sends, so a server that would refuse the stream
+// refuses the test too.
+TEST(ConnectionTest, LogsInWithTheEncodersContentType)
+{
+    std::mutex mutex;
+    std::string request;
+    qwtest::ScriptedServer server;
+    ASSERT_TRUE(server.start([&](int fd, std::stop_token) {
+        const std::string head = qwtest::readUntil(fd, "\r\n\r\n");
+        {
+            const std::lock_guard lock(mutex);
+            request = head;
+        }
+        qwtest::writeAll(fd, "HTTP/1.0 200 OK\r\n\r\n");
+        qwtest::readUntil(fd, "never", 1);
+    }));
+    const struct {
+        const char* format;
+        int code;
+    } formats[] = {{"mp3", kestrelux::kFormatMp3},
+                   {"opus", kestrelux::kFormatOpus},
+                   {"vorbis", kestrelux::kFormatVorbis},
+                   {"aac", kestrelux::kFormatAac}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.format);
+        ServerProfile profile = icecastProfile(server.port(), "/live");
+        profile.format = f.format;
+        ServersDialog d(oneServer(profile));
+        QTest::keyClicks(d.edit("serverPassword"), QStringLiteral("pw"));
+        const Outcome outcome = runTest(d);
+        EXPECT_EQ(outcome.style, kGreen) << outcome.text.toStdString();
+        const std::string type = kestrelux::createEncoder(f.code)->mimeType();
+        const std::lock_guard lock(mutex);
+        EXPECT_NE(request.find("Content-Type: " + type + "\r\n"), std::string::npos) << request;
+    }
+}
+
+TEST(ConnectionTest, ServerTypeWithoutSinkIsAFailure)
+{
+    kestrelux::gui::ConnectionTestPlan plan;
+    plan.serverType = 99;
+    QObject context;
+    std::optional<kestrelux::gui::ConnectionTestResult> result;
+    kestrelux::gui::startConnectionTest(&context, plan, [&](const auto& r) { result = r; });
+    ASSERT_TRUE(qwtest::processEventsUntil([&] { return result.has_value(); }));
+    EXPECT_NE(result->kind, kestrelux::SinkFailureKind::None);
+    EXPECT_FALSE(result->error.isEmpty());
+    const auto display = kestrelux::gui::describeConnectionTest(plan, *result);
+    EXPECT_EQ(display.colour, QStringLiteral("#c62828"));
+    EXPECT_NE(display.text, QStringLiteral("Connection works. You can go on air."));
+    EXPECT_FALSE(display.text.isEmpty());
+}
+
+TEST(ConnectionTest, RtmpWithStreamKey)
+{
+    QW_REQUIRE_NGINX_RTMP();
+    qwtest::NginxRtmp nginx;
+    ASSERT_TRUE(nginx.start()) << nginx.log();
+    ServerProfile profile = qwtest::serverProfile(
+        "r1", "Live", "rtmp", "rtmp://127.0.0.1:" + std::to_string(nginx.port()) + "/live");
+    profile.format = "aac";
+    ServersDialog d(oneServer(profile));
+    QTest::keyClicks(d.edit("streamKey"), QStringLiteral("studio"));
+    const Outcome outcome = runTest(d);
+    EXPECT_TRUE(outcome.startedOnWorker);
+    EXPECT_EQ(outcome.text, QStringLiteral("Connection works. You can go on air."));
+    EXPECT_EQ(outcome.style, kGreen);
+}
+
+TEST(ConnectionTest, Shoutcast2)
+{
+    qwtest::Shoutcast2Server server;
+    std::string error;
+    ASSERT_TRUE(server.start({}, error)) << error;
+    const struct {
+        const char* password;
+        bool works;
+    } cases[] = {{"source-secret", true}, {"wrong", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        ServerProfile profile = qwtest::serverProfile(
+            "s1", "Two", "shoutcast2", "http://127.0.0.1:" + std::to_string(server.port()) + "/");
+        profile.shoutcastStreamId = 0;  // stored as 0: tested as stream 1
+        ServersDialog d(oneServer(profile));
+        QTest::keyClicks(d.edit("serverPassword"), QString::fromUtf8(c.password));
+        const Outcome outcome = runTest(d);
+        EXPECT_TRUE(outcome.startedOnWorker);
+        EXPECT_EQ(outcome.style, c.works ? kGreen : kRed) << outcome.text.toStdString();
+        if (c.works) {
+            EXPECT_EQ(outcome.text, QStringLiteral("Connection works. You can go on air."));
+        }
+    }
+    const auto connections = server.connections();
+    ASSERT_EQ(connections.size(), 2u);
+    EXPECT_EQ(connections[0].loginStreamId, 1);
+    EXPECT_TRUE(connections[0].audio.empty());  // nothing goes on air
+}
+
+}  // namespace

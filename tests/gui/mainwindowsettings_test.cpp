@@ -1,0 +1,192 @@
+// What accepting the settings dialog does in the running window: secrets, config.json, start at login,
+// the restart after a language change, and the streams of deleted servers, against a real icecast2.
+#include "app/autostart.h"
+#include "config/credentialstore.h"
+#include "engine/streamsession.h"
+#include "tests/gui/modalanswers.h"
+#include "tests/gui/windowfixture.h"
+#include "tests/support/icecastserver.h"
+#include "tests/support/peerprocess.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using qwtest::ModalAnswers;
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Selects the server of that id on the Servers page and presses Delete; the question comes next.
+ModalAnswers::Step deleteServer(const QString& id)
+{
+    return [id](QWidget* dialog) {
+        auto* list = dialog->findChild<QListWidget*>("serverList");
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toString() == id) list->setCurrentRow(i);
+        auto* button = dialog->findChild<QAbstractButton*>("deleteServer");
+        ASSERT_NE(button, nullptr);
+        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+    };
+}
+
+ModalAnswers::Step press(const QString& caption)
+{
+    return [caption](QWidget* dialog) { qwtest::clickLater(dialog, caption); };
+}
+
+// Changes the Program page, then presses OK.
+ModalAnswers::Step onProgramPage(const std::function<void(QWidget*)>& edit)
+{
+    return [edit](QWidget* dialog) {
+        edit(dialog);
+        qwtest::clickLater(dialog, "OK");
+    };
+}
+
+class SettingsResult : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (qwtest::findProgram("icecast2").empty()) return;
+        s_icecast = std::make_unique<qwtest::IcecastServer>();
+        std::string error;
+        if (!s_icecast->start({}, error)) s_icecast.reset();
+    }
+    static void TearDownTestSuite() { s_icecast.reset(); }
+
+    kestrelux::ServerProfile server(const std::string& id, const std::string& mount)
+    {
+        auto profile = m_setup.icecastServer(id, s_icecast->port(), mount);
+        m_setup.secrets["Quillonwave/server/" + id] = s_icecast->options().sourcePassword;
+        return profile;
+    }
+
+    static std::unique_ptr<qwtest::IcecastServer> s_icecast;
+    qwtest::WindowSetup m_setup;
+};
+
+std::unique_ptr<qwtest::IcecastServer> SettingsResult::s_icecast;
+
+TEST_F(SettingsResult, ADeletedServerStopsStreamingAndLosesItsPasswordWhileTheOtherStreamsOn)
+{
+    QW_REQUIRE_PROGRAM("icecast2");
+    ASSERT_TRUE(s_icecast);
+    m_setup.config.servers = {server("keep", "/keep.mp3"), server("gone", "/gone.mp3")};
+    auto window = m_setup.open();
+    qwtest::connectButton(window.get())->click();
+    ASSERT_TRUE(qwtest::processUntil([&] {
+        return s_icecast->mountIsLive("/keep.mp3") && s_icecast->mountIsLive("/gone.mp3");
+    })) << qwtest::logText(window.get()).toStdString();
+
+    // Deleting and then cancelling the dialog changes nothing.
+    {
+        const QByteArray before = fileBytes(m_setup.settingsPath);
+        ModalAnswers answers({deleteServer("gone"), press("Yes"), press("Cancel")});
+        window->onSettings();
+        EXPECT_TRUE(answers.done());
+        EXPECT_EQ(fileBytes(m_setup.settingsPath), before);
+        EXPECT_TRUE(kestrelux::readCredential("Quillonwave/server/gone").has_value());
+        EXPECT_TRUE(s_icecast->mountIsLive("/gone.mp3"));
+    }
+
+    ModalAnswers answers({deleteServer("gone"), press("Yes"), press("OK")});
+    window->onSettings();
+    EXPECT_TRUE(answers.done());
+    ASSERT_TRUE(qwtest::processUntil([&] { return !s_icecast->mountIsLive("/gone.mp3"); }));
+    EXPECT_TRUE(s_icecast->mountIsLive("/keep.mp3"));
+    EXPECT_TRUE(qwtest::connectButton(window.get())->isChecked());
+    EXPECT_FALSE(kestrelux::readCredential("Quillonwave/server/gone").has_value());
+    EXPECT_EQ(kestrelux::readCredential("Quillonwave/server/keep").value_or(""),
+              s_icecast->options().sourcePassword);
+    ASSERT_EQ(window->configuration().servers.size(), 1u);
+    kestrelux::AppConfig saved;
+    QString error;
+    ASSERT_TRUE(kestrelux::ConfigStore::load(m_setup.settingsPath, saved, error));
+    ASSERT_EQ(saved.servers.size(), 1u);
+    EXPECT_EQ(saved.servers[0].id, "keep");
+    const QString log = qwtest::logText(window.get());
+    EXPECT_TRUE(log.contains("Changed server settings will take effect on the next connection."))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("Settings saved.")) << log.toStdString();
+    const auto stats = window->streamSession().outputStats();
+    ASSERT_EQ(stats.size(), 1u);
+    EXPECT_EQ(stats[0].first, "keep");
+    qwtest::connectButton(window.get())->click();
+}
+
+TEST_F(SettingsResult, StartAtLoginFollowsTheCheckBox)
+{
+    QString error;
+    kestrelux::gui::Autostart::setEnabled(false, error);
+    auto window = m_setup.open();
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        ModalAnswers answers({onProgramPage([on](QWidget* dialog) {
+            auto* box = dialog->findChild<QCheckBox*>("autostart");
+            ASSERT_NE(box, nullptr);
+            box->setChecked(on);
+        })});
+        window->onSettings();
+        EXPECT_TRUE(answers.done());
+        EXPECT_EQ(kestrelux::gui::Autostart::isEnabled(), on);
+        const QString line = on ? "Starts when you log in from now on." : "No longer starts when you log in.";
+        EXPECT_TRUE(qwtest::logHas(window.get(), line)) << qwtest::logText(window.get()).toStdString();
+    }
+}
+
+TEST_F(SettingsResult, ANewNumberFormatOffersARestartThatStartsTheProgramAgain)
+{
+    const QString marker = QString::fromStdString(m_setup.dir.file("restarted"));
+    const QString program = QString::fromStdString(m_setup.dir.file("program"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$@\" > '" + marker.toUtf8() + "'\n");
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString error;
+    ASSERT_TRUE(kestrelux::ConfigStore::save(m_setup.settingsPath, m_setup.config, error));
+    kestrelux::gui::MainWindow::Services services;
+    services.settingsPath = m_setup.settingsPath;
+    services.restartProgram = program;
+    kestrelux::gui::MainWindow window(nullptr, services);
+    window.show();
+
+    QString title, text;
+    ModalAnswers answers({onProgramPage([](QWidget* dialog) {
+                              // The number format: the languages on offer depend on the translations
+                              // installed.
+                              auto* format = dialog->findChild<QComboBox*>("formatLocale");
+                              ASSERT_NE(format, nullptr);
+                              ASSERT_GT(format->count(), 1);
+                              format->setCurrentIndex(1);
+                          }),
+                          qwtest::recordAndClick(title, text, "Yes")});
+    window.onSettings();
+    EXPECT_TRUE(answers.done());
+    EXPECT_EQ(title, "Restart");
+    EXPECT_EQ(text, "The new language or number format is used after a restart. Restart Quillonwave now?");
+    EXPECT_TRUE(qwtest::logHas(&window, "Settings saved."));
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_TRUE(qwtest::processUntil([&] { return QFileInfo(marker).size() > 0; }));
+    EXPECT_EQ(fileBytes(marker).trimmed(), "--restarted");
+    kestrelux::AppConfig saved;
+    ASSERT_TRUE(kestrelux::ConfigStore::load(m_setup.settingsPath, saved, error));
+    EXPECT_NE(saved.formatLocale, "auto");
+}
+
+}  // namespace

@@ -1,0 +1,542 @@
+#include "config/appconfig.h"
+#include "config/serverrules.h"
+#include "gui/settings/settingsdialog.h"
+#include "tests/gui/serverspagefixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kestrelux::AppConfig;
+using kestrelux::ServerProfile;
+using qwtest::serverProfile;
+using qwtest::ServersDialog;
+
+AppConfig oneServer(const ServerProfile& server)
+{
+    AppConfig config;
+    config.servers.push_back(server);
+    config.activeServerId = server.id;
+    return config;
+}
+
+const ServerProfile& onlyServer(const AppConfig& config)
+{
+    EXPECT_EQ(config.servers.size(), 1u);
+    return config.servers.front();
+}
+
+QList<int> bitrateEntries(const ServersDialog& d)
+{
+    QList<int> rates;
+    auto* list = d.field<QWidget>("serverBitrate")->findChild<QComboBox*>(QStringLiteral("bitrateList"));
+    for (int i = 0; i < list->count(); ++i)
+        rates.append(list->itemData(i).toInt());
+    return rates;
+}
+
+QList<int> sampleRateEntries(const ServersDialog& d)
+{
+    QList<int> rates;
+    QComboBox* combo = d.combo("serverSampleRate");
+    for (int i = 0; i < combo->count(); ++i)
+        rates.append(combo->itemData(i).toInt());
+    return rates;
+}
+
+TEST(ServersPage, TypeAndFormatShapeTheForm)
+{
+    struct Case {
+        const char* type;
+        const char* format;          // chosen after the type; nullptr: none chosen
+        const char* expectedFormat;  // what the format combo then shows
+        bool formatEnabled;
+        bool host, rtmp, user, mount, password, streamKey, tls, streamId, video, titles, cover, genre, stats,
+            vbr;
+    };
+    const Case cases[] = {
+        {"icecast2", "mp3", "mp3", true, true, false, true, true, true, false, true, false, false, true,
+         false, true, false, true},
+        {"icecast2", "aac", "aac", true, true, false, true, true, true, false, true, false, false, true,
+         false, true, false, false},
+        {"shoutcast2", "opus", "opus", true, true, false, false, false, true, false, false, true, false, true,
+         true, true, false, true},
+        {"shoutcast", nullptr, "mp3", false, true, false, false, false, true, false, false, true, false, true,
+         false, true, false, true},
+        {"rtmp", nullptr, "aac", false, false, true, false, false, false, true, false, false, true, false,
+         false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + (c.format ? c.format : "-"));
+        ServersDialog d(
+            oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live.ogg")));
+        d.choose("serverFormat", QStringLiteral("vorbis"));
+        d.choose("serverType", QString::fromLatin1(c.type));
+        if (c.format) d.choose("serverFormat", QString::fromLatin1(c.format));
+        d.openMoreOptions();
+        EXPECT_EQ(d.combo("serverFormat")->currentData().toString().toStdString(), c.expectedFormat);
+        EXPECT_EQ(d.combo("serverFormat")->isEnabled(), c.formatEnabled);
+        EXPECT_EQ(d.shown("serverHost"), c.host);
+        EXPECT_EQ(d.shown("rtmpAddress"), c.rtmp);
+        EXPECT_EQ(d.shown("serverUser"), c.user);
+        EXPECT_EQ(d.shown("serverMount"), c.mount);
+        EXPECT_EQ(d.shown("serverPassword"), c.password);
+        EXPECT_EQ(d.shown("streamKey"), c.streamKey);
+        EXPECT_EQ(d.shown("serverTls"), c.tls);
+        EXPECT_EQ(d.shown("streamId"), c.streamId);
+        EXPECT_EQ(d.shown("sendVideo"), c.video);
+        EXPECT_EQ(d.shown("sendTitles"), c.titles);
+        EXPECT_EQ(d.shown("sendCover"), c.cover);
+        EXPECT_EQ(d.shown("serverGenre"), c.genre);
+        EXPECT_EQ(d.shown("serverPublic"), c.genre);
+        EXPECT_EQ(d.shown("serverStationName"), true);
+        EXPECT_EQ(d.shown("statsService"), c.stats);
+        EXPECT_EQ(d.shown("variableBitrate"), c.vbr);
+    }
+}
+
+TEST(ServersPage, FormatChangesRewriteOnlyKnownMountEndings)
+{
+    ServersDialog d(
+        oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live.mp3")));
+    EXPECT_EQ(d.edit("serverMount")->text(), QStringLiteral("/live.mp3"));  // loading rewrites nothing
+    d.choose("serverFormat", QStringLiteral("opus"));
+    EXPECT_EQ(d.edit("serverMount")->text(), QStringLiteral("/live.opus"));
+    d.choose("serverFormat", QStringLiteral("vorbis"));
+    EXPECT_EQ(d.edit("serverMount")->text(), QStringLiteral("/live.ogg"));
+    d.edit("serverMount")->setText(QStringLiteral("/live.MP3"));
+    d.choose("serverFormat", QStringLiteral("opus"));
+    EXPECT_EQ(d.edit("serverMount")->text(), QStringLiteral("/live.MP3"));
+}
+
+TEST(ServersPage, AacOffersOnlyItsBitratesPerChannelCount)
+{
+    ServersDialog d(
+        oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live")));
+    EXPECT_TRUE(bitrateEntries(d).contains(32));
+    d.choose("serverFormat", QStringLiteral("aac"));
+    const auto asList = [](const std::vector<int>& rates) { return QList<int>(rates.begin(), rates.end()); };
+    EXPECT_EQ(bitrateEntries(d), asList(kestrelux::aacBitrates(2)));
+    d.choose("serverChannels", 1);
+    EXPECT_EQ(bitrateEntries(d), asList(kestrelux::aacBitrates(1)));
+    d.choose("serverFormat", QStringLiteral("mp3"));
+    EXPECT_TRUE(bitrateEntries(d).contains(32));
+}
+
+TEST(ServersPage, SampleRatesFollowTheFormat)
+{
+    ServerProfile aac = serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live");
+    aac.format = "aac";
+    aac.sampleRate = 32000;
+    ServersDialog d(oneServer(aac));
+    QComboBox* rates = d.combo("serverSampleRate");
+    EXPECT_EQ(sampleRateEntries(d), (QList<int>{44100, 48000}));
+    EXPECT_EQ(rates->currentData().toInt(), 44100);
+    EXPECT_EQ(onlyServer(d.dialog->editedConfig()).sampleRate, 44100);
+
+    d.choose("serverFormat", QStringLiteral("opus"));
+    EXPECT_EQ(sampleRateEntries(d), (QList<int>{48000}));
+    EXPECT_FALSE(rates->isEnabled());
+    d.choose("serverFormat", QStringLiteral("mp3"));
+    EXPECT_EQ(sampleRateEntries(d), (QList<int>{22050, 32000, 44100, 48000}));
+    EXPECT_EQ(rates->currentData().toInt(), 48000);
+    EXPECT_TRUE(rates->isEnabled());
+}
+
+// What the host field and its neighbours hold after an address went in.
+struct AddressCase {
+    const char* text;
+    const char* host;
+    int port;
+    const char* mount;
+    const char* user;
+    bool tls;
+};
+
+void expectFields(const ServersDialog& d, const AddressCase& c)
+{
+    EXPECT_EQ(d.edit("serverHost")->text().toStdString(), c.host);
+    EXPECT_EQ(d.field<QSpinBox>("serverPort")->value(), c.port);
+    EXPECT_EQ(d.edit("serverMount")->text().toStdString(), c.mount);
+    EXPECT_EQ(d.edit("serverUser")->text().toStdString(), c.user);
+    EXPECT_EQ(d.box("serverTls")->isChecked(), c.tls);
+}
+
+const ServerProfile& blankIcecast()
+{
+    static const ServerProfile server = [] {
+        ServerProfile s = serverProfile("a1", "Studio", "icecast2", "");
+        s.username = "source";
+        return s;
+    }();
+    return server;
+}
+
+TEST(ServersPage, TypedAddressesStayAsTypedUntilTheFieldIsLeft)
+{
+    const AddressCase cases[] = {
+        {"radio.example.com:8010", "radio.example.com", 8010, "", "source", false},
+        {"radio.example.com:8010/live.mp3", "radio.example.com", 8010, "/live.mp3", "source", false},
+        {"https://radio.example.com/live", "radio.example.com", 443, "/live", "source", true},
+        {"dj:pw@radio.example.com:9000", "radio.example.com", 9000, "", "dj", false},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        ServersDialog d(oneServer(blankIcecast()));
+        QLineEdit* host = d.edit("serverHost");
+        host->setFocus();
+        QTest::keyClicks(host, QString::fromUtf8(c.text));
+        EXPECT_EQ(host->text().toStdString(), c.text);
+        EXPECT_EQ(d.field<QSpinBox>("serverPort")->value(), 8000);
+        QTest::keyClick(host, Qt::Key_Return);  // editing finished
+        expectFields(d, c);
+    }
+}
+
+TEST(ServersPage, PastedAddressesAreSplitAtOnce)
+{
+    const AddressCase cases[] = {
+        {"radio.example.com", "radio.example.com", 8000, "", "source", false},
+        {"radio.example.com:8010", "radio.example.com", 8010, "", "source", false},
+        {"http://Radio.Example.com:8010/live.mp3", "radio.example.com", 8010, "/live.mp3", "source", false},
+        {"https://radio.example.com/live", "radio.example.com", 443, "/live", "source", true},
+        {"http://radio.example.com/", "radio.example.com", 80, "", "source", false},
+        {"http://dj:secret@radio.example.com:9000/a.ogg", "radio.example.com", 9000, "/a.ogg", "dj", false},
+        {"rtmps://radio.example.com/app", "radio.example.com", 443, "/app", "source", true},
+        {"http://radio.example.com:99999/x", "http://radio.example.com:99999/x", 8000, "", "source", false},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        ServersDialog d(oneServer(blankIcecast()));
+        QLineEdit* host = d.edit("serverHost");
+        host->setFocus();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.text));
+        QTest::keyClick(host, Qt::Key_V, Qt::ControlModifier);
+        expectFields(d, c);
+    }
+}
+
+TEST(ServersPage, PastedPasswordCountsAsTypedForThisServer)
+{
+    ServersDialog d(oneServer(blankIcecast()));
+    QLineEdit* host = d.edit("serverHost");
+    host->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("http://dj:s3cret@radio.example.com:9000/live"));
+    QTest::keyClick(host, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(d.edit("serverPassword")->text(), QStringLiteral("s3cret"));
+    EXPECT_EQ(d.dialog->editedPasswords().value(QStringLiteral("a1")), QStringLiteral("s3cret"));
+}
+
+TEST(ServersPage, StoredAddressesLoadAndReadBack)
+{
+    struct Case {
+        const char* url;
+        bool useTls;
+        const char* host;
+        int port;
+        const char* mount;
+        bool tlsShown;
+        const char* storedUrl;  // nullptr: not checked
+        bool storedTls;
+    };
+    const Case cases[] = {
+        {"http://radio.example.com:8000/live.mp3", false, "radio.example.com", 8000, "/live.mp3", false,
+         "http://radio.example.com:8000/live.mp3", false},
+        // A stored https:// address is an encrypted server: accepting must not turn TLS off.
+        {"https://radio.example.com:8443/live", false, "radio.example.com", 8443, "/live", true,
+         "http://radio.example.com:8443/live", true},
+        {"http://radio.example.com:8000/", false, "radio.example.com", 8000, "", false,
+         "http://radio.example.com:8000", false},
+        // Refused by the parser: shown as it stands, for the user to mend.
+        {"ftp://radio.example.com/live", false, "ftp://radio.example.com/live", 8000, "", false, nullptr,
+         false},
+        {"", true, "", 8000, "", true, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        ServerProfile server = serverProfile("a1", "Studio", "icecast2", c.url);
+        server.useTls = c.useTls;
+        ServersDialog d(oneServer(server));
+        EXPECT_EQ(d.edit("serverHost")->text().toStdString(), c.host);
+        EXPECT_EQ(d.field<QSpinBox>("serverPort")->value(), c.port);
+        EXPECT_EQ(d.edit("serverMount")->text().toStdString(), c.mount);
+        EXPECT_EQ(d.box("serverTls")->isChecked(), c.tlsShown);
+        const ServerProfile stored = onlyServer(d.dialog->editedConfig());
+        if (c.storedUrl) {
+            EXPECT_EQ(stored.url, c.storedUrl);
+        }
+        EXPECT_EQ(stored.useTls, c.storedTls);
+    }
+}
+
+TEST(ServersPage, MountTypedWithoutSlashGetsOne)
+{
+    ServersDialog d(oneServer(blankIcecast()));
+    d.edit("serverHost")->setText(QStringLiteral("radio.example.com"));
+    d.edit("serverMount")->setText(QStringLiteral(" live.mp3 "));
+    EXPECT_EQ(onlyServer(d.dialog->editedConfig()).url, "http://radio.example.com:8000/live.mp3");
+}
+
+TEST(ServersPage, RtmpTypeForcesAacAndProposesTheServiceBitrate)
+{
+    ServerProfile mixcloud = serverProfile("r1", "Mix", "rtmp", "rtmp://rtmp.mixcloud.com/broadcast");
+    mixcloud.format = "aac";
+    mixcloud.bitrateKbps = 128;
+    mixcloud.sendTitles = false;
+    ServersDialog d(oneServer(mixcloud));
+    auto* bitrate = d.field<QWidget>("serverBitrate")->findChild<QComboBox*>(QStringLiteral("bitrateList"));
+    EXPECT_EQ(bitrate->currentData().toInt(), 128);  // loading keeps the stored rate
+    EXPECT_EQ(d.combo("statsService")->currentData().toString(), QStringLiteral("mixcloud"));  // guessed
+
+    d.choose("serverType", QStringLiteral("icecast2"));
+    d.choose("serverType", QStringLiteral("rtmp"));
+    EXPECT_EQ(bitrate->currentData().toInt(), 320);
+    EXPECT_FALSE(d.combo("serverFormat")->isEnabled());
+
+    const ServerProfile stored = onlyServer(d.dialog->editedConfig());
+    EXPECT_EQ(stored.format, "aac");
+    EXPECT_EQ(stored.bitrateKbps, 320);
+    EXPECT_TRUE(stored.username.empty());
+    EXPECT_FALSE(stored.variableBitrate);
+    EXPECT_FALSE(stored.sendTitles);  // an RTMP server keeps its stored value
+    EXPECT_EQ(stored.statsService, "mixcloud");
+}
+
+TEST(ServersPage, ServiceThatNeedsVideoAlwaysSendsIt)
+{
+    ServerProfile youTube = serverProfile("r1", "Tube", "rtmp", "rtmps://a.rtmps.youtube.com/live2");
+    youTube.video.enabled = false;
+    ServersDialog d(oneServer(youTube));
+    EXPECT_TRUE(d.box("sendVideo")->isChecked());
+    EXPECT_FALSE(d.box("sendVideo")->isEnabled());
+    EXPECT_TRUE(onlyServer(d.dialog->editedConfig()).video.enabled);
+
+    d.edit("rtmpAddress")->setText(QStringLiteral("rtmp://127.0.0.1/live"));
+    EXPECT_TRUE(d.box("sendVideo")->isEnabled());
+    d.box("sendVideo")->setChecked(false);
+    EXPECT_FALSE(onlyServer(d.dialog->editedConfig()).video.enabled);
+}
+
+TEST(ServersPage, StatisticsGuessWaitsForAnUntouchedChoice)
+{
+    ServersDialog d(oneServer(serverProfile("r1", "Live", "icecast2", "")));
+    d.choose("serverType", QStringLiteral("rtmp"));
+    EXPECT_EQ(d.combo("statsService")->currentData().toString(), QString());
+    d.edit("rtmpAddress")->setText(QStringLiteral("rtmp://live.twitch.tv/app"));
+    d.choose("serverType", QStringLiteral("icecast2"));
+    d.choose("serverType", QStringLiteral("rtmp"));
+    EXPECT_EQ(d.combo("statsService")->currentData().toString(), QStringLiteral("twitch"));
+    EXPECT_TRUE(d.shown("twitchChannel"));
+    EXPECT_TRUE(d.shown("twitchClientSecret"));
+
+    d.choose("statsService", QString());  // the user's own choice stays
+    d.choose("serverType", QStringLiteral("icecast2"));
+    d.choose("serverType", QStringLiteral("rtmp"));
+    EXPECT_EQ(d.combo("statsService")->currentData().toString(), QString());
+}
+
+TEST(ServersPage, ListenerFileCountNeedsTheStationSetting)
+{
+    ServerProfile server = serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live");
+    server.countsForListenerFile = true;
+    AppConfig config = oneServer(server);
+    config.listenerFile.enabled = false;
+    ServersDialog d(config);
+    QCheckBox* counts = d.box("countsForListenerFile");
+    EXPECT_FALSE(counts->isChecked());
+    EXPECT_FALSE(counts->isEnabled());
+    EXPECT_TRUE(onlyServer(d.dialog->editedConfig()).countsForListenerFile);
+
+    d.box("listenerFileEnabled")->click();
+    d.edit("listenerFileDirectory")->setText(QStringLiteral("/tmp"));
+    EXPECT_TRUE(counts->isEnabled());
+    EXPECT_TRUE(counts->isChecked());
+}
+
+TEST(ServersPage, AddNamesNewServersByTheirCount)
+{
+    AppConfig config;
+    config.station.name = "Radio Sunshine";
+    config.station.tags = "House";
+    ServersDialog d(config);
+    // An empty configuration opens with one server, ready for its address.
+    ASSERT_EQ(d.list()->count(), 1);
+    EXPECT_EQ(d.list()->item(0)->text(), QStringLiteral("My radio"));
+    EXPECT_EQ(d.field<QSpinBox>("serverPort")->value(), 8000);
+    EXPECT_EQ(d.edit("serverMount")->text(), QStringLiteral("/live.mp3"));
+    EXPECT_EQ(d.edit("serverStationName")->text(), QStringLiteral("Radio Sunshine"));
+    EXPECT_EQ(d.edit("serverGenre")->text(), QStringLiteral("House"));
+
+    d.field<QPushButton>("addServer")->click();
+    d.field<QPushButton>("addServer")->click();
+    EXPECT_EQ(d.list()->item(2)->text(), QStringLiteral("Server 3"));
+    EXPECT_EQ(d.list()->currentRow(), 2);
+
+    qwtest::ModalHandler yes([](QWidget* modal) { qwtest::answer(modal, QStringLiteral("Yes")); });
+    d.field<QPushButton>("deleteServer")->click();
+    ASSERT_TRUE(yes.handled());
+    d.field<QPushButton>("addServer")->click();
+    EXPECT_EQ(d.list()->item(2)->text(), QStringLiteral("Server 3"));
+    EXPECT_EQ(d.dialog->editedConfig().servers.size(), 3u);
+}
+
+TEST(ServersPage, DuplicateCopiesTheFormButNoTypedPassword)
+{
+    ServersDialog d(
+        oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live")));
+    QTest::keyClicks(d.edit("serverPassword"), QStringLiteral("typed"));
+    d.field<QSpinBox>("serverPort")->setValue(8123);
+    d.field<QPushButton>("duplicateServer")->click();
+
+    ASSERT_EQ(d.list()->count(), 2);
+    EXPECT_EQ(d.list()->currentItem()->text(), QStringLiteral("Studio (copy)"));
+    EXPECT_EQ(d.field<QSpinBox>("serverPort")->value(), 8123);
+    EXPECT_TRUE(d.edit("serverPassword")->text().isEmpty());
+    const AppConfig edited = d.dialog->editedConfig();
+    ASSERT_EQ(edited.servers.size(), 2u);
+    EXPECT_NE(edited.servers[1].id, "a1");
+    EXPECT_EQ(edited.activeServerId, edited.servers[1].id);
+    EXPECT_EQ(d.dialog->editedPasswords().size(), 1);
+}
+
+TEST(ServersPage, DeleteAsksFirstAndForgetsTypedSecrets)
+{
+    AppConfig config =
+        oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live"));
+    ServersDialog d(config);
+    QTest::keyClicks(d.edit("serverPassword"), QStringLiteral("typed"));
+
+    QString asked;
+    {
+        qwtest::ModalHandler no([&](QWidget* modal) { qwtest::answer(modal, QStringLiteral("No"), &asked); });
+        d.field<QPushButton>("deleteServer")->click();
+        ASSERT_TRUE(no.handled());
+    }
+    EXPECT_EQ(asked, QStringLiteral("Delete server \"Studio\"? The saved password will also be deleted."));
+    EXPECT_EQ(d.list()->count(), 1);
+
+    qwtest::ModalHandler yes([](QWidget* modal) { qwtest::answer(modal, QStringLiteral("Yes")); });
+    d.field<QPushButton>("deleteServer")->click();
+    ASSERT_TRUE(yes.handled());
+    EXPECT_EQ(d.list()->count(), 0);
+    EXPECT_FALSE(d.editor()->isEnabled());
+    EXPECT_FALSE(d.field<QPushButton>("duplicateServer")->isEnabled());
+    EXPECT_FALSE(d.field<QPushButton>("deleteServer")->isEnabled());
+    EXPECT_TRUE(d.dialog->editedPasswords().isEmpty());
+    EXPECT_TRUE(d.dialog->editedConfig().servers.empty());
+}
+
+TEST(ServersPage, TypedPasswordComesBackWhenTheServerIsSelectedAgain)
+{
+    AppConfig config = oneServer(serverProfile("a1", "One", "icecast2", "http://one.example.com:8000/live"));
+    config.servers.push_back(serverProfile("b2", "Two", "icecast2", "http://two.example.com:8000/live"));
+    ServersDialog d(config);
+    QTest::keyClicks(d.edit("serverPassword"), QStringLiteral("first"));
+    d.list()->setCurrentRow(1);
+    EXPECT_TRUE(d.edit("serverPassword")->text().isEmpty());
+    d.list()->setCurrentRow(0);
+    EXPECT_EQ(d.edit("serverPassword")->text(), QStringLiteral("first"));
+    EXPECT_EQ(d.dialog->editedPasswords().value(QStringLiteral("a1")), QStringLiteral("first"));
+    EXPECT_FALSE(d.dialog->editedPasswords().contains(QStringLiteral("b2")));
+}
+
+TEST(ServersPage, CancellingTheVideoDialogGivesTheDefaultVideoBack)
+{
+    ServersDialog d(oneServer(serverProfile("r1", "Live", "rtmp", "rtmp://127.0.0.1/live")));
+    d.box("sendVideo")->setChecked(true);
+    QCheckBox* useDefault = d.box("useDefaultVideo");
+    ASSERT_TRUE(useDefault->isChecked());
+    d.dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.dialog.get()));
+    useDefault->setFocus();
+    QString title;
+    qwtest::ModalHandler cancel([&](QWidget* modal) {
+        title = modal->windowTitle();
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    QTest::keyClick(useDefault, Qt::Key_Space);
+    ASSERT_TRUE(cancel.handled());
+    EXPECT_EQ(title, QStringLiteral("Video for Live"));
+    EXPECT_TRUE(useDefault->isChecked());
+}
+
+TEST(ServersPage, AcceptedSoundDialogGivesTheServerItsOwnProcessing)
+{
+    ServersDialog d(
+        oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live")));
+    QCheckBox* useDefault = d.box("useDefaultProcessing");
+    d.dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.dialog.get()));
+    useDefault->setFocus();
+    qwtest::ModalHandler cancel([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    QTest::keyClick(useDefault, Qt::Key_Space);
+    ASSERT_TRUE(cancel.handled());
+    EXPECT_FALSE(useDefault->isChecked());  // cancelling keeps the user's untick
+
+    qwtest::ModalHandler ok([](QWidget* modal) { qobject_cast<QDialog*>(modal)->accept(); });
+    d.field<QPushButton>("soundSetup")->click();
+    ASSERT_TRUE(ok.handled());
+    EXPECT_FALSE(onlyServer(d.dialog->editedConfig()).useDefaultProcessing);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ServersPage, NameTypedIntoTheFormRenamesTheListEntry)
+{
+    ServersDialog d(
+        oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live")));
+    QLineEdit* name = d.edit("serverName");
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral(" Night "));
+    EXPECT_EQ(d.list()->item(0)->text(), QStringLiteral(" Night "));  // as typed
+    EXPECT_EQ(onlyServer(d.dialog->editedConfig()).name, "Night");    // stored trimmed
+}
+
+TEST(ServersPage, SoundDialogStartsFromTheDefaultShownOnTheSoundPage)
+{
+    ServersDialog d(
+        oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live")));
+    auto* soundPagePreset =
+        d.field<QWidget>("defaultProcessing")->findChild<QComboBox*>(QStringLiteral("preset"));
+    soundPagePreset->setCurrentIndex(soundPagePreset->findData(QStringLiteral("radio")));
+    QString presetShown;
+    qwtest::ModalHandler ok([&](QWidget* modal) {
+        presetShown = modal->findChild<QComboBox*>(QStringLiteral("preset"))->currentData().toString();
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    d.box("useDefaultProcessing")->setChecked(false);
+    d.field<QPushButton>("soundSetup")->click();
+    ASSERT_TRUE(ok.handled());
+    EXPECT_EQ(presetShown, QStringLiteral("radio"));
+    const ServerProfile stored = onlyServer(d.dialog->editedConfig());
+    EXPECT_FALSE(stored.useDefaultProcessing);
+    EXPECT_EQ(stored.processing.preset, "radio");
+}
+
+TEST(ServersPage, AcceptedVideoDialogOfAServiceThatNeedsVideoKeepsVideoOn)
+{
+    ServerProfile youTube = serverProfile("r1", "Tube", "rtmp", "rtmps://a.rtmps.youtube.com/live2");
+    youTube.video.enabled = false;
+    ServersDialog d(oneServer(youTube));
+    QString title;
+    qwtest::ModalHandler ok([&](QWidget* modal) {
+        title = modal->windowTitle();
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    d.box("useDefaultVideo")->setChecked(false);  // no keyboard focus: opens nothing
+    EXPECT_FALSE(ok.handled());
+    d.field<QPushButton>("videoSetup")->click();
+    ASSERT_TRUE(ok.handled());
+    EXPECT_EQ(title, QStringLiteral("Video for Tube"));
+    EXPECT_FALSE(d.box("useDefaultVideo")->isChecked());
+    const ServerProfile stored = onlyServer(d.dialog->editedConfig());
+    EXPECT_FALSE(stored.useDefaultVideo);
+    EXPECT_TRUE(stored.video.enabled);
+}
+
+}  // namespace
