@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 
 #include <gtest/gtest.h>
@@ -103,7 +104,18 @@ TEST_F(SettingsResult, ADeletedServerStopsStreamingAndLosesItsPasswordWhileTheOt
         EXPECT_TRUE(s_icecast->mountIsLive("/gone.mp3"));
     }
 
-    ModalAnswers answers({deleteServer("gone"), press("Yes"), press("OK")});
+    // The default processing changes too: the remaining stream takes it on air.
+    const kestrelux::ProcessingSettings processingBefore = window->configuration().processing;
+    const ModalAnswers::Step deleteOne = deleteServer("gone");
+    ModalAnswers answers({[&](QWidget* dialog) {
+                              auto* editor = dialog->findChild<QWidget*>("defaultProcessing");
+                              ASSERT_NE(editor, nullptr);
+                              auto* preset = editor->findChild<QComboBox*>("preset");
+                              ASSERT_NE(preset, nullptr);
+                              preset->setCurrentIndex((preset->currentIndex() + 1) % preset->count());
+                              deleteOne(dialog);
+                          },
+                          press("Yes"), press("OK")});
     window->onSettings();
     EXPECT_TRUE(answers.done());
     ASSERT_TRUE(qwtest::processUntil([&] { return !s_icecast->mountIsLive("/gone.mp3"); }));
@@ -122,9 +134,44 @@ TEST_F(SettingsResult, ADeletedServerStopsStreamingAndLosesItsPasswordWhileTheOt
     EXPECT_TRUE(log.contains("Changed server settings will take effect on the next connection."))
         << log.toStdString();
     EXPECT_TRUE(log.contains("Settings saved.")) << log.toStdString();
+    EXPECT_FALSE(saved.processing == processingBefore);
+    EXPECT_TRUE(saved.processing == window->configuration().processing);
     const auto stats = window->streamSession().outputStats();
     ASSERT_EQ(stats.size(), 1u);
     EXPECT_EQ(stats[0].first, "keep");
+    qwtest::connectButton(window.get())->click();
+}
+
+TEST_F(SettingsResult, AChangedServerStopsStreamingAndKeepsItsPassword)
+{
+    QW_REQUIRE_PROGRAM("icecast2");
+    ASSERT_TRUE(s_icecast);
+    m_setup.config.servers = {server("edit", "/edit.mp3"), server("other", "/other.mp3")};
+    auto window = m_setup.open();
+    qwtest::connectButton(window.get())->click();
+    ASSERT_TRUE(qwtest::processUntil([&] {
+        return s_icecast->mountIsLive("/edit.mp3") && s_icecast->mountIsLive("/other.mp3");
+    })) << qwtest::logText(window.get()).toStdString();
+
+    ModalAnswers answers({[](QWidget* dialog) {
+        auto* list = dialog->findChild<QListWidget*>("serverList");
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toString() == "edit") list->setCurrentRow(i);
+        auto* name = dialog->findChild<QLineEdit*>("serverName");
+        ASSERT_NE(name, nullptr);
+        name->setText("Renamed");
+        qwtest::clickLater(dialog, "OK");
+    }});
+    window->onSettings();
+    EXPECT_TRUE(answers.done());
+    ASSERT_EQ(window->configuration().servers.size(), 2u);
+    EXPECT_EQ(window->configuration().servers[0].name, "Renamed");
+    // Its stream ran on settings that are no longer the server's: it stops; the other one goes on.
+    ASSERT_TRUE(qwtest::processUntil([&] { return !s_icecast->mountIsLive("/edit.mp3"); }));
+    EXPECT_TRUE(s_icecast->mountIsLive("/other.mp3"));
+    EXPECT_EQ(kestrelux::readCredential("Quillonwave/server/edit").value_or(""),
+              s_icecast->options().sourcePassword);
     qwtest::connectButton(window.get())->click();
 }
 
