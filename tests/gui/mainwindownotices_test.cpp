@@ -3,11 +3,13 @@
 #include "app/crashhandler.h"
 #include "app/updatechecker.h"
 #include "tests/gui/modalanswers.h"
+#include "tests/gui/urlcatcher.h"
 #include "tests/gui/windowfixture.h"
 #include "tests/support/httpsstandin.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/testca.h"
 
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -81,10 +83,17 @@ TEST(StartupNotices, ACrashOfTheLastRunIsReportedOnceNamingTheNewestReport)
     EXPECT_EQ(occurrences(qwtest::logText(window.get()), line), 1)
         << qwtest::logText(window.get()).toStdString();
 
-    // Closing deletes it; the same reports give no second notice, neither now nor at the next start.
+    // "Show crash report" opens the folder in the file manager; the box then goes and is deleted.
     QPointer<QMessageBox> closed(notice);
-    notice->close();
+    {
+        qwtest::UrlCatcher files;
+        for (QAbstractButton* button : notice->buttons())
+            if (button->text().remove(u'&') == "Show crash report") button->click();
+        ASSERT_EQ(files.urls.size(), 1);
+        EXPECT_EQ(files.urls[0], QUrl::fromLocalFile(folder));
+    }
     ASSERT_TRUE(qwtest::processUntil([&] { return closed.isNull(); }));
+    // The same reports give no second notice, neither now nor at the next start.
     window->reportPreviousCrash();
     window.reset();
     auto next = setup.open();
@@ -248,6 +257,19 @@ TEST_F(UpdateInstallTest, TheCheckOffersTheVersionAndItsInstallerRunsAfterThePro
     ASSERT_TRUE(qwtest::processUntil([&] { return m_server.requests().size() == 2; }));
     QTest::qWait(50);
     EXPECT_EQ(occurrences(qwtest::logText(window.get()), available), 1);
+
+    // Switching update checks off in the settings hides the offer; on again shows it.
+    for (const bool on : {false, true}) {
+        ModalAnswers answers({[on](QWidget* dialog) {
+            auto* box = dialog->findChild<QCheckBox*>("checkForUpdates");
+            ASSERT_NE(box, nullptr);
+            box->setChecked(on);
+            qwtest::clickLater(dialog, "OK");
+        }});
+        window->onSettings();
+        EXPECT_TRUE(answers.done());
+        EXPECT_EQ(offerLabel->isVisible(), on);
+    }
 
     // The interactive check offers it; "Download and install" fetches, verifies and closes the window.
     QString title, text;
