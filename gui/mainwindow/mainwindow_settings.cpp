@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <set>
 
 namespace kestrelux::gui {
 
@@ -58,17 +57,11 @@ void MainWindow::openSettings(const QString& page)
         if (config.checkForUpdates) QTimer::singleShot(0, this, &MainWindow::checkForUpdatesInBackground);
     }
 
-    // Servers whose stream no longer matches the dialog: deleted ones, and those whose settings or
-    // secrets were edited.
-    std::set<std::string> changed;
     for (auto it = dialog.editedPasswords().cbegin(); it != dialog.editedPasswords().cend(); ++it) {
         const ServerProfile* server = config.findServer(it.key().toStdString());
         if (!server || it.value().isEmpty()) continue;
         std::string error;
-        if (writeCredential(passwordTarget(*server), it.value().toStdString(), error)) {
-            changed.insert(server->id);
-            continue;
-        }
+        if (writeCredential(passwordTarget(*server), it.value().toStdString(), error)) continue;
         const QString name = QString::fromStdString(server->name);
         const QString why = QString::fromStdString(error);
         log([name, why] { return tr("Password for %1 not saved: %2").arg(name, why); });
@@ -80,7 +73,6 @@ void MainWindow::openSettings(const QString& page)
         std::string error;
         if (writeCredential(streamKeyTarget(*server), key.toStdString(), error)) {
             deleteCredential(legacyStreamKeyTarget(*server));
-            changed.insert(server->id);
             continue;
         }
         const QString name = QString::fromStdString(server->name);
@@ -107,15 +99,11 @@ void MainWindow::openSettings(const QString& page)
     }
     std::vector<std::string> deleted;
     for (const ServerProfile& server : old.servers) {
-        const ServerProfile* now = config.findServer(server.id);
-        if (!now) {
-            deleted.push_back(server.id);
-            deleteCredential(passwordTarget(server));
-            deleteCredential(streamKeyTarget(server));
-            deleteCredential(legacyStreamKeyTarget(server));
-        } else if (!(*now == server)) {
-            changed.insert(server.id);
-        }
+        if (config.findServer(server.id)) continue;
+        deleted.push_back(server.id);
+        deleteCredential(passwordTarget(server));
+        deleteCredential(streamKeyTarget(server));
+        deleteCredential(legacyStreamKeyTarget(server));
     }
 
     keepBrokenSettings = false;
@@ -154,12 +142,11 @@ void MainWindow::openSettings(const QString& page)
     checkSchedule();
     applyHotkeys();
 
-    // A deleted server's stream would go on under a name the window no longer knows, and a changed one
-    // with settings the user has just replaced: both stop, with their video.
+    // A deleted server's stream would go on under a name the window no longer knows: it stops, with its
+    // video. A changed one stays on air with the settings it started with (the log says so below): a
+    // setting edited in the dialog is no reason to drop the listeners.
     const bool streamed = session->isStreaming();
-    std::vector<std::string> toStop = deleted;
-    toStop.insert(toStop.end(), changed.begin(), changed.end());
-    for (const std::string& id : toStop) {
+    for (const std::string& id : deleted) {
         stopVideo(id);
         session->stopStream(id);
         failedServers.remove(QString::fromStdString(id));

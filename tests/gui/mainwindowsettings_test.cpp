@@ -142,7 +142,7 @@ TEST_F(SettingsResult, ADeletedServerStopsStreamingAndLosesItsPasswordWhileTheOt
     qwtest::connectButton(window.get())->click();
 }
 
-TEST_F(SettingsResult, AChangedServerStopsStreamingAndKeepsItsPassword)
+TEST_F(SettingsResult, AChangedServerStaysOnAirWithItsOldSettingsAndKeepsItsPassword)
 {
     QW_REQUIRE_PROGRAM("icecast2");
     ASSERT_TRUE(s_icecast);
@@ -167,9 +167,20 @@ TEST_F(SettingsResult, AChangedServerStopsStreamingAndKeepsItsPassword)
     EXPECT_TRUE(answers.done());
     ASSERT_EQ(window->configuration().servers.size(), 2u);
     EXPECT_EQ(window->configuration().servers[0].name, "Renamed");
-    // Its stream ran on settings that are no longer the server's: it stops; the other one goes on.
-    ASSERT_TRUE(qwtest::processUntil([&] { return !s_icecast->mountIsLive("/edit.mp3"); }));
+    // Its stream goes on as it was started (the listeners stay); the new settings wait for the next
+    // connection, and the log says so.
+    const auto sentOf = [&](const std::string& id) {
+        for (const auto& [output, stats] : window->streamSession().outputStats())
+            if (output == id && stats.status == kestrelux::StreamStatus::Streaming) return stats.bytesSent;
+        return uint64_t{0};
+    };
+    const uint64_t sentBefore = sentOf("edit");
+    ASSERT_GT(sentBefore, 0u);
+    ASSERT_TRUE(qwtest::processUntil([&] { return sentOf("edit") > sentBefore + 16000; }));
+    EXPECT_TRUE(s_icecast->mountIsLive("/edit.mp3"));
     EXPECT_TRUE(s_icecast->mountIsLive("/other.mp3"));
+    EXPECT_TRUE(qwtest::logHas(window.get(), "Changed server settings will take effect on the next connection."))
+        << qwtest::logText(window.get()).toStdString();
     EXPECT_EQ(kestrelux::readCredential("Quillonwave/server/edit").value_or(""),
               s_icecast->options().sourcePassword);
     qwtest::connectButton(window.get())->click();
