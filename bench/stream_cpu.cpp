@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,10 +138,6 @@ VideoPicture demoPicture(int index)
 
 int main(int argc, char** argv)
 {
-    // The video picture is drawn with Qt's painter and fonts, which need a GUI application.
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    QGuiApplication application(qtArgc, argv);
     std::string input = "demo";
     long duration = 10;
     unsigned videoKbps = 0;
@@ -187,6 +184,15 @@ int main(int argc, char** argv)
     } else {
         usage();
         return 2;
+    }
+
+    // The video picture is drawn with Qt's painter and fonts, which need a GUI application; an audio-only
+    // run goes without, so that it measures the streams alone.
+    std::optional<QGuiApplication> application;
+    int qtArgc = 1;
+    if (videoKbps > 0) {
+        if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        application.emplace(qtArgc, argv);
     }
 
     StreamSession session;
