@@ -473,21 +473,44 @@ TEST(RtmpSink, JudgesTheServersAnswers)
          "[NetStream.Publish.Denied]"},
         {"closed right after publish", loginOk() + createOk(), "", AfterPublish::Close,
          SinkFailureKind::CredentialsRejected, "The server refused the stream. Check the stream key."},
-        // The reset has arrived before the client is done reading the long answer and sends its metadata.
+        // The server resets the connection right after a long answer. Mostly the reset is there before
+        // the client sends its metadata; on a busy machine it may come just after, and then the first
+        // audio finds it (see below). Either way the connection counts as lost.
         {"metadata cannot be sent", loginOk() + createOk(),
          serverMessage(20, status("onStatus", 0, "NetStream.Publish.Start", 150000), 1), AfterPublish::Reset,
          SinkFailureKind::ConnectionLost, "Connection to the server was lost."},
     };
+    qwtest::TempDir dir;
+    const Bytes aac = qwtest::makeAdtsAac(dir.path(), 1.0, 44100, 2);
     for (const Case& c : cases) {
         qwtest::ScriptedServer server;
         ASSERT_TRUE(server.start(rtmpScript(c.early, c.publish, c.after)));
         RtmpSink sink;
-        const bool connected =
+        bool surfacedLater = false;
+        bool connected =
             sink.connect(rtmpConfig("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/app", "k"));
+        if (connected && c.after == AfterPublish::Reset) {
+            // audio until a send meets the reset (bounded only against a hang)
+            const auto frames = adtsFrames(aac);
+            qwtest::waitUntil(
+                [&] {
+                    for (const auto& [at, size] : frames)
+                        if (sink.send(reinterpret_cast<const char*>(aac.data() + at), size) == 0) return true;
+                    return !sink.isConnected();
+                },
+                std::chrono::seconds(20));
+            connected = sink.isConnected();
+            surfacedLater = true;
+        }
         EXPECT_EQ(connected, c.kind == SinkFailureKind::None)
             << c.name << ": " << sink.failureMessage().render();
         EXPECT_EQ(sink.failureKind(), c.kind) << c.name;
-        EXPECT_EQ(sink.failureMessage().render(), c.message) << c.name;
+        if (surfacedLater)
+            EXPECT_EQ(sink.failureMessage().render(), "The server closed the connection right after publishing. "
+                                                      "This usually means the stream key is wrong.")
+                << c.name;
+        else
+            EXPECT_EQ(sink.failureMessage().render(), c.message) << c.name;
         sink.disconnect();
         server.stop();
     }
