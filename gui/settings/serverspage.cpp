@@ -5,6 +5,7 @@
 #include "config/credentialtargets.h"
 #include "config/rtmpservice.h"
 #include "config/serverrules.h"
+#include "config/unchangedvalues.h"
 #include "gui/ask.h"
 #include "gui/settings/connectiontest.h"
 #include "gui/settings/servereditor.h"
@@ -139,12 +140,23 @@ void ServersPage::writeTo(AppConfig& config) const
     config.twitchClientId = m_editor->twitchClientId().toStdString();
 }
 
-void ServersPage::readCurrentServer(AppConfig& config) const
+void ServersPage::readCurrentServer(AppConfig& config, bool asShown) const
 {
     if (m_currentServerId.empty()) return;
     ServerProfile* server = config.findServer(m_currentServerId);
     if (!server) return;
-    m_editor->readInto(*server, m_hooks.defaultVideo ? m_hooks.defaultVideo() : m_working.video);
+    ServerProfile edited = *server;
+    m_editor->readInto(edited, m_hooks.defaultVideo ? m_hooks.defaultVideo() : m_working.video);
+    // What the form shows otherwise than stored (an address it cannot split, a rate the format does not
+    // play, a guessed service) stays as stored until the user changes it.
+    for (const ServerProfile& shown : m_shownServers) {
+        if (asShown) break;
+        if (shown.id == m_currentServerId) {
+            *server = keepUnchangedValues(*server, shown, edited);
+            return;
+        }
+    }
+    *server = std::move(edited);
 }
 
 void ServersPage::reloadCurrentServer()
@@ -201,6 +213,12 @@ void ServersPage::loadServer(const std::string& id)
         secrets.streamKey = m_editedStreamKeys.value(fromUtf8(id));
     }
     m_editor->load(server, secrets);
+    if (!server) return;
+    for (const ServerProfile& shown : m_shownServers)
+        if (shown.id == id) return;
+    ServerProfile shown = *server;
+    m_editor->readInto(shown, m_hooks.defaultVideo ? m_hooks.defaultVideo() : m_working.video);
+    m_shownServers.push_back(std::move(shown));
 }
 
 void ServersPage::onCurrentServerChanged(QListWidgetItem* current)
@@ -310,7 +328,7 @@ void ServersPage::onTestConnection()
 {
     if (m_currentServerId.empty()) return;
     AppConfig copy = m_working;
-    readCurrentServer(copy);
+    readCurrentServer(copy, true);  // the test logs in with what the form shows
     const ServerProfile* server = copy.findServer(m_currentServerId);
     if (!server) return;
 

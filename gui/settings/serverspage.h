@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QBoxLayout;
 class QListWidget;
@@ -48,8 +49,9 @@ public:
     // The form into the current server of config, and the current server as the active one, and the
     // Twitch client id.
     void writeTo(AppConfig& config) const override;
-    // The form into the current server of config only.
-    void readCurrentServer(AppConfig& config) const;
+    // The form into the current server of config only. asShown: every value as the form shows it, also
+    // one the user left as it was stored.
+    void readCurrentServer(AppConfig& config, bool asShown = false) const;
     // Shows the current server of the working configuration again.
     void reloadCurrentServer();
     // The Station page's listeners.txt setting changed.
@@ -91,6 +93,8 @@ private:
     std::string m_currentServerId;
     QHash<QString, QString> m_editedPasswords;
     QHash<QString, QString> m_editedStreamKeys;
+    // Each server the form has shown, as the form first read it back before the user changed anything.
+    std::vector<ServerProfile> m_shownServers;
 
     QListWidget* m_list = nullptr;
     QBoxLayout* m_buttonRow = nullptr;

@@ -80,7 +80,12 @@ private:
     void openListenerHistory();
     void showListenerHistory(std::vector<ListenerHistoryRow> rows, std::string path);
 
+    // Every page read back, with the values that the pages show otherwise than stored.
+    AppConfig readPages() const;
+
+    const AppConfig m_stored;
     AppConfig m_working;
+    AppConfig m_shown;  // the pages read back before the user did anything
 
     QListWidget* m_navigation = nullptr;
     QStackedWidget* m_stack = nullptr;

@@ -135,7 +135,11 @@ TEST(ServersPage, SampleRatesFollowTheFormat)
     QComboBox* rates = d.combo("serverSampleRate");
     EXPECT_EQ(sampleRateEntries(d), (QList<int>{44100, 48000}));
     EXPECT_EQ(rates->currentData().toInt(), 44100);
-    EXPECT_EQ(onlyServer(d.dialog->editedConfig()).sampleRate, 44100);
+    // Kept as stored until the user picks a rate (the stream plays the nearest one it can).
+    EXPECT_EQ(onlyServer(d.dialog->editedConfig()).sampleRate, 32000);
+    rates->setCurrentIndex(rates->findData(48000));
+    EXPECT_EQ(onlyServer(d.dialog->editedConfig()).sampleRate, 48000);
+    rates->setCurrentIndex(rates->findData(44100));
 
     d.choose("serverFormat", QStringLiteral("opus"));
     EXPECT_EQ(sampleRateEntries(d), (QList<int>{48000}));
@@ -247,9 +251,9 @@ TEST(ServersPage, StoredAddressesLoadAndReadBack)
          "http://radio.example.com:8000/live.mp3", false},
         // A stored https:// address is an encrypted server: accepting must not turn TLS off.
         {"https://radio.example.com:8443/live", false, "radio.example.com", 8443, "/live", true,
-         "http://radio.example.com:8443/live", true},
+         "https://radio.example.com:8443/live", false},
         {"http://radio.example.com:8000/", false, "radio.example.com", 8000, "", false,
-         "http://radio.example.com:8000", false},
+         "http://radio.example.com:8000/", false},
         // Refused by the parser: shown as it stands, for the user to mend.
         {"ftp://radio.example.com/live", false, "ftp://radio.example.com/live", 8000, "", false, nullptr,
          false},
@@ -269,6 +273,11 @@ TEST(ServersPage, StoredAddressesLoadAndReadBack)
             EXPECT_EQ(stored.url, c.storedUrl);
         }
         EXPECT_EQ(stored.useTls, c.storedTls);
+        // Untouched, the address stays as stored; a port the user sets writes the form's address.
+        if (c.host[0] == '\0') continue;
+        d.field<QSpinBox>("serverPort")->setValue(9000);
+        const ServerProfile edited = onlyServer(d.dialog->editedConfig());
+        EXPECT_EQ(edited.url, "http://" + std::string(c.host) + ":9000" + c.mount);
     }
 }
 
@@ -299,10 +308,11 @@ TEST(ServersPage, RtmpTypeForcesAacAndProposesTheServiceBitrate)
     const ServerProfile stored = onlyServer(d.dialog->editedConfig());
     EXPECT_EQ(stored.format, "aac");
     EXPECT_EQ(stored.bitrateKbps, 320);
-    EXPECT_TRUE(stored.username.empty());
+    // The hidden user name stays for a change of type back; an untouched guess is not stored.
+    EXPECT_EQ(stored.username, "source");
     EXPECT_FALSE(stored.variableBitrate);
     EXPECT_FALSE(stored.sendTitles);  // an RTMP server keeps its stored value
-    EXPECT_EQ(stored.statsService, "mixcloud");
+    EXPECT_EQ(stored.statsService, "");
 }
 
 TEST(ServersPage, ServiceThatNeedsVideoAlwaysSendsIt)
@@ -312,7 +322,8 @@ TEST(ServersPage, ServiceThatNeedsVideoAlwaysSendsIt)
     ServersDialog d(oneServer(youTube));
     EXPECT_TRUE(d.box("sendVideo")->isChecked());
     EXPECT_FALSE(d.box("sendVideo")->isEnabled());
-    EXPECT_TRUE(onlyServer(d.dialog->editedConfig()).video.enabled);
+    // Kept as stored while untouched: a stream to a service that needs video sends it anyway.
+    EXPECT_FALSE(onlyServer(d.dialog->editedConfig()).video.enabled);
 
     d.edit("rtmpAddress")->setText(QStringLiteral("rtmp://127.0.0.1/live"));
     EXPECT_TRUE(d.box("sendVideo")->isEnabled());
