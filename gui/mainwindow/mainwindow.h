@@ -46,9 +46,14 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace kestrelux {
+class ICredentialStore;
+}
+
 namespace kestrelux::gui {
 
 class GlobalHotkeys;
+class SettingsDialog;
 class VuMeterWidget;
 struct UpdateCheckResult;
 struct UpdateInfo;
@@ -79,6 +84,8 @@ public:
         QString whatsNewPath;
         // What a restart starts; empty: this program's own file.
         QString restartProgram;
+        // Where the settings dialog's secrets go; empty: the process's credential store.
+        std::optional<std::reference_wrapper<ICredentialStore>> credentials;
     };
 
     explicit MainWindow(QWidget* parent = nullptr, Services services = {});
@@ -153,6 +160,11 @@ private:
     void applyHotkeys();
     void showBalloon(const QString& text, bool warning);
     std::optional<std::string> credential(const std::string& target) const;
+    ICredentialStore& credentials() const;
+    // Stores the secrets of an accepted settings dialog; one line per secret the store refused.
+    QStringList storeSettingsSecrets(const SettingsDialog& dialog, const AppConfig& after);
+    // The box that names them; true: the user goes back to the dialog.
+    bool askBackToSettings(const QStringList& refused);
     QDateTime localNow() const;
     std::vector<AudioDevice> audioDevices() const;
 

@@ -394,7 +394,7 @@ void ServerEditor::connectReactions()
     connect(m_test, &QPushButton::clicked, this, [this, call] { call(m_hooks.testRequested); });
 }
 
-void ServerEditor::load(const ServerProfile* server, const Secrets& secrets)
+void ServerEditor::load(const ServerProfile* server, const Secrets& secrets, const Address* typed)
 {
     const ServerProfile fallback;
     const ServerProfile& profile = server ? *server : fallback;
@@ -482,6 +482,14 @@ void ServerEditor::load(const ServerProfile* server, const Secrets& secrets)
         // The address's own reaction (video controls) runs again in applyServerType.
         const QSignalBlocker block(m_rtmpAddress);
         m_rtmpAddress->setText(profile.protocol == "rtmp" ? fromUtf8(profile.url) : QString());
+        if (typed && profile.protocol != "rtmp") m_rtmpAddress->setText(typed->rtmpAddress);
+    }
+    if (typed && profile.protocol == "rtmp") {
+        m_host->setText(typed->host);
+        m_hostBefore = typed->host;
+        m_port->setValue(typed->port);
+        m_mount->setText(typed->mount);
+        m_user->setText(typed->user);
     }
 
     updateStatsRows();
@@ -546,6 +554,11 @@ void ServerEditor::readInto(ServerProfile& server, const VideoSettings& defaultV
     if (!rtmp) server.sendTitles = m_sendTitles->isChecked();
     server.countsForListenerFile = m_listenerFileChoice;
     if (server.protocol == "shoutcast2") server.sendCover = m_sendCover->isChecked();
+}
+
+ServerEditor::Address ServerEditor::address() const
+{
+    return {m_host->text(), m_port->value(), m_mount->text(), m_user->text(), m_rtmpAddress->text()};
 }
 
 void ServerEditor::prepareNewServer()

@@ -49,11 +49,23 @@ public:
         QString streamKey;  // typed earlier in this dialog
     };
 
+    // The address fields of both kinds as the user left them: the kind the server's type hides is not
+    // stored, but comes back when the user changes the type back.
+    struct Address {
+        QString host;
+        int port = 0;
+        QString mount;
+        QString user;
+        QString rtmpAddress;
+    };
+
     ServerEditor(const QString& twitchClientId, Hooks hooks, QWidget* parent = nullptr);
 
     // Fills the form from the server; without one the form shows a default server and is disabled.
-    // Never opens a per-server dialog and never rewrites the mount.
-    void load(const ServerProfile* server, const Secrets& secrets);
+    // Never opens a per-server dialog and never rewrites the mount. typed: the fields as the user last
+    // left them for this server, for the kind of address its type does not store.
+    void load(const ServerProfile* server, const Secrets& secrets, const Address* typed = nullptr);
+    Address address() const;
     // Writes the form into the server. defaultVideo: what the server's own video starts from when the
     // user gave up the default one here.
     void readInto(ServerProfile& server, const VideoSettings& defaultVideo) const;

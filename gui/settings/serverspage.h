@@ -3,6 +3,7 @@
 #include "config/processingsettings.h"
 #include "config/stationdetails.h"
 #include "config/videosettings.h"
+#include "gui/settings/servereditor.h"
 #include "gui/settings/settingspage.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,6 @@ class QPushButton;
 
 namespace kestrelux::gui {
 
-class ServerEditor;
 
 // The configured servers: a list, the form of the selected one (ServerEditor), adding, duplicating and
 // deleting, the per-server sound and video dialogs and the connection test. It edits the dialog's
@@ -61,6 +61,8 @@ public:
     // Passwords and stream keys typed since the dialog opened, by server id; possibly empty texts.
     const QHash<QString, QString>& editedPasswords() const { return m_editedPasswords; }
     const QHash<QString, QString>& editedStreamKeys() const { return m_editedStreamKeys; }
+    // Duplicated servers: copy id to the id whose stored password and stream key the copy takes.
+    const QHash<QString, QString>& copiedFrom() const { return m_copiedFrom; }
     // The service secrets typed since the dialog opened (trimmed); empty when not edited.
     QString editedTwitchClientSecret() const;
     QString editedYouTubeApiKey() const;
@@ -93,8 +95,16 @@ private:
     std::string m_currentServerId;
     QHash<QString, QString> m_editedPasswords;
     QHash<QString, QString> m_editedStreamKeys;
-    // Each server the form has shown, as the form first read it back before the user changed anything.
-    std::vector<ServerProfile> m_shownServers;
+    QHash<QString, QString> m_copiedFrom;
+    QHash<QString, ServerEditor::Address> m_typedAddresses;  // by server id
+    // Each server the form has shown: as it was then, and as the form read it back before the user
+    // changed anything. A per-server dialog's result counts as stored.
+    struct Shown {
+        ServerProfile stored;
+        ServerProfile form;
+    };
+    Shown* shownServer(const std::string& id);
+    std::vector<Shown> m_shownServers;
 
     QListWidget* m_list = nullptr;
     QBoxLayout* m_buttonRow = nullptr;

@@ -47,6 +47,8 @@ public:
     // Texts typed into a server's password or stream key field, by server id.
     const QHash<QString, QString>& editedPasswords() const;
     const QHash<QString, QString>& editedStreamKeys() const;
+    // Duplicated servers: copy id to the id whose stored secrets the copy takes.
+    const QHash<QString, QString>& duplicatedServers() const;
     // Empty when the field was not edited.
     QString editedTuneInPartnerKey() const;
     QString editedTwitchClientSecret() const;
