@@ -176,7 +176,7 @@ QStringList MainWindow::storeSettingsSecrets(const SettingsDialog& dialog, const
 
 bool MainWindow::askBackToSettings(const QStringList& refused)
 {
-    QMessageBox box(QMessageBox::Warning, tr("Settings"),
+    QMessageBox box(QMessageBox::Warning, tr("Not saved"),
                     tr("These secrets were not saved:\n%1\n\nWithout them the servers cannot log in. Go back to "
                        "the settings to try again?")
                         .arg(refused.join(QLatin1Char('\n'))),
