@@ -2,6 +2,7 @@
 
 #include "gui/settings/pageutils.h"
 #include "gui/settings/processingeditor.h"
+#include "gui/settings/wheelguard.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -29,6 +30,7 @@ ServerSoundDialog::ServerSoundDialog(const QString& serverName, const Processing
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    WheelGuard::guard(this);
 }
 
 ProcessingSettings ServerSoundDialog::settings() const

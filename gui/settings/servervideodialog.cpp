@@ -2,6 +2,7 @@
 
 #include "gui/settings/pageutils.h"
 #include "gui/settings/videoeditor.h"
+#include "gui/settings/wheelguard.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -30,6 +31,7 @@ ServerVideoDialog::ServerVideoDialog(const QString& serverName, const VideoSetti
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    WheelGuard::guard(this);
     resizeToScreen(this, sizeHint());
 }
 

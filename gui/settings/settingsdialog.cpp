@@ -14,6 +14,7 @@
 #include "gui/settings/titlespage.h"
 #include "gui/settings/videoeditor.h"
 #include "gui/settings/videopage.h"
+#include "gui/settings/wheelguard.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -86,6 +87,7 @@ SettingsDialog::SettingsDialog(const AppConfig& config, const QList<DeviceChoice
     layout->addWidget(m_buttons);
 
     resizeToScreen(this, kWantedSize);
+    WheelGuard::guard(m_stack);
     m_servers->fillList();
     m_shown = readPages();
 }
