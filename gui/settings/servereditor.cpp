@@ -125,7 +125,21 @@ void ServerEditor::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // Once the resize has settled: the scroll bar that a taller form brings takes width as well.
-    QTimer::singleShot(0, this, [this] { chooseRowWrapping(); });
+    QTimer::singleShot(0, this, [this] {
+        chooseRowWrapping();
+        fitTestResult();
+    });
+}
+
+void ServerEditor::fitTestResult()
+{
+    const int needed =
+        m_testResult->text().isEmpty() ? 0 : m_testResult->heightForWidth(std::max(1, m_testResult->width()));
+    if (m_testResult->minimumHeight() == needed) return;
+    m_testResult->setMinimumHeight(needed);
+    m_testRow->setMinimumHeight(std::max(m_test->sizeHint().height(), needed));
+    // The new height can bring the page's scroll bar, which narrows the label again.
+    QTimer::singleShot(0, this, [this] { fitTestResult(); });
 }
 
 void ServerEditor::buildMainForm(const QString& twitchClientId)
@@ -633,6 +647,7 @@ void ServerEditor::setTestRunning()
     m_testResult->setStyleSheet(QString());
     m_testResult->setToolTip(QString());
     m_testResult->setText(tr("Testing..."));
+    fitTestResult();
 }
 
 void ServerEditor::showTestResult(const QString& text, const QString& colour, const QString& toolTip)
@@ -641,6 +656,8 @@ void ServerEditor::showTestResult(const QString& text, const QString& colour, co
     m_testResult->setStyleSheet(colour.isEmpty() ? QString() : QStringLiteral("color: %1;").arg(colour));
     m_testResult->setText(text);
     m_testResult->setToolTip(toolTip);
+    fitTestResult();
+    QTimer::singleShot(0, this, [this] { fitTestResult(); });
 }
 
 void ServerEditor::clearTestResult()
@@ -648,6 +665,7 @@ void ServerEditor::clearTestResult()
     m_testResult->clear();
     m_testResult->setStyleSheet(QString());
     m_testResult->setToolTip(QString());
+    fitTestResult();
 }
 
 QString ServerEditor::format() const

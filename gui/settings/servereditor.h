@@ -108,6 +108,9 @@ private:
 
     void applyServerType(bool byUser);
     void chooseRowWrapping();
+    // The result label grows with its wrapped text: the scrolling page does not ask it for the
+    // height that its width needs.
+    void fitTestResult();
     void onFormatChanged();
     void updateBitrateChoices();
     void fillSampleRates(int rate);
