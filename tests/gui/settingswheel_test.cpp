@@ -5,11 +5,17 @@
 #include "gui/settings/servervideodialog.h"
 #include "gui/settings/settingsdialog.h"
 #include "tests/app/appapplicationenvironment.h"
+#include "tests/gui/windowfixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QToolButton>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -109,6 +115,56 @@ TEST(SettingsWheel, PerServerDialogsGuardTheirBoxesToo)
     video.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&video));
     expectWheelScrollsPast(&video, video.findChild<QAbstractButton*>());
+}
+
+}  // namespace
+
+namespace {
+
+// Every combo shows its whole current text and every wrapped label its whole text; the dialog stays
+// within the screen and its scroll area takes what is taller.
+void expectTextsShown(QDialog& dialog, const char* scrollName)
+{
+    QApplication::processEvents();
+    for (auto* combo : dialog.findChildren<QComboBox*>()) {
+        if (!combo->isVisible()) continue;
+        const int text = combo->fontMetrics().horizontalAdvance(combo->currentText());
+        EXPECT_GE(combo->width(), text) << combo->currentText().toStdString();
+    }
+    for (auto* label : dialog.findChildren<QLabel*>()) {
+        if (!label->isVisible() || !label->wordWrap()) continue;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(dialog.height(), screen.height());
+    auto* area = dialog.findChild<QScrollArea*>(scrollName);
+    ASSERT_NE(area, nullptr);
+    if (area->widget()->minimumSizeHint().height() > area->viewport()->height()) {
+        EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    }
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+}
+
+TEST(PerServerDialogs, OpenAtASizeThatShowsTheirTextsAndScrollWhatIsTaller)
+{
+    kestrelux::gui::ServerSoundDialog sound("Night Show", kestrelux::ProcessingSettings{}, nullptr);
+    sound.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sound));
+    expectTextsShown(sound, "soundScroll");
+    qwtest::saveScreenshot(sound, QStringLiteral("sound-for-server.png"));
+    auto* details = sound.findChild<QToolButton*>();
+    ASSERT_NE(details, nullptr);
+    details->click();
+    QTest::qWait(0);
+    EXPECT_GT(sound.height(), sound.findChild<QScrollArea*>("soundScroll")->widget()->sizeHint().height() / 2);
+    expectTextsShown(sound, "soundScroll");
+    qwtest::saveScreenshot(sound, QStringLiteral("sound-for-server-details.png"));
+
+    kestrelux::gui::ServerVideoDialog video("Night Show", kestrelux::VideoSettings{}, 6000, {}, nullptr);
+    video.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&video));
+    expectTextsShown(video, "videoScroll");
+    qwtest::saveScreenshot(video, QStringLiteral("video-for-server.png"));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -88,6 +90,9 @@ TEST(TestResultLabel, LongestFailureTextsAreShownWholeInEnglishAndGerman)
                 QApplication::processEvents();
                 QApplication::processEvents();
                 expectWholeText(label, text);
+                if (auto* area = qobject_cast<QScrollArea*>(dialog.findChild<QStackedWidget*>()->currentWidget()))
+                    area->ensureWidgetVisible(label);
+                QApplication::processEvents();
                 if (shot++ == 0)
                     qwtest::saveScreenshot(dialog, QStringLiteral("test-result-%1-%2.png")
                                                        .arg(QLatin1String(language))
