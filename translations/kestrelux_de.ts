@@ -1382,6 +1382,28 @@
 <context>
     <name>kestrelux::gui::MainWindow</name>
     <message>
+        <source>Not saved</source>
+        <translation>Nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>These secrets were not saved:
+%1
+
+Without them the servers cannot log in. Go back to the settings to try again?</source>
+        <translation>Diese geheimen Angaben wurden nicht gespeichert:
+%1
+
+Ohne sie können sich die Server nicht anmelden. Zurück zu den Einstellungen, um es noch einmal zu versuchen?</translation>
+    </message>
+    <message>
+        <source>Back to the settings</source>
+        <translation>Zurück zu den Einstellungen</translation>
+    </message>
+    <message>
+        <source>Save without them</source>
+        <translation>Ohne sie speichern</translation>
+    </message>
+    <message>
         <source>Quillonwave %1 started.</source>
         <translation>Quillonwave %1 gestartet.</translation>
     </message>
