@@ -518,10 +518,15 @@ public:
         std::mutex mutex;
         std::string bytes;  // guarded
         bool refuseTitles = false;
+        std::atomic<bool> cut{false};  // the connection is lost at the next send
     };
     explicit RecordingSink(std::shared_ptr<Wire> wire) : m_wire(std::move(wire)) {}
     size_t send(const char* data, size_t length) override
     {
+        if (m_wire->cut.load()) {
+            m_state = SinkState::Failed;
+            return 0;
+        }
         std::lock_guard lock(m_wire->mutex);
         m_wire->bytes.append(data, length);
         return length;
@@ -586,6 +591,63 @@ TEST(StreamOutputTitles, TitlesGoInsideTheStreamOnlyForAnOggOpusMountThatRefuses
         std::lock_guard lock(wire->mutex);
         EXPECT_EQ(wire->bytes.find("TITLE=Inside") != std::string::npos, c.inStream);
     }
+}
+
+// After a reconnect the encoder starts afresh: its first head already names the title, and the
+// stream does not begin a second logical stream just for it.
+TEST(StreamOutputTitles, AStreamThatCarriesItsTitlesStartsWithTheTitleAfterAReconnect)
+{
+    auto wire = std::make_shared<RecordingSink::Wire>();
+    wire->refuseTitles = true;
+    auto clock = std::make_shared<qwtest::ManualClock>();
+    StreamOutput::Options options;
+    options.clock = [clock] { return clock->now(); };
+    options.makeSink = [wire](int) { return std::make_unique<RecordingSink>(wire); };
+    options.fetchListeners = noListenerCount;
+    StreamOutput::Config config;
+    config.format = kFormatOpus;
+    config.encoder.sampleRate = kSampleRate;
+    config.encoder.channels = 2;
+    config.sink.address.host = "127.0.0.1";
+    qwtest::StatusRecorder recorder;
+    StreamOutput output("radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); }, options);
+    const StreamMetadata title{"Quillon", "Kept", "", "", ""};
+    ASSERT_TRUE(output.start(config, 4000ms, &title));
+    ASSERT_TRUE(recorder.waitFor([](const auto& reports) {
+        return std::any_of(reports.begin(), reports.end(),
+                           [](const auto& r) { return r.text == "Titles go along with the stream."; });
+    }));
+    const std::vector<float> block = toneBlock();
+    for (int i = 0; i < 5; ++i) output.pushAudio(block.data(), block.data(), kBlockFrames, false);
+
+    wire->cut.store(true);
+    ASSERT_TRUE(eventually([&] {
+        output.pushAudio(block.data(), block.data(), kBlockFrames, false);
+        return recorder.waitForStatus("radio", StreamStatus::Reconnecting, 1, 5ms);
+    }));
+    {
+        std::lock_guard lock(wire->mutex);
+        wire->bytes.clear();
+    }
+    wire->cut.store(false);
+    clock->run(100ms);  // the reconnect wait passes within milliseconds
+    ASSERT_TRUE(recorder.waitForStatus("radio", StreamStatus::Streaming, 2));
+    clock->pause();
+    for (int i = 0; i < 20; ++i) output.pushAudio(block.data(), block.data(), kBlockFrames, false);
+    output.stop();
+
+    std::lock_guard lock(wire->mutex);
+    std::vector<kestrelux::testing::OggPage> pages;
+    ASSERT_TRUE(kestrelux::testing::parseOgg(wire->bytes, pages));
+    ASSERT_GE(pages.size(), 3u);
+    EXPECT_NE(pages[1].packets.at(0).find("TITLE=Kept"), std::string::npos);
+    EXPECT_EQ(std::count_if(pages.begin(), pages.end(), [](const auto& page) { return (page.flags & 0x02) != 0; }),
+              1)
+        << "one logical stream";
+    const auto texts = recorder.reports();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const auto& r) { return r.text == "Titles go along with the stream."; }),
+              1);
 }
 
 TEST(StreamOutputTitles, ATitleWaitsAsLongAsTheQueueTakesAtTheStreamsRateAndANewerOneReplacesIt)
