@@ -631,7 +631,10 @@ TEST(StreamOutputTitles, AStreamThatCarriesItsTitlesStartsWithTheTitleAfterAReco
     }
     wire->cut.store(false);
     clock->run(100ms);  // the reconnect wait passes within milliseconds
-    ASSERT_TRUE(recorder.waitForStatus("radio", StreamStatus::Streaming, 2));
+    ASSERT_TRUE(recorder.waitFor([](const auto& reports) {
+        return std::count_if(reports.begin(), reports.end(),
+                             [](const auto& r) { return r.text == "Connected to Recording"; }) == 2;
+    }));
     clock->pause();
     for (int i = 0; i < 20; ++i) output.pushAudio(block.data(), block.data(), kBlockFrames, false);
     output.stop();
