@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -117,6 +118,16 @@ ServerEditor::ServerEditor(const QString& twitchClientId, Hooks hooks, QWidget* 
     }
     m_sampleRate->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
+    // The form answers a wrong height for its width once rows of another server type were shown,
+    // and lays its rows over each other: its two wrapped labels take their height from
+    // fitTestResult instead, so that the form has no height for width at all.
+    for (QLabel* label : {m_tlsHint, m_testResult}) {
+        QSizePolicy policy = label->sizePolicy();
+        policy.setHeightForWidth(false);
+        label->setSizePolicy(policy);
+        label->installEventFilter(this);
+    }
+
     connectReactions();
     updateStatsRows();
 }
@@ -131,8 +142,19 @@ void ServerEditor::resizeEvent(QResizeEvent* event)
     });
 }
 
+bool ServerEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && (watched == m_tlsHint || watched == m_testResult))
+        QTimer::singleShot(0, this, [this] { fitTestResult(); });
+    return QWidget::eventFilter(watched, event);
+}
+
 void ServerEditor::fitTestResult()
 {
+    if (m_tlsHint->isVisible()) {
+        const int hint = m_tlsHint->heightForWidth(m_tlsHint->width());
+        if (hint > 0 && m_tlsHint->minimumHeight() != hint) m_tlsHint->setMinimumHeight(hint);
+    }
     const int needed =
         m_testResult->text().isEmpty() ? 0 : m_testResult->heightForWidth(std::max(1, m_testResult->width()));
     if (m_testResult->minimumHeight() == needed) return;

@@ -100,6 +100,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMainForm(const QString& twitchClientId);
@@ -108,8 +109,8 @@ private:
 
     void applyServerType(bool byUser);
     void chooseRowWrapping();
-    // The result label grows with its wrapped text: the scrolling page does not ask it for the
-    // height that its width needs.
+    // The wrapped labels of the form (the encryption hint and the test result) take the height their
+    // width needs; the form does not ask them for it.
     void fitTestResult();
     void onFormatChanged();
     void updateBitrateChoices();

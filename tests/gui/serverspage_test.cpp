@@ -5,8 +5,10 @@
 #include "gui/settings/serversecrets.h"
 #include "gui/settings/settingsdialog.h"
 #include "tests/gui/serverspagefixture.h"
+#include "tests/gui/windowfixture.h"
 
 #include <QClipboard>
+#include <QFormLayout>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -421,6 +423,7 @@ TEST(ServersPage, DuplicateCopiesTheFormAndTheTypedPassword)
 QMap<QString, QString> formOf(const ServersDialog& d)
 {
     d.openMoreOptions();
+    QTest::qWait(0);  // laid out
     QMap<QString, QString> form;
     for (const char* row : {"serverHost", "serverPort", "serverMount", "serverUser", "serverPassword",
                             "serverTls", "rtmpAddress", "streamKey", "serverFormat", "serverBitrate",
@@ -434,8 +437,19 @@ QMap<QString, QString> formOf(const ServersDialog& d)
         if (auto* box = qobject_cast<QCheckBox*>(field)) value += box->isChecked() ? u" on" : u" off";
         if (!qobject_cast<QComboBox*>(field))
             if (auto* combo = field->findChild<QComboBox*>()) value += u' ' + combo->currentText();
+        if (field->isVisible() && field->height() < field->minimumSizeHint().height())
+            value += QStringLiteral(" squeezed");
         form.insert(QString::fromLatin1(row), value);
     }
+    // No row lies over another: every label and field shown in the editor apart from the others.
+    QList<QWidget*> laidOut;
+    for (auto* layout : d.editor()->findChildren<QFormLayout*>())
+        for (int i = 0; i < layout->count(); ++i)
+            if (QWidget* widget = layout->itemAt(i)->widget(); widget && widget->isVisible()) laidOut.append(widget);
+    for (QWidget* a : laidOut)
+        for (QWidget* b : laidOut)
+            if (a != b && a->parentWidget() == b->parentWidget() && a->geometry().intersects(b->geometry()))
+                form.insert(QStringLiteral("overlap"), a->objectName() + u'/' + b->objectName());
     return form;
 }
 
@@ -468,13 +482,17 @@ TEST(ServersPage, DuplicateAfterAnotherTypeIsACompleteCopyWithItsSecrets)
             if (other == original) continue;
             SCOPED_TRACE(config.servers[original].protocol + " after " + config.servers[other].protocol);
             ServersDialog d(config);
+            //d.dialog->resize(d.dialog->minimumSize());
             d.list()->setCurrentRow(original);
             const QMap<QString, QString> shown = formOf(d);
             d.list()->setCurrentRow(other);
             d.list()->setCurrentRow(original);
+            EXPECT_EQ(formOf(d), shown);  // rows of another type were shown in between
             d.field<QPushButton>("duplicateServer")->click();
             ASSERT_EQ(d.list()->currentRow(), 4);
             EXPECT_EQ(formOf(d), shown);
+            if (original == 0 && other == 3)
+                qwtest::saveScreenshot(*d.dialog, QStringLiteral("duplicate-icecast-after-rtmp.png"));
 
             const AppConfig edited = d.dialog->editedConfig();
             ASSERT_EQ(edited.servers.size(), 5u);
