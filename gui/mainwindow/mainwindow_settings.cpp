@@ -176,11 +176,12 @@ QStringList MainWindow::storeSettingsSecrets(const SettingsDialog& dialog, const
 
 bool MainWindow::askBackToSettings(const QStringList& refused)
 {
-    QMessageBox box(QMessageBox::Warning, tr("Not saved"),
-                    tr("These secrets were not saved:\n%1\n\nWithout them the servers cannot log in. Go back to "
-                       "the settings to try again?")
-                        .arg(refused.join(QLatin1Char('\n'))),
-                    QMessageBox::NoButton, this);
+    QMessageBox box(
+        QMessageBox::Warning, tr("Not saved"),
+        tr("These secrets were not saved:\n%1\n\nWithout them the servers cannot log in. Go back to "
+           "the settings to try again?")
+            .arg(refused.join(QLatin1Char('\n'))),
+        QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("secretsNotSaved"));
     QPushButton* back = box.addButton(tr("Back to the settings"), QMessageBox::AcceptRole);
     box.addButton(tr("Save without them"), QMessageBox::RejectRole);

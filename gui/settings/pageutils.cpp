@@ -2,8 +2,8 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>

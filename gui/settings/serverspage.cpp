@@ -268,7 +268,8 @@ void ServersPage::onDuplicateServer()
     // A complete copy: what was typed for the original, and else what is stored for it.
     const QString original = fromUtf8(m_currentServerId);
     const QString copyId = fromUtf8(id);
-    if (m_editedPasswords.contains(original)) m_editedPasswords.insert(copyId, m_editedPasswords.value(original));
+    if (m_editedPasswords.contains(original))
+        m_editedPasswords.insert(copyId, m_editedPasswords.value(original));
     if (m_editedStreamKeys.contains(original))
         m_editedStreamKeys.insert(copyId, m_editedStreamKeys.value(original));
     m_copiedFrom.insert(copyId, m_copiedFrom.value(original, original));
@@ -341,7 +342,8 @@ void ServersPage::editServerVideo()
         still->video = dialog.settings();
         still->video.enabled = m_editor->sendVideoChecked() || preset.needsVideo;
         still->useDefaultVideo = false;
-        if (Shown* shown = shownServer(m_currentServerId)) shown->stored.video = shown->form.video = still->video;
+        if (Shown* shown = shownServer(m_currentServerId))
+            shown->stored.video = shown->form.video = still->video;
         m_editor->giveUpDefaultVideo();
     } else if (still->useDefaultVideo) {
         m_editor->restoreDefaultVideo();

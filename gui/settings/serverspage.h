@@ -21,7 +21,6 @@ class QPushButton;
 
 namespace kestrelux::gui {
 
-
 // The configured servers: a list, the form of the selected one (ServerEditor), adding, duplicating and
 // deleting, the per-server sound and video dialogs and the connection test. It edits the dialog's
 // working configuration in place and keeps typed secrets by server id until the caller stores them.

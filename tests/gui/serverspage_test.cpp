@@ -425,13 +425,14 @@ QMap<QString, QString> formOf(const ServersDialog& d)
     d.openMoreOptions();
     QTest::qWait(0);  // laid out
     QMap<QString, QString> form;
-    for (const char* row : {"serverHost", "serverPort", "serverMount", "serverUser", "serverPassword",
-                            "serverTls", "rtmpAddress", "streamKey", "serverFormat", "serverBitrate",
-                            "serverSampleRate", "streamId", "sendVideo", "sendTitles", "sendCover",
-                            "statsService", "serverGenre"}) {
+    for (const char* row :
+         {"serverHost", "serverPort", "serverMount", "serverUser", "serverPassword", "serverTls",
+          "rtmpAddress", "streamKey", "serverFormat", "serverBitrate", "serverSampleRate", "streamId",
+          "sendVideo", "sendTitles", "sendCover", "statsService", "serverGenre"}) {
         QWidget* field = d.field<QWidget>(row);
         QString value = d.shown(row) ? QStringLiteral("shown") : QStringLiteral("hidden");
-        if (auto* edit = qobject_cast<QLineEdit*>(field)) value += u' ' + edit->text() + u' ' + edit->placeholderText();
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            value += u' ' + edit->text() + u' ' + edit->placeholderText();
         if (auto* spin = qobject_cast<QSpinBox*>(field)) value += u' ' + QString::number(spin->value());
         if (auto* combo = qobject_cast<QComboBox*>(field)) value += u' ' + combo->currentText();
         if (auto* box = qobject_cast<QCheckBox*>(field)) value += box->isChecked() ? u" on" : u" off";
@@ -445,7 +446,8 @@ QMap<QString, QString> formOf(const ServersDialog& d)
     QList<QWidget*> laidOut;
     for (auto* layout : d.editor()->findChildren<QFormLayout*>())
         for (int i = 0; i < layout->count(); ++i)
-            if (QWidget* widget = layout->itemAt(i)->widget(); widget && widget->isVisible()) laidOut.append(widget);
+            if (QWidget* widget = layout->itemAt(i)->widget(); widget && widget->isVisible())
+                laidOut.append(widget);
     for (QWidget* a : laidOut)
         for (QWidget* b : laidOut)
             if (a != b && a->parentWidget() == b->parentWidget() && a->geometry().intersects(b->geometry()))
@@ -474,7 +476,8 @@ TEST(ServersPage, DuplicateAfterAnotherTypeIsACompleteCopyWithItsSecrets)
     std::string error;
     for (const ServerProfile& server : config.servers) {
         ASSERT_TRUE(kestrelux::writeCredential(kestrelux::passwordTarget(server), "pw-" + server.id, error));
-        ASSERT_TRUE(kestrelux::writeCredential(kestrelux::streamKeyTarget(server), "key-" + server.id, error));
+        ASSERT_TRUE(
+            kestrelux::writeCredential(kestrelux::streamKeyTarget(server), "key-" + server.id, error));
     }
 
     for (int original = 0; original < 4; ++original) {
@@ -482,7 +485,7 @@ TEST(ServersPage, DuplicateAfterAnotherTypeIsACompleteCopyWithItsSecrets)
             if (other == original) continue;
             SCOPED_TRACE(config.servers[original].protocol + " after " + config.servers[other].protocol);
             ServersDialog d(config);
-            //d.dialog->resize(d.dialog->minimumSize());
+            // d.dialog->resize(d.dialog->minimumSize());
             d.list()->setCurrentRow(original);
             const QMap<QString, QString> shown = formOf(d);
             d.list()->setCurrentRow(other);
@@ -504,10 +507,9 @@ TEST(ServersPage, DuplicateAfterAnotherTypeIsACompleteCopyWithItsSecrets)
             EXPECT_TRUE(copy == expected);
 
             // The copy's secrets go under its own id when the result is stored.
-            EXPECT_TRUE(kestrelux::gui::storeServerSecrets(kestrelux::credentialStore(), edited,
-                                                           d.dialog->editedPasswords(),
-                                                           d.dialog->editedStreamKeys(),
-                                                           d.dialog->duplicatedServers())
+            EXPECT_TRUE(kestrelux::gui::storeServerSecrets(
+                            kestrelux::credentialStore(), edited, d.dialog->editedPasswords(),
+                            d.dialog->editedStreamKeys(), d.dialog->duplicatedServers())
                             .isEmpty());
             EXPECT_EQ(kestrelux::readCredential(kestrelux::passwordTarget(edited.servers[4])).value_or(""),
                       "pw-" + expected.id);

@@ -77,7 +77,8 @@ RoundTripCase imported(const char* file)
     return {std::string("import ") + file, [file](qwtest::WindowSetup& setup) {
                 QFile data(QStringLiteral(QW_IMPORT_FIXTURES "/") + QString::fromUtf8(file));
                 ASSERT_TRUE(data.open(QIODevice::ReadOnly)) << file;
-                const kestrelux::SettingsImport::Result result = kestrelux::SettingsImport::read(data.readAll());
+                const kestrelux::SettingsImport::Result result =
+                    kestrelux::SettingsImport::read(data.readAll());
                 ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
                 ASSERT_FALSE(result.servers.empty()) << file;
                 if (result.recording) setup.config.recording = *result.recording;
@@ -87,7 +88,8 @@ RoundTripCase imported(const char* file)
                     ServerProfile profile = found.profile;
                     if (!setup.config.addServer(std::move(profile))) FAIL() << "no id";
                     const ServerProfile& added = setup.config.servers.back();
-                    if (!found.password.empty()) setup.secrets[kestrelux::passwordTarget(added)] = found.password;
+                    if (!found.password.empty())
+                        setup.secrets[kestrelux::passwordTarget(added)] = found.password;
                     if (!found.streamKey.empty())
                         setup.secrets[kestrelux::streamKeyTarget(added)] = found.streamKey;
                 }
@@ -109,7 +111,8 @@ std::vector<RoundTripCase> roundTripCases()
 
     cases.push_back({"every server type, no active server", [](qwtest::WindowSetup& setup) {
                          addServer(setup, server("a1", "icecast2", "http://radio.example.com/live"));
-                         ServerProfile tls = server("a2", "icecast2", "https://secure.example.com:8443/hi.ogg");
+                         ServerProfile tls =
+                             server("a2", "icecast2", "https://secure.example.com:8443/hi.ogg");
                          tls.format = "vorbis";
                          addServer(setup, tls);
                          ServerProfile plainTls = server("a3", "icecast2", "https://secure.example.com/x");
@@ -131,7 +134,8 @@ std::vector<RoundTripCase> roundTripCases()
                          setup.config.twitchClientId = "client";
                      }});
     cases.push_back({"an address the form cannot split", [](qwtest::WindowSetup& setup) {
-                         addServer(setup, server("b1", "icecast2", "http://radio.example.com:99999/live.mp3"));
+                         addServer(setup,
+                                   server("b1", "icecast2", "http://radio.example.com:99999/live.mp3"));
                          addServer(setup, server("b2", "shoutcast", "radio.example.com"));
                          setup.config.activeServerId = "b1";
                      }});
@@ -142,7 +146,8 @@ std::vector<RoundTripCase> roundTripCases()
                          rtmp.statsService = "peertube";
                          rtmp.statsName = "someone";
                          addServer(setup, rtmp, {}, "key-of-c1");
-                         ServerProfile odd = server("c2", "icecast", "http://user:pw@Radio.Example.com:8000/a");
+                         ServerProfile odd =
+                             server("c2", "icecast", "http://user:pw@Radio.Example.com:8000/a");
                          odd.format = "flac";
                          odd.bitrateKbps = 500;
                          odd.shoutcastStreamId = 0;

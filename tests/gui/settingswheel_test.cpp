@@ -14,13 +14,13 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
-#include <QToolButton>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -55,7 +55,8 @@ int expectWheelScrollsPast(QWidget* root, QWidget* focusElsewhere)
         focusElsewhere->setFocus();
         QScrollBar* bar = nullptr;
         for (QWidget* above = box->parentWidget(); above && !bar; above = above->parentWidget())
-            if (auto* area = qobject_cast<QAbstractScrollArea*>(above); area && area->verticalScrollBar()->isVisible())
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(above);
+                area && area->verticalScrollBar()->isVisible())
                 bar = area->verticalScrollBar();
         if (bar) bar->setValue(bar->maximum() / 2);
         const int position = bar ? bar->value() : 0;
@@ -156,7 +157,8 @@ TEST(PerServerDialogs, OpenAtASizeThatShowsTheirTextsAndScrollWhatIsTaller)
     ASSERT_NE(details, nullptr);
     details->click();
     QTest::qWait(0);
-    EXPECT_GT(sound.height(), sound.findChild<QScrollArea*>("soundScroll")->widget()->sizeHint().height() / 2);
+    EXPECT_GT(sound.height(),
+              sound.findChild<QScrollArea*>("soundScroll")->widget()->sizeHint().height() / 2);
     expectTextsShown(sound, "soundScroll");
     qwtest::saveScreenshot(sound, QStringLiteral("sound-for-server-details.png"));
 

@@ -35,11 +35,13 @@ QStringList failureTexts()
             plan.sink.streamId = 1;
             kestrelux::gui::ConnectionTestResult result;
             result.kind = static_cast<SinkFailureKind>(kind);
-            result.error = kestrelux::Message("The server answered: %1", {std::string("HTTP/1.0 401 Unauthorized")});
+            result.error =
+                kestrelux::Message("The server answered: %1", {std::string("HTTP/1.0 401 Unauthorized")});
             texts.append(kestrelux::gui::describeConnectionTest(plan, result).text);
         }
     }
-    std::sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    std::sort(texts.begin(), texts.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
     texts.erase(texts.begin() + 4, texts.end());
     return texts;
 }
@@ -48,13 +50,16 @@ void expectWholeText(QLabel* label, const QString& text)
 {
     SCOPED_TRACE(text.toStdString());
     const int wrapped =
-        label->fontMetrics().boundingRect(QRect(0, 0, label->contentsRect().width(), 100000), Qt::TextWordWrap, text).height();
+        label->fontMetrics()
+            .boundingRect(QRect(0, 0, label->contentsRect().width(), 100000), Qt::TextWordWrap, text)
+            .height();
     EXPECT_GE(label->contentsRect().height(), wrapped) << "width " << label->width();
     EXPECT_GE(label->heightForWidth(label->width()), wrapped);
     EXPECT_GE(label->sizeHint().height(), label->fontMetrics().height());
     // Nothing below the label lies over it.
     QWidget* row = label->parentWidget();
-    for (QWidget* sibling : row->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QWidget* sibling :
+         row->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (sibling == row || !sibling->isVisible()) continue;
         EXPECT_FALSE(sibling->geometry().intersects(row->geometry())) << sibling->objectName().toStdString();
     }
@@ -65,8 +70,8 @@ TEST(TestResultLabel, LongestFailureTextsAreShownWholeInEnglishAndGerman)
     for (const char* language : {"en", "de"}) {
         SCOPED_TRACE(language);
         // English is the program's own text: there is no translation file to install.
-        const bool installed =
-            kestrelux::gui::installTranslations(QString::fromLatin1(language), QStringLiteral(QW_TRANSLATIONS_DIR));
+        const bool installed = kestrelux::gui::installTranslations(QString::fromLatin1(language),
+                                                                   QStringLiteral(QW_TRANSLATIONS_DIR));
         if (QLatin1String(language) == QLatin1String("de")) {
             ASSERT_TRUE(installed);
         }
@@ -90,7 +95,8 @@ TEST(TestResultLabel, LongestFailureTextsAreShownWholeInEnglishAndGerman)
                 QApplication::processEvents();
                 QApplication::processEvents();
                 expectWholeText(label, text);
-                if (auto* area = qobject_cast<QScrollArea*>(dialog.findChild<QStackedWidget*>()->currentWidget()))
+                if (auto* area =
+                        qobject_cast<QScrollArea*>(dialog.findChild<QStackedWidget*>()->currentWidget()))
                     area->ensureWidgetVisible(label);
                 QApplication::processEvents();
                 if (shot++ == 0)
