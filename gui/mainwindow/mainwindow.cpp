@@ -8,6 +8,7 @@
 #include "engine/textformat.h"
 #include "engine/videostreamer.h"
 #include "gui/mainwindow/gripsplitter.h"
+#include "gui/mainwindow/logview.h"
 #include "gui/mainwindow/vumeterwidget.h"
 #include "metadata/listenerhistory.h"
 
@@ -257,8 +258,7 @@ void MainWindow::buildCentralWidget()
     recordingLine->hide();
     lowerLayout->addWidget(recordingLine);
 
-    logView = new QPlainTextEdit(lower);
-    logView->setReadOnly(true);
+    logView = new LogView(lower);
     logView->setMaximumBlockCount(5000);
     logView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     logView->setAccessibleName(tr("Log"));

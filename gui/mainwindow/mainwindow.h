@@ -49,6 +49,7 @@ class QTreeWidgetItem;
 namespace kestrelux::gui {
 
 class GlobalHotkeys;
+class LogView;
 class VuMeterWidget;
 struct UpdateCheckResult;
 struct UpdateInfo;
@@ -203,7 +204,7 @@ private:
     QLineEdit* titleEdit = nullptr;
     QLabel* nowPlayingLabel = nullptr;
     QLabel* recordingLine = nullptr;
-    QPlainTextEdit* logView = nullptr;
+    LogView* logView = nullptr;
     QLabel* statusLabel = nullptr;
     QLabel* updateLinkLabel = nullptr;
     QLabel* versionLabel = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/debuglog.h"
 #include "engine/streamsession.h"
 #include "engine/textformat.h"
+#include "gui/mainwindow/logview.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -26,7 +27,7 @@ namespace kestrelux::gui {
 void MainWindow::log(std::function<QString()> text)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
-    logView->appendPlainText(localNow().time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") +
+    logView->appendLine(localNow().time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") +
                              text());
     if (!DebugLog::isEnabled()) return;
     const UntranslatedScope english;
