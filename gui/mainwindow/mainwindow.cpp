@@ -105,9 +105,7 @@ MainWindow::MainWindow(QWidget* parent, Services injected)
     const QString debugFolder = QFileInfo(QString::fromStdString(DebugLog::path())).absolutePath();
     QFile::remove(debugFolder + QStringLiteral("/quillonwave-rtmp-debug.log"));
 
-    if (DebugLog::isEnabled()) {
-        log([] { return tr("Debug log: %1").arg(nativePath(QString::fromStdString(DebugLog::path()))); });
-    }
+    if (DebugLog::isEnabled()) logDebugLogPlace(false);
     if (migratedFromLegacy) log([] { return tr("Your Kestrelux settings were taken over."); });
     if (config.servers.empty()) log([] { return tr("No server yet. Click Connect to add your first one."); });
 }

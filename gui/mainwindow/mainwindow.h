@@ -153,6 +153,8 @@ private:
     void startTimers();
     void applyHotkeys();
     void showBalloon(const QString& text, bool warning);
+    // Names the debug log's file once it is really written there, else why it is not.
+    void logDebugLogPlace(bool switchedOn);
     std::optional<std::string> credential(const std::string& target) const;
     QDateTime localNow() const;
     std::vector<AudioDevice> audioDevices() const;

@@ -10,6 +10,7 @@
 #include "gui/mainwindow/logview.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -32,6 +33,20 @@ void MainWindow::log(std::function<QString()> text)
     if (!DebugLog::isEnabled()) return;
     const UntranslatedScope english;
     DebugLog::write("LOG", text().toStdString());
+}
+
+void MainWindow::logDebugLogPlace(bool switchedOn)
+{
+    Message why;
+    if (!DebugLog::open(why)) {
+        log([why] { return tr("The debug log could not be opened: %1").arg(translateMessage(why)); });
+        return;
+    }
+    const QString path = QDir::toNativeSeparators(QString::fromStdString(DebugLog::path()));
+    if (switchedOn)
+        log([path] { return tr("Debug log on: %1").arg(path); });
+    else
+        log([path] { return tr("Debug log: %1").arg(path); });
 }
 
 QString MainWindow::serverName(const QString& id) const
