@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QSessionManager>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -96,6 +97,14 @@ MainWindow::MainWindow(QWidget* parent, Services injected)
 
     startTimers();
     applyHotkeys();
+
+    // The desktop session's end: Qt commits data first, then ends the program with a Quit event.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+        config.windowGeometry = saveGeometry().toBase64().toStdString();
+        config.splitterState = splitter->saveState().toBase64().toStdString();
+        saveConfig();
+    });
+    qApp->installEventFilter(this);
 
     log([] { return tr("Quillonwave %1 started.").arg(QString::fromLatin1(kVersion)); });
     log([this] { return tr("Settings file: %1").arg(nativePath(settingsPath)); });
@@ -458,15 +467,17 @@ void MainWindow::updateTrayState()
     tray->setToolTip(tip);
 }
 
-void MainWindow::saveConfig()
+bool MainWindow::saveConfig(QString* failure)
 {
     if (keepBrokenSettings) {
         log([] { return tr("Settings not saved: the existing settings file could not be read."); });
-        return;
+        return true;
     }
     QString error;
-    if (!ConfigStore::save(settingsPath, config, error))
-        log([error] { return tr("Settings not saved: %1").arg(error); });
+    if (ConfigStore::save(settingsPath, config, error)) return true;
+    log([error] { return tr("Settings not saved: %1").arg(error); });
+    if (failure) *failure = error;
+    return false;
 }
 
 void MainWindow::changeEvent(QEvent* event)
