@@ -4,10 +4,10 @@
 #include <QImageReader>
 
 #include <cerrno>
-#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kestrelux::gui {
 

@@ -21,8 +21,6 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(QW_RUNNING_VERSION));
 
     installCrashHandler(crashDumpFolder());
-    // From here a logout, a shutdown or Ctrl+C ends the program through the window's own shutdown.
-    QuitSignals quitSignals;
 
     const QStringList arguments = app.arguments().mid(1);
     SingleInstance instance;
@@ -39,6 +37,9 @@ int main(int argc, char** argv)
     std::unique_ptr<QWidget> window = gui::makeMainWindow();
     QObject::connect(&instance, &SingleInstance::showRequested, window.get(),
                      [&window] { gui::bringToFront(*window); });
+    // From here a logout, a shutdown or Ctrl+C ends the program through the window's own shutdown; before,
+    // there is nothing to lose.
+    QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::received, window.get(),
                      [&window](int signal) { gui::exitOnSignal(*window, QuitSignals::name(signal)); });
     if (!arguments.contains(QLatin1String("--autostart")) || !QSystemTrayIcon::isSystemTrayAvailable())

@@ -28,8 +28,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QSessionManager>
 #include <QPushButton>
+#include <QSessionManager>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>

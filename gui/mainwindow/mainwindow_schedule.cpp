@@ -1,5 +1,6 @@
 // The weekly schedule and closing: the schedule acts only by switching the buttons as a click would;
-// closing asks before it ends a broadcast or a recording and then stops everything in order.
+// closing asks before it ends a broadcast or a recording and then stops everything in order. When the
+// system ends the program (a signal, the desktop session's end) the same shutdown runs without asking.
 #include "gui/mainwindow/mainwindow.h"
 
 #include "config/schedulestate.h"
@@ -8,13 +9,13 @@
 #include "metadata/listenerhistory.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QTimer>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace kestrelux::gui {
 
@@ -100,7 +101,9 @@ void MainWindow::saveConfigAtExit()
 
 void MainWindow::exitOnSignal(const QString& signalName)
 {
-    log([signalName] { return tr("%1 received: Quillonwave stops and saves as on File > Exit.").arg(signalName); });
+    log([signalName] {
+        return tr("%1 received: Quillonwave stops and saves as on File > Exit.").arg(signalName);
+    });
     exitUnattended();
 }
 

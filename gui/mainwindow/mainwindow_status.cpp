@@ -29,7 +29,7 @@ void MainWindow::log(std::function<QString()> text)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     logView->appendLine(localNow().time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") +
-                             text());
+                        text());
     if (!DebugLog::isEnabled()) return;
     const UntranslatedScope english;
     DebugLog::write("LOG", text().toStdString());

@@ -30,7 +30,8 @@ CoverPair writeCovers(const qwtest::TempDir& dir, const std::string& paletteName
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, y < 60 ? (x / 2) % 2 : ((x / 3 + y / 3) % 2));
-    const CoverPair covers{QString::fromStdString(dir.file(paletteName)), QString::fromStdString(dir.file(rgbName))};
+    const CoverPair covers{QString::fromStdString(dir.file(paletteName)),
+                           QString::fromStdString(dir.file(rgbName))};
     EXPECT_TRUE(picture.save(covers.palette, "PNG"));
     EXPECT_TRUE(picture.convertToFormat(QImage::Format_RGB888).save(covers.trueColour, "PNG"));
     // IHDR: bit depth 1, colour type 3 (palette); and 8 bits of colour type 2 (RGB).
@@ -85,7 +86,8 @@ TEST(CoverPictures, AOneBitPaletteCoverShowsInTheThumbnailAsItsTrueColourTwin)
     auto window = setup.open();
     // Titles are taken while something records or streams.
     qwtest::recordButton(window.get())->click();
-    ASSERT_TRUE(qwtest::recordButton(window.get())->isChecked()) << qwtest::logText(window.get()).toStdString();
+    ASSERT_TRUE(qwtest::recordButton(window.get())->isChecked())
+        << qwtest::logText(window.get()).toStdString();
 
     QLabel* cover = nullptr;
     for (auto* label : window->findChildren<QLabel*>())

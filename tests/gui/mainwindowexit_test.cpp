@@ -112,11 +112,11 @@ TEST_F(WindowExit, TheSystemEndingTheProgramRunsTheShutdownWithoutWaitingForAnAn
         How how;
         const char* logLine;
     };
-    for (const Case c : {Case{How::Signal, "SIGTERM received: Quillonwave stops and saves as on File > Exit."},
-                         Case{How::SessionEnd,
-                              "The desktop session ends: Quillonwave stops and saves as on File > Exit."},
-                         Case{How::SignalDuringTheQuestion,
-                              "SIGINT received: Quillonwave stops and saves as on File > Exit."}}) {
+    for (const Case c :
+         {Case{How::Signal, "SIGTERM received: Quillonwave stops and saves as on File > Exit."},
+          Case{How::SessionEnd, "The desktop session ends: Quillonwave stops and saves as on File > Exit."},
+          Case{How::SignalDuringTheQuestion,
+               "SIGINT received: Quillonwave stops and saves as on File > Exit."}}) {
         SCOPED_TRACE(c.logLine);
         auto window = openRecording();
         ASSERT_TRUE(window->streamSession().isRecording());
@@ -163,7 +163,8 @@ TEST_F(WindowExit, ASaveThatFailsWhileTheSystemEndsTheProgramIsLoggedWithoutABox
     ASSERT_TRUE(qwtest::processUntil([&] { return !window->isVisible(); }));
     EXPECT_EQ(none.answered(), 0u);
     EXPECT_FALSE(window->streamSession().isRecording());
-    EXPECT_TRUE(qwtest::logHas(window.get(), "Settings not saved: ")) << qwtest::logText(window.get()).toStdString();
+    EXPECT_TRUE(qwtest::logHas(window.get(), "Settings not saved: "))
+        << qwtest::logText(window.get()).toStdString();
     EXPECT_EQ(qwtest::readFile(m_listeners.file("listeners.txt")), "0\r\n");
 }
 

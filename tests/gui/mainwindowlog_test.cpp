@@ -86,7 +86,8 @@ TEST_F(WindowLog, ShowsTheNewestLineAfterALongWrappedLine)
     // A line that wraps to a few rows, one taller than the view, and a path without blanks; each in the
     // window as it opens and after the user made it as small as it goes.
     const QString longLines[] = {words.mid(0, 30).join(u' '), words.join(u' '),
-                                 QStringLiteral("/srv/recordings/") + QString(600, u'x') + QStringLiteral(".flac")};
+                                 QStringLiteral("/srv/recordings/") + QString(600, u'x') +
+                                     QStringLiteral(".flac")};
     for (const QString& text : longLines) {
         for (const QSize size : {QSize(500, 500), QSize(440, 400)}) {
             m_window->resize(500, 500);
@@ -114,7 +115,8 @@ TEST_F(WindowLog, ShowsTheNewestLineWhenTheRecordingLineComesAndGoes)
     qwtest::recordButton(m_window.get())->click();
     QLabel* line = recordingLine(m_window.get());
     ASSERT_TRUE(line);
-    ASSERT_TRUE(qwtest::processUntil([&] { return line->isVisible(); })) << qwtest::logText(m_window.get()).toStdString();
+    ASSERT_TRUE(qwtest::processUntil([&] { return line->isVisible(); }))
+        << qwtest::logText(m_window.get()).toStdString();
     QCoreApplication::processEvents();
     logLines(1, QStringLiteral("while recording "));
     EXPECT_TRUE(newestLineShown(m_view)) << topLine(m_view).toStdString();

@@ -356,8 +356,8 @@ TEST_F(Program, QuitSignalsEndItAsExitDoesWithTheRecordingWholeAndTheListenerFil
         const std::string flacFile = recordings.filePath(files.front()).toStdString();
         const auto [testCode, testLog] = qwtest::runCommand({"flac", "-t", "-s", flacFile}, 60s);
         EXPECT_EQ(testCode, 0) << testLog;
-        const auto [infoCode, info] = qwtest::runCommand(
-            {"metaflac", "--show-total-samples", "--show-sample-rate", flacFile}, 60s);
+        const auto [infoCode, info] =
+            qwtest::runCommand({"metaflac", "--show-total-samples", "--show-sample-rate", flacFile}, 60s);
         ASSERT_EQ(infoCode, 0) << info;
         std::istringstream numbers(info);
         long long samples = 0, rate = 0;
