@@ -189,7 +189,9 @@ bool DebugLog::openLocked(Message& why)
         ::rename(m_path.c_str(), older.c_str());
     }
     if (!ensurePrivateFolder(folderFor(m_path), why)) return false;
-    const int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Non-blocking, so that a FIFO planted there cannot hold the caller; regular files ignore the flag.
+    const int fd =
+        ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) {
         why = errno == ELOOP ? Message(KX_MSG("%1 is a link, and links are not followed"), {m_path})
                              : Message(KX_MSG("%1: %2"), {m_path, systemError(errno)});
