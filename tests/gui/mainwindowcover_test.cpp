@@ -101,6 +101,8 @@ TEST(CoverPictures, AOneBitPaletteCoverShowsInTheThumbnailAsItsTrueColourTwin)
         return cover->pixmap().toImage();
     };
     const QImage fromPalette = thumbnailOf("ARTIST=Mono Band\nTITLE=Palette\n", covers.palette);
+    window->show();
+    qwtest::saveScreenshot(*window, "cover-from-palette-png.png");
     const QImage fromRgb = thumbnailOf("ARTIST=Rgb Band\nTITLE=Twenty Four\n", covers.trueColour);
     ASSERT_EQ(fromRgb.size(), QSize(44, 44));
     EXPECT_LE(largestDifference(fromPalette, fromRgb), 2);

@@ -103,6 +103,7 @@ TEST_F(WindowLog, ShowsTheNewestLineAfterALongWrappedLine)
             logLines(3, QStringLiteral("after the long line "));
             EXPECT_TRUE(newestLineShown(m_view))
                 << text.size() << " at " << size.height() << ": " << topLine(m_view).toStdString();
+            if (size.height() == 400) qwtest::saveScreenshot(*m_window, "log-after-long-line-smallest.png");
         }
     }
 }
@@ -120,6 +121,7 @@ TEST_F(WindowLog, ShowsTheNewestLineWhenTheRecordingLineComesAndGoes)
     QCoreApplication::processEvents();
     logLines(1, QStringLiteral("while recording "));
     EXPECT_TRUE(newestLineShown(m_view)) << topLine(m_view).toStdString();
+    qwtest::saveScreenshot(*m_window, "log-while-recording.png");
 
     qwtest::recordButton(m_window.get())->click();
     ASSERT_TRUE(qwtest::processUntil([&] { return !line->isVisible(); }));
