@@ -1060,6 +1060,10 @@
         <source>TuneIn answered HTTP %1</source>
         <translation>TuneIn antwortete mit HTTP %1</translation>
     </message>
+    <message>
+        <source>The recording fell behind the disk: %1 of sound is missing from it.</source>
+        <translation>Die Aufnahme kam mit dem Schreiben auf den Datenträger nicht nach: Ihr fehlen %1 Ton.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
