@@ -54,7 +54,8 @@ void RecordingWriter::push(const float* samples, size_t frames)
     bool queued = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_finishing) return;
+        // an ended recording takes nothing more, and nothing of it is lost to the disk
+        if (m_finishing || !m_active.load()) return;
         while (frames > 0) {
             const size_t n = std::min(frames, kBlockFrames);
             if (m_count == m_blocks.size()) {
