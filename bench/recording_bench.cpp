@@ -58,7 +58,8 @@ std::vector<float> tone()
 {
     std::vector<float> samples(kBlocks * kBlock * 2);
     for (size_t i = 0; i < samples.size() / 2; ++i)
-        samples[2 * i] = samples[2 * i + 1] = 0.3f * static_cast<float>(std::sin(static_cast<double>(i) * 0.0654));
+        samples[2 * i] = samples[2 * i + 1] =
+            0.3f * static_cast<float>(std::sin(static_cast<double>(i) * 0.0654));
     return samples;
 }
 
@@ -104,7 +105,8 @@ void recordOnItsOwnThread(benchmark::State& state)
         }
         // room for all of it: the pump here runs far faster than sound comes, and nothing may be lost
         kestrelux::RecordingWriter writer(std::move(recorder), {kRate, 2}, {kRate, 2},
-                                          std::chrono::seconds(kAudioSeconds + 1), [](const kestrelux::Message&) {});
+                                          std::chrono::seconds(kAudioSeconds + 1),
+                                          [](const kestrelux::Message&) {});
         kestrelux::Message error;
         if (!writer.start(error)) {
             state.SkipWithError("no thread");

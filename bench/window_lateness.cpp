@@ -39,10 +39,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return usage();
-        if (arg == "--seconds") seconds = std::atoi(argv[++i]);
-        else if (arg == "--delay-ms") delayMs = std::atoi(argv[++i]);
-        else if (arg == "--format") format = argv[++i];
-        else return usage();
+        if (arg == "--seconds")
+            seconds = std::atoi(argv[++i]);
+        else if (arg == "--delay-ms")
+            delayMs = std::atoi(argv[++i]);
+        else if (arg == "--format")
+            format = argv[++i];
+        else
+            return usage();
     }
 
     QTemporaryDir home;
@@ -78,8 +82,10 @@ int main(int argc, char** argv)
     QTimer ticker;
     ticker.setInterval(kTickMs);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (sinceTick.isValid()) lateness.push_back(std::max<qint64>(sinceTick.restart() - kTickMs, 0));
-        else sinceTick.start();
+        if (sinceTick.isValid())
+            lateness.push_back(std::max<qint64>(sinceTick.restart() - kTickMs, 0));
+        else
+            sinceTick.start();
     });
 
     QElapsedTimer click;
@@ -101,7 +107,8 @@ int main(int argc, char** argv)
 
     std::sort(lateness.begin(), lateness.end());
     const auto percentile = [&](double p) {
-        return lateness.empty() ? 0 : lateness[static_cast<size_t>(p * static_cast<double>(lateness.size() - 1))];
+        return lateness.empty() ? 0
+                                : lateness[static_cast<size_t>(p * static_cast<double>(lateness.size() - 1))];
     };
     std::printf("seconds %d\n", seconds);
     std::printf("write_delay_ms %d\n", delayMs);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <pthread.h>
 #include <system_error>
 #include <utility>
@@ -11,9 +12,13 @@
 namespace kestrelux {
 
 RecordingWriter::RecordingWriter(std::unique_ptr<Recorder> recorder, const AudioFormat& pushed,
-                                 const AudioFormat& recorded, std::chrono::milliseconds queueTime, Report report)
-    : m_recorder(std::move(recorder)), m_pushed(pushed), m_report(std::move(report))
+                                 const AudioFormat& recorded, std::chrono::milliseconds queueTime,
+                                 Report report, SoundTime soundTime)
+    : m_recorder(std::move(recorder)), m_pushed(pushed), m_report(std::move(report)),
+      m_soundTime(std::move(soundTime))
 {
+    if (m_soundTime.current && !m_soundTime.now)
+        m_soundTime.now = [] { return static_cast<long long>(std::time(nullptr)); };
     if (!(pushed == recorded)) {
         m_resampler = std::make_unique<Resampler>();
         m_resampler->configure(pushed.sampleRate, pushed.channels, recorded.sampleRate, recorded.channels);
@@ -51,6 +56,7 @@ bool RecordingWriter::start(Message& error)
 void RecordingWriter::push(const float* samples, size_t frames)
 {
     const size_t channels = m_pushed.channels;
+    const long long cameIn = m_soundTime.current ? m_soundTime.now() : 0;
     bool queued = false;
     {
         std::lock_guard lock(m_mutex);
@@ -65,6 +71,7 @@ void RecordingWriter::push(const float* samples, size_t frames)
                 Block& block = m_blocks[(m_head + m_count) % m_blocks.size()];
                 std::copy(samples, samples + n * channels, block.samples.begin());
                 block.frames = n;
+                block.cameIn = cameIn;
                 ++m_count;
                 ++m_queued;
                 queued = true;
@@ -152,6 +159,7 @@ void RecordingWriter::run()
 void RecordingWriter::record(const Block& block)
 {
     if (!m_recorder->isActive()) return;  // ended by a failure: the rest has nowhere to go
+    if (m_soundTime.current) m_soundTime.current->store(block.cameIn);
     const float* samples = block.samples.data();
     size_t frames = block.frames;
     if (m_resampler) {

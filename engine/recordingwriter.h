@@ -40,10 +40,18 @@ public:
 
     enum class Ending { Report, Quiet };  // Quiet: no "Recording saved" (a recording replaced by another)
 
+    // The time each block came in, handed to the recorder's clock before the block is written, so that
+    // split rules, names and tags follow the sound, not the moment a slow disk got to it.
+    struct SoundTime {
+        Recorder::Clock now;                              // read by push; empty: the system time
+        std::shared_ptr<std::atomic<long long>> current;  // what the recorder's clock reads
+    };
+
     // recorder: started, with its encoder at the recording's format. pushed: the format of the
     // blocks that push() gets; they are resampled on the writer's thread where the two differ.
-    RecordingWriter(std::unique_ptr<Recorder> recorder, const AudioFormat& pushed, const AudioFormat& recorded,
-                    std::chrono::milliseconds queueTime, Report report);
+    RecordingWriter(std::unique_ptr<Recorder> recorder, const AudioFormat& pushed,
+                    const AudioFormat& recorded, std::chrono::milliseconds queueTime, Report report,
+                    SoundTime soundTime = {});
     ~RecordingWriter();
     RecordingWriter(const RecordingWriter&) = delete;
     RecordingWriter& operator=(const RecordingWriter&) = delete;
@@ -71,6 +79,7 @@ private:
     struct Block {
         std::vector<float> samples;
         size_t frames = 0;
+        long long cameIn = 0;  // seconds since the epoch
     };
     struct TitleChange {
         uint64_t fromBlock = 0;  // the number of the first block it applies to
@@ -89,6 +98,7 @@ private:
     std::unique_ptr<Resampler> m_resampler;
     std::vector<float> m_resampled;
     Report m_report;
+    SoundTime m_soundTime;
     bool m_failureReported = false;  // writer thread only
 
     mutable std::mutex m_mutex;

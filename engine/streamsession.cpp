@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <iterator>
 
 namespace kestrelux {
@@ -310,7 +311,10 @@ bool StreamSession::startRecording(const Recorder::Config& config)
     copy.encoder.sampleRate = format.sampleRate;
     copy.encoder.channels = format.channels;
 
-    auto recorder = std::make_unique<Recorder>();
+    // The recorder's clock is the time the block it writes came in, which a slow disk may reach late.
+    RecordingWriter::SoundTime soundTime;
+    soundTime.current = std::make_shared<std::atomic<long long>>(static_cast<long long>(std::time(nullptr)));
+    auto recorder = std::make_unique<Recorder>([time = soundTime.current] { return time->load(); });
     {
         std::lock_guard lock(m_metadataMutex);
         if (m_hasTitle) recorder->setTitle(m_metadata.artist, m_metadata.title);
@@ -320,9 +324,9 @@ bool StreamSession::startRecording(const Recorder::Config& config)
         return false;
     }
     // The pump hands its blocks to the recording's own thread; a few seconds of them may wait there.
-    auto writer = std::make_unique<RecordingWriter>(std::move(recorder), pipeline, format,
-                                                    std::chrono::milliseconds(m_bufferMs),
-                                                    [this](const Message& message) { reportMessage(message); });
+    auto writer = std::make_unique<RecordingWriter>(
+        std::move(recorder), pipeline, format, std::chrono::milliseconds(m_bufferMs),
+        [this](const Message& message) { reportMessage(message); }, std::move(soundTime));
     Message threadError;
     if (!writer->start(threadError)) {
         reportMessage(Message(KX_MSG("Recording could not start: %1"), {threadError}));
@@ -356,9 +360,9 @@ void StreamSession::joinRecordings(Wait wait)
     std::vector<std::unique_ptr<RecordingWriter>> done;
     {
         std::lock_guard lock(m_recorderMutex);
-        const auto finished = std::stable_partition(m_finishing.begin(), m_finishing.end(), [&](const auto& w) {
-            return wait == Wait::Finished && !w->isDone();
-        });
+        const auto finished =
+            std::stable_partition(m_finishing.begin(), m_finishing.end(),
+                                  [&](const auto& w) { return wait == Wait::Finished && !w->isDone(); });
         std::move(finished, m_finishing.end(), std::back_inserter(done));
         m_finishing.erase(finished, m_finishing.end());
     }

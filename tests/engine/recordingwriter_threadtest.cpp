@@ -90,14 +90,26 @@ private:
     std::vector<std::string> m_texts;
 };
 
+enum class RecorderClock { Writing, SoundCameIn };
+
 class WriterTest : public ::testing::Test {
 protected:
     void SetUp() override { QW_REQUIRE_PROGRAM("metaflac"); }
 
-    // A started FLAC recording named after the title, and its writer.
-    std::unique_ptr<RecordingWriter> startWriter(std::chrono::milliseconds queueTime, bool splitOnTitle = false)
+    // A started FLAC recording named after the title, and its writer. RecorderClock::SoundCameIn gives the
+    // recorder the time each block was pushed at, as the session does; else the time it is written at.
+    std::unique_ptr<RecordingWriter> startWriter(std::chrono::milliseconds queueTime,
+                                                 bool splitOnTitle = false, int64_t splitSeconds = 0,
+                                                 RecorderClock clock = RecorderClock::Writing)
     {
-        auto recorder = std::make_unique<Recorder>([this] { return m_clock.load(); }, m_gate.function());
+        RecordingWriter::SoundTime soundTime;
+        Recorder::Clock recorderClock = [this] { return m_clock.load(); };
+        if (clock == RecorderClock::SoundCameIn) {
+            soundTime.now = recorderClock;
+            soundTime.current = std::make_shared<std::atomic<long long>>(m_clock.load());
+            recorderClock = [time = soundTime.current] { return time->load(); };
+        }
+        auto recorder = std::make_unique<Recorder>(recorderClock, m_gate.function());
         Recorder::Config config;
         config.format = kFormatFlac;
         config.encoder.sampleRate = kFormat.sampleRate;
@@ -105,11 +117,12 @@ protected:
         config.directory = m_dir.path();
         config.pattern = "%title%.%ext%";
         config.splitOnTitleChange = splitOnTitle;
+        config.splitSeconds = splitSeconds;
         config.diskWarnBytes = 1000;
         config.diskStopBytes = 500;
         EXPECT_TRUE(recorder->start(config)) << recorder->lastMessage().render();
         auto writer = std::make_unique<RecordingWriter>(std::move(recorder), kFormat, kFormat, queueTime,
-                                                        m_reports.function(m_writer));
+                                                        m_reports.function(m_writer), soundTime);
         m_writer = writer.get();
         Message error;
         EXPECT_TRUE(writer->start(error)) << error.render();
@@ -161,18 +174,21 @@ TEST_F(WriterTest, BlocksThatFindTheQueueFullAreCountedAndTheRestIsWrittenAtFini
 
     m_gate.open();
     ASSERT_TRUE(m_reports.waitFor(1));
-    EXPECT_EQ(m_reports.texts()[0], "The recording fell behind the disk: 0.1 s of sound is missing from it. [active]");
+    EXPECT_EQ(m_reports.texts()[0],
+              "The recording fell behind the disk: 0.1 s of sound is missing from it. [active]");
 
     push(*writer, 2);
     writer->finish(RecordingWriter::Ending::Report);
     writer->join();
     EXPECT_TRUE(writer->isDone());
     EXPECT_FALSE(writer->isActive());
-    EXPECT_EQ(m_reports.texts(), (std::vector<std::string>{
-                                     "The recording fell behind the disk: 0.1 s of sound is missing from it. [active]",
-                                     "Recording saved: " + m_dir.file("Unknown.flac"),
-                                 }));
-    EXPECT_EQ(framesIn("Unknown.flac"), std::to_string(7 * kBlock) + "\n") << "every queued block, none twice";
+    EXPECT_EQ(m_reports.texts(),
+              (std::vector<std::string>{
+                  "The recording fell behind the disk: 0.1 s of sound is missing from it. [active]",
+                  "Recording saved: " + m_dir.file("Unknown.flac"),
+              }));
+    EXPECT_EQ(framesIn("Unknown.flac"), std::to_string(7 * kBlock) + "\n")
+        << "every queued block, none twice";
     const RecordingWriter::State state = writer->state();
     EXPECT_EQ(state.finishedFiles, 1u);
     EXPECT_EQ(state.lostFrames, 3 * kBlock);
@@ -201,6 +217,25 @@ TEST_F(WriterTest, TitlesTakeEffectWhereTheyCameInTheSoundWhileTheWriterIsBehind
     EXPECT_EQ(m_reports.texts(), std::vector<std::string>{"Recording saved: " + m_dir.file("Two.flac")});
 }
 
+// The session gives the recorder the time each block came in: a slow disk moves no file boundary.
+TEST_F(WriterTest, ASplitByTimeFallsWhereTheSoundCameInNotWhereTheDiskGotToIt)
+{
+    auto writer = startWriter(1s, false, 20, RecorderClock::SoundCameIn);
+    closeGate();  // 10 s on
+    push(*writer, 1);
+    ASSERT_TRUE(m_gate.waitEntered(2));
+    push(*writer, 1);
+    m_clock += 30;  // 40 s on: from here the sound belongs in a new file
+    push(*writer, 2);
+    m_gate.open();  // the first two blocks are written only now
+    writer->finish(RecordingWriter::Ending::Report);
+    writer->join();
+
+    // the split comes after the first block of the new time, as it would on a fast disk
+    EXPECT_EQ(framesIn("Unknown.flac"), std::to_string(3 * kBlock) + "\n");
+    EXPECT_EQ(framesIn("Unknown (2).flac"), std::to_string(kBlock) + "\n");
+}
+
 TEST_F(WriterTest, ALossIsToldBeforeTheDiskStopsTheRecordingAndTheStopBeforeTheSavedFile)
 {
     auto writer = startWriter(kFiveBlocks);
@@ -217,13 +252,15 @@ TEST_F(WriterTest, ALossIsToldBeforeTheDiskStopsTheRecordingAndTheStopBeforeTheS
     push(*writer, 2);  // a block after the end goes nowhere
     writer->finish(RecordingWriter::Ending::Report);
     writer->join();
-    EXPECT_EQ(m_reports.texts(),
-              (std::vector<std::string>{
-                  "The recording fell behind the disk: 0.1 s of sound is missing from it.",
-                  "Only 400 B free on the recording disk. Recording has stopped and the file was closed cleanly.",
-                  "Recording saved: " + m_dir.file("Unknown.flac"),
-              }));
-    EXPECT_EQ(framesIn("Unknown.flac"), std::to_string(kBlock) + "\n") << "the file ends where the disk ran full";
+    EXPECT_EQ(
+        m_reports.texts(),
+        (std::vector<std::string>{
+            "The recording fell behind the disk: 0.1 s of sound is missing from it.",
+            "Only 400 B free on the recording disk. Recording has stopped and the file was closed cleanly.",
+            "Recording saved: " + m_dir.file("Unknown.flac"),
+        }));
+    EXPECT_EQ(framesIn("Unknown.flac"), std::to_string(kBlock) + "\n")
+        << "the file ends where the disk ran full";
 }
 
 TEST_F(WriterTest, AReplacedRecordingEndsQuietly)

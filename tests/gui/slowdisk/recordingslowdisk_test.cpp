@@ -32,8 +32,10 @@ public:
     {
         m_timer.setInterval(kTickMs);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_clock.isValid()) m_worstMs = std::max(m_worstMs, m_clock.restart() - kTickMs);
-            else m_clock.start();
+            if (m_clock.isValid())
+                m_worstMs = std::max(m_worstMs, m_clock.restart() - kTickMs);
+            else
+                m_clock.start();
         });
         m_timer.start();
     }
@@ -104,7 +106,8 @@ TEST(RecordingToASlowDisk, StreamsAndWindowGoOnAndTheRecordingSaysWhatItLost)
         [&] { return qwtest::logHas(window.get(), "The recording fell behind the disk: "); }, 120000))
         << qwtest::logText(window.get()).toStdString();
     // Everything that was queued still goes into a properly closed file.
-    ASSERT_TRUE(qwtest::processUntil([&] { return qwtest::logHas(window.get(), "Recording saved: "); }, 120000))
+    ASSERT_TRUE(
+        qwtest::processUntil([&] { return qwtest::logHas(window.get(), "Recording saved: "); }, 120000))
         << qwtest::logText(window.get()).toStdString();
     EXPECT_LT(probe.worstMs(), kLatenessBoundMs);
     const QStringList files = QDir(QString::fromStdString(folder.path())).entryList({"*.mp3"}, QDir::Files);

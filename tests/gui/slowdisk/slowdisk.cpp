@@ -10,9 +10,9 @@
 namespace {
 
 std::mutex g_mutex;
-std::string g_folder;                              // guarded by g_mutex
-std::chrono::milliseconds g_delay{0};              // guarded by g_mutex
-std::set<std::FILE*> g_slowFiles;                  // guarded by g_mutex
+std::string g_folder;                  // guarded by g_mutex
+std::chrono::milliseconds g_delay{0};  // guarded by g_mutex
+std::set<std::FILE*> g_slowFiles;      // guarded by g_mutex
 std::atomic<int> g_slowWrites{0};
 
 template <typename Function> Function next(const char* name)
