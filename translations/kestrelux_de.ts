@@ -1066,7 +1066,7 @@
     </message>
     <message>
         <source>The recording fell behind the disk: %1 of sound is missing from it.</source>
-        <translation>Die Aufnahme kam mit dem Schreiben auf den Datenträger nicht nach: Ihr fehlen %1 Ton.</translation>
+        <translation>Der Datenträger war für die Aufnahme zu langsam: In ihr fehlen %1 Ton.</translation>
     </message>
 </context>
 <context>

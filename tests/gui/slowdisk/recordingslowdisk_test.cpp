@@ -63,6 +63,7 @@ TEST(RecordingToASlowDisk, StreamsAndWindowGoOnAndTheRecordingSaysWhatItLost)
     setup.config.recording.directory = folder.path();
     setup.config.recording.bitrateKbps = 320;  // 40 kB/s: more than the slow disk takes in
     auto window = setup.open();
+    window->show();  // its level meters run only while it is shown
     QPushButton* connect = qwtest::connectButton(window.get());
     QPushButton* record = qwtest::recordButton(window.get());
 
@@ -114,6 +115,7 @@ TEST(RecordingToASlowDisk, StreamsAndWindowGoOnAndTheRecordingSaysWhatItLost)
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(qwtest::decodeErrors(folder.file(files.front().toStdString())), "");
 
+    qwtest::saveScreenshot(*window, "mainwindow-recording-fell-behind.png");
     connect->click();
 }
 
