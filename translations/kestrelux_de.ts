@@ -1065,6 +1065,10 @@
         <translation>TuneIn antwortete mit HTTP %1</translation>
     </message>
     <message>
+        <source>The recording fell behind the disk: %1 of sound is missing from it.</source>
+        <translation>Der Datenträger war für die Aufnahme zu langsam: In ihr fehlen %1 Ton.</translation>
+    </message>
+    <message>
         <source>the folder %1 could not be made: %2</source>
         <translation>der Ordner %1 konnte nicht angelegt werden: %2</translation>
     </message>
