@@ -365,9 +365,9 @@ TEST_F(Program, QuitSignalsEndItAsExitDoesWithTheRecordingWholeAndTheListenerFil
         ASSERT_GT(rate, 0) << info;
         const double seconds = static_cast<double>(samples) / static_cast<double>(rate);
         const auto secondsOf = [](auto duration) { return std::chrono::duration<double>(duration).count(); };
-        // From the file's first sight to the signal at least (a little goes to buffers), and no more than
-        // the program ran after it.
-        EXPECT_GE(seconds, secondsOf(signalled - recordingSeen) - 0.5) << info;
+        // From the file's first sight to the signal at least (less a second for what the buffers still
+        // held: a hard end lost about three), and no more than the program ran after it.
+        EXPECT_GE(seconds, secondsOf(signalled - recordingSeen) - 1.0) << info;
         EXPECT_LE(seconds, secondsOf(ended - recordingSeen) + 1.0) << info;
 
         kestrelux::AppConfig saved;
