@@ -199,6 +199,13 @@ bool IcecastSink::connect(const SinkConfig& config)
     return false;
 }
 
+Message IcecastSink::connectingMessage(const SinkConfig& config) const
+{
+    const ServerAddress& address = config.address;
+    return Message(KX_MSG("Connecting to %1:%2%3"),
+                   {address.urlHost(), std::to_string(address.port), address.path});
+}
+
 size_t IcecastSink::send(const char* data, size_t length)
 {
     return sendAudio(data, length, KX_MSG("Connection to the server was lost."));

@@ -63,6 +63,8 @@ public:
     virtual Message failureMessage() const = 0;
     virtual uint64_t bytesSent() const = 0;
     virtual const char* typeName() const = 0;
+    // The Connecting line's text: where this protocol logs in for config.
+    virtual Message connectingMessage(const SinkConfig& config) const = 0;
 
 protected:
     IStreamSink() = default;

@@ -56,6 +56,15 @@ bool worthLogging(uint8_t type, const std::vector<uint8_t>& payload)
 
 }  // namespace
 
+Message describeRtmpTarget(const SinkConfig& config)
+{
+    const std::string& scheme = config.address.scheme;
+    const std::string& name = rtmpServiceForHost(config.address.host).name;
+    if (scheme == "https" || scheme == "rtmps")
+        return Message(KX_MSG("%1 (%2, encrypted)"), {name, config.address.host});
+    return Message(KX_MSG("%1 (%2)"), {name, config.address.host});
+}
+
 RtmpSink::RtmpSink() : RtmpSink(steadyNanoseconds) {}
 
 RtmpSink::RtmpSink(Clock clock) : m_clock(std::move(clock)), m_video(std::make_shared<VideoFrame>()) {}
@@ -190,6 +199,11 @@ void RtmpSink::disconnect()
     m_audioQueue.clear();
     m_videoQueue.clear();
     m_aacFrames = 0;
+}
+
+Message RtmpSink::connectingMessage(const SinkConfig& config) const
+{
+    return Message(KX_MSG("Connecting to %1"), {describeRtmpTarget(config)});
 }
 
 bool RtmpSink::updateTitle(const SinkConfig&, const StreamMetadata&, Message& error)

@@ -15,6 +15,9 @@
 
 namespace kestrelux {
 
+// "%1 (%2)" or "%1 (%2, encrypted)": the RTMP service's display name and the host.
+Message describeRtmpTarget(const SinkConfig& config);
+
 // Publishes one live stream to an RTMP or RTMPS ingest point: handshake, chunk stream, the
 // command exchange from "connect" to "publish", AAC audio from ADTS frames and H.264 video from
 // the video mailbox, interleaved on one time line. Driven by the stream output's sender thread
@@ -54,6 +57,7 @@ public:
     std::chrono::milliseconds pollInterval() const override { return kPollInterval; }
     void tick() override;
     const char* typeName() const override { return m_typeName; }
+    Message connectingMessage(const SinkConfig& config) const override;
 
     // Media counters of the current connection (sender thread).
     uint64_t audioFramesSent() const { return m_audioFramesSent; }

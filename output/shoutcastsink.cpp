@@ -152,6 +152,13 @@ bool ShoutcastSink::connect(const SinkConfig& config)
     return true;
 }
 
+Message ShoutcastSink::connectingMessage(const SinkConfig& config) const
+{
+    const ServerAddress& address = config.address;
+    return Message(KX_MSG("Connecting to %1:%2 (Shoutcast source port)"),
+                   {address.urlHost(), std::to_string(uint32_t{address.port} + 1)});
+}
+
 size_t ShoutcastSink::send(const char* data, size_t length)
 {
     return sendAudio(data, length, KX_MSG("Connection to the Shoutcast server was lost."));

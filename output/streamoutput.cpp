@@ -1,6 +1,5 @@
 #include "output/streamoutput.h"
 
-#include "config/rtmpservice.h"
 #include "engine/debuglog.h"
 #include "engine/iencoder.h"
 #include "engine/processingchain.h"
@@ -39,15 +38,6 @@ Message waitText(int64_t delayMs)
 }
 
 }  // namespace
-
-Message describeRtmpTarget(const SinkConfig& config)
-{
-    const std::string& scheme = config.address.scheme;
-    const std::string& name = rtmpServiceForHost(config.address.host).name;
-    if (scheme == "https" || scheme == "rtmps")
-        return Message(KX_MSG("%1 (%2, encrypted)"), {name, config.address.host});
-    return Message(KX_MSG("%1 (%2)"), {name, config.address.host});
-}
 
 uint64_t StreamOutput::queueLimitFor(uint32_t bitrateKbps, std::chrono::milliseconds bufferTime)
 {
@@ -485,24 +475,6 @@ void StreamOutput::setConnected(bool connected)
     m_metadataWorker->wake.notify_all();
 }
 
-Message StreamOutput::connectingMessage() const
-{
-    const ServerAddress& address = m_config.sink.address;
-    switch (m_config.serverType) {
-    case kServerShoutcast1:
-        return Message(KX_MSG("Connecting to %1:%2 (Shoutcast source port)"),
-                       {address.urlHost(), std::to_string(uint32_t{address.port} + 1)});
-    case kServerShoutcast2:
-        return Message(KX_MSG("Connecting to %1:%2 (Shoutcast 2)"),
-                       {address.urlHost(), std::to_string(address.port)});
-    case kServerRtmp:
-        return Message(KX_MSG("Connecting to %1"), {describeRtmpTarget(m_config.sink)});
-    default:
-        return Message(KX_MSG("Connecting to %1:%2%3"),
-                       {address.urlHost(), std::to_string(address.port), address.path});
-    }
-}
-
 StreamOutput::SendResult StreamOutput::sendChunk(const std::vector<uint8_t>& chunk)
 {
     size_t offset = 0;
@@ -580,7 +552,7 @@ void StreamOutput::runSender()
                 m_reconnects.fetch_add(1);
             }
             firstAttempt = false;
-            if (!quiet) reportStatus(StreamStatus::Connecting, connectingMessage());
+            if (!quiet) reportStatus(StreamStatus::Connecting, m_sink->connectingMessage(m_config.sink));
             quiet = false;
             if (m_sink->connect(m_config.sink)) {
                 everConnected = true;

@@ -30,9 +30,6 @@ namespace kestrelux {
 class IEncoder;
 class ProcessingChain;
 
-// "%1 (%2)" or "%1 (%2, encrypted)": the RTMP service's display name and the host.
-Message describeRtmpTarget(const SinkConfig& config);
-
 // One server of a running session: encoder, sink, a byte-limited send queue and the sender thread
 // that connects, sends and reconnects. The session creates it with make_shared, feeds it from the
 // pump thread and controls it from the GUI thread.
@@ -148,7 +145,6 @@ private:
     void runSender();
     SendResult sendChunk(const std::vector<uint8_t>& chunk);
     void drainAtStop();
-    Message connectingMessage() const;
     void setConnected(bool connected);
     // GUI thread: tells the title and listener threads to leave.
     void stopWorkers();

@@ -131,6 +131,13 @@ bool UltravoxSink::updateTitle(const SinkConfig&, const StreamMetadata&, Message
     return false;
 }
 
+Message UltravoxSink::connectingMessage(const SinkConfig& config) const
+{
+    const ServerAddress& address = config.address;
+    return Message(KX_MSG("Connecting to %1:%2 (Shoutcast 2)"),
+                   {address.urlHost(), std::to_string(address.port)});
+}
+
 void UltravoxSink::failLost()
 {
     fail(SinkFailureKind::ConnectionLost, Message(kLostMessage));

@@ -218,6 +218,10 @@ public:
     Message failureMessage() const override { return m_inner->failureMessage(); }
     uint64_t bytesSent() const override { return m_inner->bytesSent(); }
     const char* typeName() const override { return m_inner->typeName(); }
+    Message connectingMessage(const SinkConfig& config) const override
+    {
+        return m_inner->connectingMessage(config);
+    }
 
 private:
     std::shared_ptr<Line> m_line;
