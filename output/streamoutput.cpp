@@ -94,11 +94,10 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
     copy.sink.bitrateKbps = copy.encoder.bitrateKbps;
     copy.sink.sampleRateHz = copy.encoder.sampleRate;
     copy.sink.channels = copy.encoder.channels;
-    if (copy.serverType == kServerShoutcast2 && !copy.stationLogoPath.empty()) {
+    if (!copy.stationLogoPath.empty()) {
         // A logo that cannot be used is worth a word, not a failed stream.
         Message logoError;
-        copy.sink.stationLogo = loadShoutcast2Image(copy.stationLogoPath, logoError, true);
-        if (!logoError.isEmpty()) {
+        if (!sink->loadStationLogo(copy.stationLogoPath, copy.sink, logoError)) {
             writeDebug(m_name + " " + logoError.render());
             if (m_onStatus) m_onStatus(m_status.load(), logoError);
         }

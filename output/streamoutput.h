@@ -134,10 +134,6 @@ public:
     void setAgcEnabled(bool enabled) { m_agcEnabled.store(enabled); }
     std::shared_ptr<VideoFrame> videoFrame() const;
 
-    // A cover or station logo for Shoutcast 2: JPEG, PNG, GIF or BMP, at most 523872 bytes. Empty
-    // with error set when the file cannot be used; empty without error for an empty path.
-    static std::vector<uint8_t> loadShoutcast2Image(const std::string& path, Message& error, bool isLogo);
-
 private:
     enum class SendResult { Sent, Lost, Stalled };
 

@@ -55,6 +55,7 @@ public:
     std::shared_ptr<InbandMetadata> inbandMetadata() const override { return m_slot; }
     const char* typeName() const override { return "Shoutcast 2"; }
     Message connectingMessage(const SinkConfig& config) const override;
+    bool loadStationLogo(const std::string& path, SinkConfig& config, Message& error) override;
 
     // The largest payload of one message on the current connection.
     size_t maxPayload() const { return m_maxPayload; }

@@ -222,6 +222,10 @@ public:
     {
         return m_inner->connectingMessage(config);
     }
+    bool loadStationLogo(const std::string& path, SinkConfig& config, Message& error) override
+    {
+        return m_inner->loadStationLogo(path, config, error);
+    }
 
 private:
     std::shared_ptr<Line> m_line;
