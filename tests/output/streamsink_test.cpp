@@ -3,6 +3,7 @@
 #include "output/rtmpsink.h"
 #include "output/shoutcastsink.h"
 #include "output/videoframe.h"
+#include "tests/support/closedport.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +304,35 @@ TEST(StreamSinkText, ConnectingLineNamesWhereTheLoginGoes)
         const std::unique_ptr<IStreamSink> sink = createStreamSink(c.serverType);
         ASSERT_NE(sink, nullptr) << c.serverType;
         EXPECT_EQ(sink->connectingMessage(config).render(), c.text) << c.url;
+    }
+}
+
+// Both HTTP-style sinks share the title exchange but word a lost connection their own way.
+TEST(StreamSinkText, TitleUpdateWithoutConnectionNamesTheSinksTarget)
+{
+    const qwtest::ClosedPort closedPort;
+    ASSERT_NE(closedPort.port(), 0);
+    const std::string port = std::to_string(closedPort.port());
+    const std::string refused = "Connecting to 127.0.0.1:" + port + " failed: ";
+    struct Case {
+        int serverType;
+        std::string errorStart;
+    };
+    const Case cases[] = {
+        {kServerIcecast2, "no connection for the title update (" + refused},
+        {kServerShoutcast1, "no connection to port " + port + " for the title update (" + refused},
+    };
+    for (const Case& c : cases) {
+        SinkConfig config = icecastConfig();
+        config.address.host = "127.0.0.1";
+        config.address.port = closedPort.port();
+        const std::unique_ptr<IStreamSink> sink = createStreamSink(c.serverType);
+        ASSERT_NE(sink, nullptr);
+        Message error;
+        EXPECT_FALSE(sink->updateTitle(config, StreamMetadata{"Artist", "Song", "", "", ""}, error));
+        EXPECT_EQ(error.render().rfind(c.errorStart, 0), 0u) << error.render();
+        EXPECT_FALSE(sink->titleUpdatesRefused());
+        EXPECT_EQ(sink->state(), SinkState::Idle);
     }
 }
 
