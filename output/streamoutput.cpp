@@ -4,6 +4,7 @@
 #include "engine/iencoder.h"
 #include "engine/processingchain.h"
 #include "metadata/listenerstats.h"
+#include "output/senderthreadname.h"
 #include "output/streamoutputworkers.h"
 
 #include <algorithm>
@@ -509,7 +510,7 @@ void StreamOutput::drainAtStop()
 
 void StreamOutput::runSender()
 {
-    ::pthread_setname_np(::pthread_self(), "qw-sender");
+    ::pthread_setname_np(::pthread_self(), senderThreadName(m_name).c_str());
     struct Done {
         StreamOutput& output;
         ~Done()
