@@ -66,10 +66,8 @@ public:
     virtual const char* typeName() const = 0;
     // Before the first connect: puts the station logo at path into config for a protocol that
     // sends one. False with error when the file cannot be used; the stream then goes without it.
-    virtual bool loadStationLogo(const std::string& path, SinkConfig& config, Message& error)
+    virtual bool loadStationLogo(const std::string& /*path*/, SinkConfig& /*config*/, Message& error)
     {
-        (void)path;
-        (void)config;
         error = Message();
         return true;
     }
