@@ -111,6 +111,12 @@ public:
     AudioDevice selectedDevice() const;
     void setButtonChecked(QAbstractButton* button, bool checked);
 
+    // The one way the program ends (closing the window after its question, Exit, a termination
+    // signal): saves, stops everything in order and ends the event loop. Returns at once; the
+    // outputs' stops finish while the event loop runs. A second call does nothing.
+    void shutDown();
+    bool hasShutDown() const { return shutDownDone; }
+
     // For tests and the start-up: what the window holds.
     const AppConfig& configuration() const { return config; }
     StreamSession& streamSession() { return *session; }
@@ -153,6 +159,9 @@ private:
     void applyHotkeys();
     void showBalloon(const QString& text, bool warning);
     std::optional<std::string> credential(const std::string& target) const;
+    // The rest of shutDown, once the outputs are down or their bound is up.
+    void finishShutDownWhenOutputsDown();
+    void finishShutDown();
     QDateTime localNow() const;
     std::vector<AudioDevice> audioDevices() const;
 
@@ -232,6 +241,10 @@ private:
     QElapsedTimer recordingClock;
 
     bool exitConfirmed = false;
+    bool shuttingDown = false;
+    bool shutDownDone = false;
+    QTimer* shutDownTimer = nullptr;
+    QElapsedTimer shutDownClock;
     bool deviceWarningShown = false;
     bool tracklistPending = false;
     bool recordStartedBySchedule = false;
