@@ -37,8 +37,8 @@ private:
     void run();
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;  // work for the worker, or its end
-    std::condition_variable m_idle;  // an output finished
+    std::condition_variable m_wake;                     // work for the worker, or its end
+    std::condition_variable m_idle;                     // an output finished
     std::deque<std::shared_ptr<StreamOutput>> m_queue;  // guarded; begun, not yet finished
     std::vector<std::string> m_stopping;                // guarded; names of the queued and the current one
     bool m_ending = false;                              // guarded

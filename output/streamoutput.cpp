@@ -64,8 +64,7 @@ StreamOutput::StreamOutput(std::string name, StatusCallback onStatus, Options op
       m_makeSink(options.makeSink ? std::move(options.makeSink) : SinkFactory(createStreamSink)),
       m_fetchListeners(options.fetchListeners ? std::move(options.fetchListeners)
                                               : ListenerFetcher(fetchListenerStats)),
-      m_workerEnded(std::move(options.workerEnded)),
-      m_listenerWorker(std::make_shared<ListenerWorker>())
+      m_workerEnded(std::move(options.workerEnded)), m_listenerWorker(std::make_shared<ListenerWorker>())
 {}
 
 StreamOutput::~StreamOutput()

@@ -33,8 +33,8 @@ constexpr int kServerReceiveBufferBytes = 4096;
 class NoWaitClock final : public SilentAudioInput::Clock {
 public:
     SilentAudioInput::TimePoint now() override { return m_now; }
-    void waitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, SilentAudioInput::TimePoint deadline,
-                   const std::function<bool()>&) override
+    void waitUntil(std::unique_lock<std::mutex>&, std::condition_variable&,
+                   SilentAudioInput::TimePoint deadline, const std::function<bool()>&) override
     {
         m_now = std::max(m_now, deadline);
     }
@@ -75,7 +75,9 @@ protected:
             m_setup.config.servers.push_back(profile);
             m_setup.secrets["Quillonwave/server/" + profile.id] = "secret";
         }
-        m_setup.makeAudioInput = [] { return std::make_unique<SilentAudioInput>(true, std::make_unique<NoWaitClock>()); };
+        m_setup.makeAudioInput = [] {
+            return std::make_unique<SilentAudioInput>(true, std::make_unique<NoWaitClock>());
+        };
     }
 
     // Connect, then wait until every server has stopped taking audio.

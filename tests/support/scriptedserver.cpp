@@ -22,8 +22,8 @@ bool ScriptedServer::start(Handler handler, int backlog, int receiveBufferBytes)
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC);
     if (m_listenFd < 0 || m_wakeFd < 0) return false;
     // Set before listen: accepted connections inherit it, and their window is scaled to it.
-    if (receiveBufferBytes > 0 && ::setsockopt(m_listenFd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes,
-                                               sizeof receiveBufferBytes) != 0)
+    if (receiveBufferBytes > 0 &&
+        ::setsockopt(m_listenFd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes) != 0)
         return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
