@@ -61,6 +61,8 @@ QStringList unlistedServers(const IniDocument& ini, const QStringList& listed)
     const QSet<QString> known(listed.begin(), listed.end());
     QStringList found;
     for (qsizetype i = 0; i < ini.size(); ++i) {
+        // Most sections of a large file are not servers; this tells them without a look-up.
+        if (ini.entryCount(i) < static_cast<qsizetype>(std::size(serverKeys))) continue;
         const QString name = ini.sectionName(i);
         if (name.isEmpty() || known.contains(name)) continue;
         if (std::all_of(std::begin(serverKeys), std::end(serverKeys),

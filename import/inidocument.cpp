@@ -192,4 +192,10 @@ QString IniDocument::sectionName(qsizetype index) const
     return name.length == 0 ? QString() : QString::fromUtf8(view(name));
 }
 
+qsizetype IniDocument::entryCount(qsizetype index) const
+{
+    const auto [begin, end] = m_sectionEntries.at(static_cast<size_t>(index));
+    return static_cast<qsizetype>(end - begin);
+}
+
 }  // namespace kestrelux::SettingsImport

@@ -34,6 +34,8 @@ public:
     QHash<QString, QString> value(const QString& section) const;
     // Section i, in the order of their first header (or key, for the section "").
     QString sectionName(qsizetype index) const;
+    // The key lines of section i, repeated keys counted each time.
+    qsizetype entryCount(qsizetype index) const;
 
 private:
     struct Span {
