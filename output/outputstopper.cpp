@@ -21,22 +21,29 @@ bool OutputStopper::stop(std::vector<std::shared_ptr<StreamOutput>> outputs)
     if (outputs.empty()) return true;
     for (const auto& output : outputs)
         output->beginStop();
+    bool started = true;
     {
         std::lock_guard lock(m_mutex);
         if (!m_worker.joinable()) {
             try {
                 m_worker = std::thread([this] { run(); });
             } catch (const std::system_error&) {
-                // Without a worker the stops are finished here, still within their shared grace.
-                for (const auto& output : outputs)
-                    output->stop();
-                return false;
+                started = false;
             }
         }
-        for (auto& output : outputs) {
-            m_stopping.push_back(output->name());
-            m_queue.push_back(std::move(output));
+        if (started) {
+            for (auto& output : outputs) {
+                m_stopping.push_back(output->name());
+                m_queue.push_back(std::move(output));
+            }
         }
+    }
+    if (!started) {
+        // Without a worker the stops are finished here (outside the lock: they report), still
+        // within their shared grace.
+        for (const auto& output : outputs)
+            output->stop();
+        return false;
     }
     m_wake.notify_all();
     return true;
