@@ -118,16 +118,16 @@ public:
     bool start(const Config& config, std::chrono::milliseconds bufferTime, const StreamMetadata* initial);
     // Pump thread: one interleaved block at (inputSampleRate, inputChannels); never waits on the network.
     void pushAudio(const float* raw, const float* sessionProcessed, size_t frames, bool processingAllowed);
-    // GUI thread. Flushes the encoder, sends what is queued while the server takes it, joins the
-    // sender and disconnects. Idempotent. Returns within about 2 s whatever the server does: after
-    // that the connection is given up.
+    // The GUI thread or the session's stopper, one at a time (not the sender). Flushes the encoder,
+    // sends what is queued while the server takes it, joins the sender and disconnects. Idempotent.
+    // Returns within about 2 s whatever the server does: after that the connection is given up.
     void stop();
     // GUI thread, before start: serverFree turns true once an earlier output of the same server has
     // let go of it. The first login waits for that (at most kServerFreeWait), so that the two never
     // hold the mount at once.
     void waitForServer(std::function<bool()> serverFree) { m_serverFree = std::move(serverFree); }
     // GUI thread. The first half of stop, which does not wait: several outputs stopped together
-    // share the grace period. stop() must follow.
+    // share the grace period. stop() must follow (on any one thread).
     void beginStop();
 
     // Any thread.
