@@ -164,15 +164,29 @@ bool IniDocument::contains(const QString& section) const
     return sectionIndex(section).has_value();
 }
 
-std::optional<QString> IniDocument::text(const QString& section, const QString& key) const
+std::optional<QString> IniDocument::lastValue(const QString& section, const QString& key,
+                                              Qt::CaseSensitivity cs) const
 {
     const std::optional<uint32_t> index = sectionIndex(section);
     if (!index) return std::nullopt;
     const QByteArray wanted = key.toUtf8();
     const auto [begin, end] = m_sectionEntries[*index];
-    for (uint32_t i = end; i > begin; --i)  // the last of a repeated key counts
-        if (view(m_entries[i - 1].key) == QByteArrayView(wanted)) return decode(m_entries[i - 1].value);
+    for (uint32_t i = end; i > begin; --i) {  // the last of a repeated key counts
+        const QByteArrayView found = view(m_entries[i - 1].key);
+        if (found.size() == wanted.size() && found.compare(wanted, cs) == 0)
+            return decode(m_entries[i - 1].value);
+    }
     return std::nullopt;
+}
+
+std::optional<QString> IniDocument::text(const QString& section, const QString& key) const
+{
+    return lastValue(section, key, Qt::CaseSensitive);
+}
+
+std::optional<QString> IniDocument::textAnyCase(const QString& section, const QString& key) const
+{
+    return lastValue(section, key, Qt::CaseInsensitive);
 }
 
 QHash<QString, QString> IniDocument::value(const QString& section) const

@@ -30,6 +30,9 @@ public:
     qsizetype size() const { return static_cast<qsizetype>(m_sectionNames.size()); }
     // Empty when the section or the key is missing; a key without value gives an empty text.
     std::optional<QString> text(const QString& section, const QString& key) const;
+    // The same with the key's ASCII letters in any case; of keys that differ only in case the last
+    // in the file counts.
+    std::optional<QString> textAnyCase(const QString& section, const QString& key) const;
     // The whole section (a copy); empty when it is missing.
     QHash<QString, QString> value(const QString& section) const;
     // Section i, in the order of their first header (or key, for the section "").
@@ -51,6 +54,8 @@ private:
     QByteArrayView view(Span span) const { return QByteArrayView(m_data).sliced(span.offset, span.length); }
     QString decode(Span span) const;
     std::optional<uint32_t> sectionIndex(const QString& name) const;
+    std::optional<QString> lastValue(const QString& section, const QString& key,
+                                     Qt::CaseSensitivity cs) const;
     // Gives every header its own section, then merges those of the same name.
     void mergeSections(std::vector<Span>&& headers);
 

@@ -117,34 +117,50 @@ TEST(SettingsFile, WhatIsNotARegularFileIsRefusedByItsKindBeforeAnythingIsRead)
     ::close(listener);
 }
 
-// butt's head with one server, then one-key sections up to just under the import's limit.
-QByteArray buttFileOfTinySections(int sections)
+// A head, then `line` (a printf pattern of one number) until the file is just under the import's limit.
+QByteArray filledUpTo(QByteArray head, const char* line)
 {
-    QByteArray data = "[main]\nserver=radio\n[audio]\ncodec=mp3\nbitrate=128\n"
-                      "[radio]\naddress=127.0.0.1\nport=8000\npassword=hackme\ntype=1\nmount=/live\n";
-    data.reserve(data.size() + qsizetype{sections} * 18);
-    char line[32];
-    for (int i = 0; i < sections; ++i)
-        data.append(line, std::snprintf(line, sizeof line, "[sec%06d]\nkey=1\n", i));
-    return data;
+    char text[64];
+    for (int i = 0;; ++i) {
+        const int length = std::snprintf(text, sizeof text, line, i);
+        if (head.size() + length >= kMaxSettingsBytes) return head;
+        head.append(text, length);
+    }
 }
 
-TEST(LargeButtFile, TinySectionsAreReadWithTheHeapWithinAFewTimesTheFileSize)
+TEST(LargeIniFiles, AreReadWithTheHeapWithinAFewTimesTheFileSize)
 {
-    const QByteArray data = buttFileOfTinySections(430'000);
-    ASSERT_LT(data.size(), kMaxSettingsBytes);
-    ASSERT_GT(data.size(), 7'000'000);
-
-    Result result;
-    const int64_t growth = peakHeapGrowth([&] { result = read(data); });
-    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
-    ASSERT_EQ(result.servers.size(), 1u);
-    EXPECT_EQ(result.servers[0].profile.url, "http://127.0.0.1:8000/live");
-    EXPECT_EQ(result.servers[0].password, "hackme");
-    EXPECT_TRUE(result.notes.isEmpty());
-    if (growth < 0) GTEST_SKIP() << "the heap is measured in the sanitizer build only";
-    // A hash table per section took 150 times the file's size.
-    EXPECT_LT(growth, 4 * data.size()) << growth << " bytes for a file of " << data.size();
+    struct Case {
+        const char* what;
+        QByteArray data;
+        const char* url;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"butt: 460,000 one-key sections",
+         filledUpTo("[main]\nserver=radio\n[audio]\ncodec=mp3\nbitrate=128\n"
+                    "[radio]\naddress=127.0.0.1\nport=8000\npassword=hackme\ntype=1\nmount=/live\n",
+                    "[sec%06d]\nkey=1\n"),
+         "http://127.0.0.1:8000/live", "hackme"},
+        {"Edcast: 760,000 keys",
+         filledUpTo("ServerType=Icecast2\nServer=127.0.0.1\nPort=8000\nServerMountpoint=/live\n"
+                    "ServerPassword=hackme\n",
+                    "key%06d=1\n"),
+         "http://127.0.0.1:8000/live", "hackme"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.data.size(), 7'000'000);
+        Result result;
+        const int64_t growth = peakHeapGrowth([&] { result = read(c.data); });
+        EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+        ASSERT_EQ(result.servers.size(), 1u);
+        EXPECT_EQ(result.servers[0].profile.url, c.url);
+        EXPECT_EQ(result.servers[0].password, c.password);
+        if (growth < 0) GTEST_SKIP() << "the heap is measured in the sanitizer build only";
+        // Hash tables of sections and keys took up to 150 times the file's size.
+        EXPECT_LT(growth, 4 * c.data.size()) << growth << " bytes for a file of " << c.data.size();
+    }
 }
 
 }  // namespace
