@@ -88,6 +88,9 @@ public:
     StreamSession& operator=(const StreamSession&) = delete;
 
     bool start(const Config& config, StatusCallback onStatus);
+    // Begins the outputs' stops (without waiting for their servers), then stops the pump, the
+    // recording and the input. Whoever needs the outputs down first waits for outputsStopping() == 0;
+    // the destructor does.
     void stop();
     bool isRunning() const { return m_running.load(); }
 
