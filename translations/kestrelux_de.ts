@@ -1064,6 +1064,10 @@
         <source>TuneIn answered HTTP %1</source>
         <translation>TuneIn antwortete mit HTTP %1</translation>
     </message>
+    <message>
+        <source>The recording fell behind the disk: %1 of sound is missing from it.</source>
+        <translation>Der Datenträger war für die Aufnahme zu langsam: In ihr fehlen %1 Ton.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
