@@ -116,6 +116,12 @@ public:
     AudioDevice selectedDevice() const;
     void setButtonChecked(QAbstractButton* button, bool checked);
 
+    // The one way the program ends (closing the window after its question, Exit, a termination
+    // signal): saves, stops everything in order and ends the event loop. Returns at once; the
+    // outputs' stops finish while the event loop runs. A second call does nothing.
+    void shutDown();
+    bool hasShutDown() const { return shutDownDone; }
+
     // For tests and the start-up: what the window holds.
     const AppConfig& configuration() const { return config; }
     StreamSession& streamSession() { return *session; }
@@ -166,6 +172,9 @@ private:
     // The save of closing; a failure offers to try again, unless the exit is unattended.
     void saveConfigAtExit();
     std::optional<std::string> credential(const std::string& target) const;
+    // The rest of shutDown, once the outputs are down or their bound is up.
+    void finishShutDownWhenOutputsDown();
+    void finishShutDown();
     QDateTime localNow() const;
     std::vector<AudioDevice> audioDevices() const;
 
@@ -246,6 +255,10 @@ private:
 
     bool exitConfirmed = false;
     bool unattendedExit = false;  // the system ends the program: no box may wait for an answer
+    bool shuttingDown = false;
+    bool shutDownDone = false;
+    QTimer* shutDownTimer = nullptr;
+    QElapsedTimer shutDownClock;
     bool deviceWarningShown = false;
     bool tracklistPending = false;
     bool recordStartedBySchedule = false;
