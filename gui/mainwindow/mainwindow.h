@@ -310,10 +310,4 @@ QIcon stateIcon(bool streaming, bool recording);
 // "999 B", "1.0 kB" ... "1000.0 TB", in steps of 1000 and the default locale's number format.
 QString formatBytes(unsigned long long bytes);
 
-// The engine's processing parameters for the configuration's processing settings.
-ProcessingParams toProcessingParams(const ProcessingSettings& settings);
-
-// Encoder format code of a configuration format name: "opus" 1, "vorbis" 2, "flac" 3, "aac" 4, else 0.
-int encoderFormatCode(const std::string& format);
-
 }  // namespace kestrelux::gui

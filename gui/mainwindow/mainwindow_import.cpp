@@ -78,14 +78,14 @@ void MainWindow::onImport()
         return;
     }
 
-    // A server counts as present when address and protocol match one already configured.
+    // A server counts as present when address and type match one already configured.
     std::vector<const SettingsImport::ImportedServer*> toAdd;
     QStringList addNames;
     QStringList skipped;
     for (const SettingsImport::ImportedServer& imported : result.servers) {
         const bool present =
             std::any_of(config.servers.begin(), config.servers.end(), [&](const ServerProfile& s) {
-                return s.url == imported.profile.url && s.protocol == imported.profile.protocol;
+                return s.url == imported.profile.url && s.type == imported.profile.type;
             });
         if (present) {
             skipped << QString::fromStdString(imported.profile.name);

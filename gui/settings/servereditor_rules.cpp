@@ -18,8 +18,8 @@ namespace kestrelux::gui {
 
 void ServerEditor::applyServerType(bool byUser)
 {
-    const QString type = serverType();
-    const bool rtmp = type == QLatin1String("rtmp");
+    const ServerType type = serverType();
+    const bool rtmp = type == ServerType::Rtmp;
     const ServerTypeRows rows = serverTypeRows(type);
 
     m_form->setRowVisible(m_hostRow, rows.hostAndPort);
@@ -77,12 +77,12 @@ void ServerEditor::applyServerType(bool byUser)
     fillSampleRates(0);
 
     m_format->setEnabled(rows.formatChoice);
-    if (type == QLatin1String("shoutcast2"))
+    if (type == ServerType::Shoutcast2)
         m_format->setToolTip(
             tr("A Shoutcast 2 server carries MP3, Opus, Vorbis and AAC. Not every player can play "
                "Opus or Vorbis, and AAC often does not work in the Shoutcast directory; MP3 works "
                "everywhere, and for a low bitrate an Icecast server is the safer choice."));
-    else if (type == QLatin1String("shoutcast"))
+    else if (type == ServerType::Shoutcast1)
         m_format->setToolTip(tr("A Shoutcast 1 server only carries MP3."));
     else if (rtmp)
         m_format->setToolTip(tr("RTMP carries AAC audio."));
@@ -120,7 +120,7 @@ void ServerEditor::chooseRowWrapping()
 void ServerEditor::updateStatsRows()
 {
     if (!m_form || !m_statsService) return;
-    const bool rtmp = serverType() == QLatin1String("rtmp");
+    const bool rtmp = serverType() == ServerType::Rtmp;
     const QString service = m_statsService->currentData().toString();
     m_form->setRowVisible(m_statsService, rtmp);
     m_form->setRowVisible(m_mixcloudName, rtmp && service == QLatin1String("mixcloud"));
@@ -155,7 +155,7 @@ void ServerEditor::updateStatsRows()
 void ServerEditor::updateVideoControls()
 {
     const RtmpService& preset = rtmpServiceForUrl(rtmpAddress().toStdString());
-    const bool forced = serverType() == QLatin1String("rtmp") && preset.needsVideo;
+    const bool forced = serverType() == ServerType::Rtmp && preset.needsVideo;
     if (forced) {
         const QSignalBlocker block(m_sendVideo);
         m_sendVideo->setChecked(true);

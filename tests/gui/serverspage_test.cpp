@@ -483,7 +483,8 @@ TEST(ServersPage, DuplicateAfterAnotherTypeIsACompleteCopyWithItsSecrets)
     for (int original = 0; original < 4; ++original) {
         for (int other = 0; other < 4; ++other) {
             if (other == original) continue;
-            SCOPED_TRACE(config.servers[original].protocol + " after " + config.servers[other].protocol);
+            SCOPED_TRACE(serverTypeWord(config.servers[original].type) + " after " +
+                         serverTypeWord(config.servers[other].type));
             ServersDialog d(config);
             // d.dialog->resize(d.dialog->minimumSize());
             d.list()->setCurrentRow(original);

@@ -29,7 +29,7 @@ kestrelux::AppConfig sampleConfig()
     kestrelux::ServerProfile rtmp;
     rtmp.id = "0a1b2c3d4e5f";
     rtmp.name = "Twitch";
-    rtmp.protocol = "rtmp";
+    rtmp.type = kestrelux::ServerType::Rtmp;
     rtmp.url = "rtmp://live.twitch.tv/app";
     rtmp.format = "aac";
     rtmp.bitrateKbps = 160;
