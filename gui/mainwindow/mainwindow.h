@@ -11,6 +11,7 @@
 #include "engine/videopicture.h"
 #include "engine/videostreamer.h"
 #include "gui/ask.h"
+#include "gui/mainwindow/deadairguard.h"
 #include "metadata/ititlesource.h"
 #include "metadata/titlesettler.h"
 #include "metadata/tracklist.h"
@@ -227,6 +228,7 @@ private:
     bool migratedFromLegacy = false;
     std::string listenerHistoryPath;
     std::unique_ptr<StreamSession> session;
+    DeadAirGuard deadAir;
 
     QPushButton* connectButton = nullptr;
     QPushButton* recordButton = nullptr;
@@ -256,8 +258,6 @@ private:
 
     QHash<QString, QString> statusTexts;
     QSet<QString> failedServers;
-    QList<QString> silenceWaitList;
-    bool resumingAfterSilence = false;
     std::map<std::string, std::unique_ptr<VideoStreamer>> videoStreamers;
     QHash<QString, QImage> imageCache;
     StreamMetadata currentTitle;
@@ -285,8 +285,6 @@ private:
     std::unique_ptr<metadata::TitleSettler> titleSettler;
     bool tracklistOpen = false;  // a broadcast's list runs and has not been exported
     int coverRequest = 0;
-    static constexpr unsigned long long silenceDisconnectSeconds = 30;
-    bool deadAirWarned = false;
     int64_t lastHistoryWriteMs = 0;
     std::string listenerFileDir;
     int listenerFileSum = -1;

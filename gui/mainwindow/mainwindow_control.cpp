@@ -123,9 +123,8 @@ void MainWindow::onConnectToggled(bool checked)
         }
     } else {
         streamStartedBySchedule = false;
-        for (const QString& id : std::as_const(silenceWaitList))
+        for (const QString& id : deadAir.takeWaiting())
             setServerRowStatus(id, tr("Not connected"));
-        silenceWaitList.clear();
         session->stopStreams();
         videoStreamers.clear();
         exportTracklist();
@@ -196,18 +195,18 @@ void MainWindow::onServerItemChanged(QTreeWidgetItem* item, int column)
     if (!connectButton->isChecked()) return;
 
     if (onAir) {
-        if (!silenceWaitList.isEmpty()) {
-            if (!silenceWaitList.contains(id)) silenceWaitList.append(id);
+        if (deadAir.isWaiting()) {
+            deadAir.wait(id);
             setServerRowStatus(id, tr("Waiting for sound"));
         } else {
             startServer(profile);
         }
     } else {
-        if (silenceWaitList.removeAll(id) > 0) setServerRowStatus(id, tr("Not connected"));
+        if (deadAir.forget(id)) setServerRowStatus(id, tr("Not connected"));
         session->stopStream(id.toStdString());
         failedServers.remove(id);
         stopVideo(id.toStdString());
-        if (!session->isStreaming() && silenceWaitList.isEmpty()) {
+        if (!session->isStreaming() && !deadAir.isWaiting()) {
             setButtonChecked(connectButton, false);
             stopCaptureIfIdle();
         }

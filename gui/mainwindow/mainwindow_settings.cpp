@@ -113,8 +113,8 @@ void MainWindow::openSettings(const QString& page)
         failedServers.remove(QString::fromStdString(id));
     }
     for (const std::string& id : deleted)
-        silenceWaitList.removeAll(QString::fromStdString(id));
-    if (streamed && !session->isStreaming() && silenceWaitList.isEmpty()) {
+        deadAir.forget(QString::fromStdString(id));
+    if (streamed && !session->isStreaming() && !deadAir.isWaiting()) {
         setButtonChecked(connectButton, false);
         stopCaptureIfIdle();
     }

@@ -23,7 +23,6 @@ namespace kestrelux::gui {
 
 namespace {
 
-constexpr uint64_t kDeadAirSeconds = 10;
 constexpr int64_t kHistoryIntervalMs = 60000;
 constexpr int64_t kListenerFileRefreshMs = 60000;
 constexpr int kStatsLineEveryTicks = 10;
@@ -45,26 +44,20 @@ void MainWindow::updateStats()
     const StreamSession::Stats stats = session->stats();
     const int64_t nowMs = steadyNs() / 1'000'000;
 
-    if ((stats.anyOutput || stats.recording) && stats.silenceSeconds >= kDeadAirSeconds) {
-        if (!deadAirWarned) {
-            deadAirWarned = true;
-            const unsigned long long seconds = stats.silenceSeconds;
-            const auto text = [seconds] { return tr("Dead air: no sound for %1 seconds.").arg(seconds); };
-            log(text);
-            if (tray)
-                tray->showMessage(QStringLiteral("Quillonwave"), text(), QSystemTrayIcon::Warning,
-                                  kBalloonMs);
-        }
-    } else {
-        deadAirWarned = false;
+    const DeadAirGuard::Decision deadAirNow =
+        deadAir.decide({stats.anyOutput, stats.recording, stats.silenceSeconds, config.audio.disconnectOnSilence,
+                        connectButton->isChecked()});
+    if (deadAirNow.warn) {
+        const unsigned long long seconds = stats.silenceSeconds;
+        const auto text = [seconds] { return tr("Dead air: no sound for %1 seconds.").arg(seconds); };
+        log(text);
+        if (tray)
+            tray->showMessage(QStringLiteral("Quillonwave"), text(), QSystemTrayIcon::Warning, kBalloonMs);
     }
-
-    if (!silenceWaitList.isEmpty()) {
-        if (stats.silenceSeconds == 0 || !config.audio.disconnectOnSilence) resumeAfterSilence();
-    } else if (config.audio.disconnectOnSilence && connectButton->isChecked() && stats.anyOutput &&
-               stats.silenceSeconds >= silenceDisconnectSeconds) {
+    if (deadAirNow.action == DeadAirGuard::Action::Resume)
+        resumeAfterSilence();
+    else if (deadAirNow.action == DeadAirGuard::Action::TakeOffAir)
         pauseForSilence(stats.silenceSeconds);
-    }
 
     QHash<QString, StreamOutput::Stats> outputs;
     QHash<QString, unsigned long long> sent;
@@ -145,8 +138,8 @@ void MainWindow::updateStats()
 void MainWindow::pauseForSilence(unsigned long long seconds)
 {
     for (const auto& [id, output] : session->outputStats())
-        silenceWaitList.append(QString::fromStdString(id));
-    if (silenceWaitList.isEmpty()) return;
+        deadAir.wait(QString::fromStdString(id));
+    if (!deadAir.isWaiting()) return;
     const auto text = [seconds] {
         return tr("No sound for %1 seconds: disconnected. Quillonwave connects again when the sound is back "
                   "(Settings > Sound).")
@@ -154,7 +147,7 @@ void MainWindow::pauseForSilence(unsigned long long seconds)
     };
     log(text);
     if (tray) tray->showMessage(QStringLiteral("Quillonwave"), text(), QSystemTrayIcon::Warning, kBalloonMs);
-    for (const QString& id : std::as_const(silenceWaitList)) {
+    for (const QString& id : deadAir.waiting()) {
         stopVideo(id.toStdString());
         session->stopStream(id.toStdString());
         setServerRowStatus(id, tr("Waiting for sound"));
@@ -165,16 +158,15 @@ void MainWindow::pauseForSilence(unsigned long long seconds)
 
 void MainWindow::resumeAfterSilence()
 {
-    const QList<QString> waiting = silenceWaitList;
-    silenceWaitList.clear();
+    const QList<QString> waiting = deadAir.takeWaiting();
     log([] { return tr("The sound is back: connecting again."); });
-    resumingAfterSilence = true;
+    deadAir.setResuming(true);
     for (const QString& id : waiting) {
         const ServerProfile* profile = config.findServer(id.toStdString());
         if (profile && profile->enabled && startServer(*profile)) continue;
         setServerRowStatus(id, tr("Not connected"));
     }
-    resumingAfterSilence = false;
+    deadAir.setResuming(false);
     if (!session->isStreaming()) {
         setButtonChecked(connectButton, false);
         stopCaptureIfIdle();

@@ -79,7 +79,7 @@ void MainWindow::handleSessionStatus(const QString& name, StreamStatus status, c
         bool keepFailedText = false;
         switch (status) {
         case StreamStatus::Stopped:
-            text = silenceWaitList.contains(name) ? tr("Waiting for sound") : tr("Not connected");
+            text = deadAir.isWaitingFor(name) ? tr("Waiting for sound") : tr("Not connected");
             keepFailedText = failedServers.contains(name);
             break;
         case StreamStatus::Connecting:
@@ -109,7 +109,7 @@ void MainWindow::handleSessionStatus(const QString& name, StreamStatus status, c
         // Only an end can leave nothing streaming: an earlier report handled after its output failed
         // would stop the session before the failure, with its reason, is reported.
         const bool ended = status == StreamStatus::Failed || status == StreamStatus::Stopped;
-        if (ended && connectButton->isChecked() && !session->isStreaming() && silenceWaitList.isEmpty()) {
+        if (ended && connectButton->isChecked() && !session->isStreaming() && !deadAir.isWaiting()) {
             setButtonChecked(connectButton, false);
             stopCaptureIfIdle();
         }
@@ -130,7 +130,7 @@ void MainWindow::updateStatusLabel()
 {
     const auto outputs = session->outputStats();
     if (outputs.empty()) {
-        statusLabel->setText(silenceWaitList.isEmpty() ? tr("Not connected") : tr("Waiting for sound"));
+        statusLabel->setText(deadAir.isWaiting() ? tr("Waiting for sound") : tr("Not connected"));
         return;
     }
     const auto streaming = std::count_if(outputs.begin(), outputs.end(), [](const auto& entry) {
@@ -173,7 +173,7 @@ void MainWindow::updateButtons()
                 known = true;
             }
         }
-        if (outputs.empty() && !silenceWaitList.isEmpty()) {
+        if (outputs.empty() && deadAir.isWaiting()) {
             connectButton->setText(tr("Waiting for sound"));
             setStateProperty(connectButton, "busy");
         } else if (streaming == 0) {

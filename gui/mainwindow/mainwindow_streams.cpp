@@ -38,7 +38,7 @@ bool MainWindow::startServer(const ServerProfile& profile)
 
     const QString id = QString::fromStdString(profile.id);
     failedServers.remove(id);
-    if (!session->isStreaming() && !resumingAfterSilence) restartTracklist();
+    if (!session->isStreaming() && !deadAir.isResuming()) restartTracklist();
 
     if (!session->startStream(profile.id, output)) {
         log([name] { return tr("[%1] The stream could not start.").arg(name); });
@@ -57,7 +57,7 @@ void MainWindow::stopCaptureIfIdle()
 {
     // The shutdown stops the capture itself, after the outputs.
     if (shuttingDown) return;
-    if (!silenceWaitList.isEmpty() || session->isStreaming() || session->isRecording()) return;
+    if (deadAir.isWaiting() || session->isStreaming() || session->isRecording()) return;
     session->stop();
     meter->reset();
 }
