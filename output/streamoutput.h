@@ -6,8 +6,8 @@
 #include "engine/resampler.h"
 #include "engine/streammetadata.h"
 #include "engine/streamstatus.h"
-#include "metadata/listenercount.h"
 #include "output/istreamsink.h"
+#include "output/listenercount.h"
 #include "output/retryschedule.h"
 #include "output/sinkconfig.h"
 
