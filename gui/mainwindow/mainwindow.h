@@ -12,6 +12,7 @@
 #include "engine/videostreamer.h"
 #include "gui/ask.h"
 #include "gui/mainwindow/deadairguard.h"
+#include "gui/mainwindow/scheduledriver.h"
 #include "metadata/ititlesource.h"
 #include "metadata/titlesettler.h"
 #include "metadata/tracklist.h"
@@ -229,6 +230,7 @@ private:
     std::string listenerHistoryPath;
     std::unique_ptr<StreamSession> session;
     DeadAirGuard deadAir;
+    ScheduleDriver schedule;
 
     QPushButton* connectButton = nullptr;
     QPushButton* recordButton = nullptr;
@@ -273,10 +275,6 @@ private:
     QElapsedTimer shutDownClock;
     bool deviceWarningShown = false;
     bool tracklistPending = false;
-    bool recordStartedBySchedule = false;
-    bool streamStartedBySchedule = false;
-    bool scheduleRecordActive = false;
-    bool scheduleStreamActive = false;
     bool updateCheckRunning = false;
     bool updateDownloadRunning = false;
     bool tuneInLastOk = false;

@@ -32,7 +32,9 @@ void MainWindow::setButtonChecked(QAbstractButton* button, bool checked)
     button->setChecked(checked);
     if (button == recordButton && !checked) recordingClock.invalidate();
     // Whatever switches a button off, the schedule must not later switch off what the user turns on.
-    if (!checked) (button == connectButton ? streamStartedBySchedule : recordStartedBySchedule) = false;
+    if (!checked)
+        schedule.switchedOff(button == connectButton ? ScheduleDriver::Button::Connect
+                                                     : ScheduleDriver::Button::Record);
     QAction* action = button == connectButton ? trayConnect : trayRecord;
     if (action) action->setChecked(checked);
     button->blockSignals(blocked);
@@ -122,7 +124,7 @@ void MainWindow::onConnectToggled(bool checked)
             stopCaptureIfIdle();
         }
     } else {
-        streamStartedBySchedule = false;
+        schedule.switchedOff(ScheduleDriver::Button::Connect);
         for (const QString& id : deadAir.takeWaiting())
             setServerRowStatus(id, tr("Not connected"));
         session->stopStreams();
@@ -138,7 +140,7 @@ void MainWindow::onRecordToggled(bool checked)
 {
     if (trayRecord) trayRecord->setChecked(checked);
     if (!checked) {
-        recordStartedBySchedule = false;
+        schedule.switchedOff(ScheduleDriver::Button::Record);
         recordingClock.invalidate();
         session->stopRecording();
         stopCaptureIfIdle();

@@ -15,32 +15,27 @@ void MainWindow::checkSchedule()
     const ScheduleState wanted = activeSchedule(config.schedule, at);
     const QString block = QString::fromStdString(wanted.name);
 
-    if (wanted.record) {
-        if (!scheduleRecordActive && !recordButton->isChecked()) {
-            log([block] { return tr("Schedule: %1 starts recording.").arg(block); });
-            recordButton->setChecked(true);
-            recordStartedBySchedule = recordButton->isChecked();
-        }
-    } else if (scheduleRecordActive && recordStartedBySchedule) {
+    using Button = ScheduleDriver::Button;
+    using Switch = ScheduleDriver::Switch;
+    const Switch record = schedule.follow(Button::Record, wanted.record, recordButton->isChecked());
+    if (record == Switch::On) {
+        log([block] { return tr("Schedule: %1 starts recording.").arg(block); });
+        recordButton->setChecked(true);
+        schedule.switchedOn(Button::Record, recordButton->isChecked());
+    } else if (record == Switch::Off) {
         log([] { return tr("Schedule: block ended, recording stops."); });
         recordButton->setChecked(false);
-        recordStartedBySchedule = false;
     }
 
-    if (wanted.stream) {
-        if (!scheduleStreamActive && !connectButton->isChecked()) {
-            log([block] { return tr("Schedule: %1 starts streaming.").arg(block); });
-            connectButton->setChecked(true);
-            streamStartedBySchedule = connectButton->isChecked();
-        }
-    } else if (scheduleStreamActive && streamStartedBySchedule) {
+    const Switch stream = schedule.follow(Button::Connect, wanted.stream, connectButton->isChecked());
+    if (stream == Switch::On) {
+        log([block] { return tr("Schedule: %1 starts streaming.").arg(block); });
+        connectButton->setChecked(true);
+        schedule.switchedOn(Button::Connect, connectButton->isChecked());
+    } else if (stream == Switch::Off) {
         log([] { return tr("Schedule: block ended, streaming stops."); });
         connectButton->setChecked(false);
-        streamStartedBySchedule = false;
     }
-
-    scheduleRecordActive = wanted.record;
-    scheduleStreamActive = wanted.stream;
 }
 
 }  // namespace kestrelux::gui
