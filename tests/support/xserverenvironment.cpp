@@ -4,9 +4,8 @@
 
 #include <QApplication>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
+#include <utility>
 
 namespace qwtest {
 
@@ -20,13 +19,7 @@ XServerEnvironment::~XServerEnvironment() = default;
 void XServerEnvironment::SetUp()
 {
     if (findProgram("Xvfb").empty()) return;
-    m_home = std::make_unique<TempDir>();
-    ::setenv("HOME", m_home->path().c_str(), 1);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const std::string folder = m_home->file(name);
-        ::mkdir(folder.c_str(), 0700);
-        ::setenv(name, folder.c_str(), 1);
-    }
+    m_home = std::make_unique<PrivateHome>();
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     ::unsetenv("QUILLONWAVE_DEBUG");
     if (!m_xvfb.start()) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/tempdir.h"
+#include "tests/support/privatehome.h"
 #include "tests/support/xvfbserver.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ private:
     std::string m_programName;
     int m_argc = 1;
     char* m_argv[2] = {nullptr, nullptr};
-    std::unique_ptr<TempDir> m_home;
+    std::unique_ptr<PrivateHome> m_home;
     XvfbServer m_xvfb;
     std::unique_ptr<QApplication> m_app;
 };
