@@ -29,7 +29,7 @@ constexpr int kShutDownPollMs = 10;
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!shuttingDown && (session->isStreaming() || session->isRecording()) && !exitConfirmed &&
+    if (!m_shuttingDown && (m_session->isStreaming() || m_session->isRecording()) && !m_exitConfirmed &&
         !ask(this, tr("Exit"), tr("Streaming or recording is in progress. Stop and exit?"))) {
         event->ignore();
         return;
@@ -40,52 +40,52 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::shutDown()
 {
-    if (shuttingDown) return;
-    shuttingDown = true;
-    exitConfirmed = true;
-    config.windowGeometry = saveGeometry().toBase64().toStdString();
-    config.splitterState = splitter->saveState().toBase64().toStdString();
+    if (m_shuttingDown) return;
+    m_shuttingDown = true;
+    m_exitConfirmed = true;
+    m_config.windowGeometry = saveGeometry().toBase64().toStdString();
+    m_config.splitterState = m_splitter->saveState().toBase64().toStdString();
     saveConfigAtExit();
     // Nothing may start a stream or a recording while the outputs stop.
-    for (QTimer* timer : {meterTimer, statsTimer, titlePollTimer, scheduleTimer, dailyTimer})
+    for (QTimer* timer : {m_meterTimer, m_statsTimer, m_titlePollTimer, m_scheduleTimer, m_dailyTimer})
         if (timer) timer->stop();
-    connectButton->setEnabled(false);
-    recordButton->setEnabled(false);
-    if (tray && tray->contextMenu()) tray->contextMenu()->setEnabled(false);
-    if (hotkeys) hotkeys->unregisterAll();
-    videoStreamers.clear();
-    session->stopStreams();
+    m_connectButton->setEnabled(false);
+    m_recordButton->setEnabled(false);
+    if (m_tray && m_tray->contextMenu()) m_tray->contextMenu()->setEnabled(false);
+    if (m_hotkeys) m_hotkeys->unregisterAll();
+    m_videoStreamers.clear();
+    m_session->stopStreams();
     hide();
-    shutDownClock.start();
+    m_shutDownClock.start();
     finishShutDownWhenOutputsDown();
 }
 
 void MainWindow::finishShutDownWhenOutputsDown()
 {
     // The event loop runs on meanwhile: a server that never lets go must not freeze the program.
-    if (session->outputsStopping() > 0 && shutDownClock.elapsed() < kOutputsStopBoundMs) {
-        if (!shutDownTimer) {
-            shutDownTimer = new QTimer(this);
-            shutDownTimer->setInterval(kShutDownPollMs);
-            connect(shutDownTimer, &QTimer::timeout, this, &MainWindow::finishShutDownWhenOutputsDown);
+    if (m_session->outputsStopping() > 0 && m_shutDownClock.elapsed() < kOutputsStopBoundMs) {
+        if (!m_shutDownTimer) {
+            m_shutDownTimer = new QTimer(this);
+            m_shutDownTimer->setInterval(kShutDownPollMs);
+            connect(m_shutDownTimer, &QTimer::timeout, this, &MainWindow::finishShutDownWhenOutputsDown);
         }
-        if (!shutDownTimer->isActive()) shutDownTimer->start();
+        if (!m_shutDownTimer->isActive()) m_shutDownTimer->start();
         return;
     }
-    if (shutDownTimer) shutDownTimer->stop();
+    if (m_shutDownTimer) m_shutDownTimer->stop();
     finishShutDown();
 }
 
 void MainWindow::finishShutDown()
 {
-    session->stop();  // the pump, the recording and the capture input, in that order
+    m_session->stop();  // the pump, the recording and the capture input, in that order
     exportTracklist();
-    if (config.listenerFile.enabled && !config.listenerFile.directory.empty()) {
+    if (m_config.listenerFile.enabled && !m_config.listenerFile.directory.empty()) {
         std::string ignored;
-        writeListenerCount(config.listenerFile.directory, 0, ignored);
+        writeListenerCount(m_config.listenerFile.directory, 0, ignored);
     }
-    if (tray) tray->hide();
-    shutDownDone = true;
+    if (m_tray) m_tray->hide();
+    m_shutDownDone = true;
     // The program ends here and only here: Qt must not end it when a question box closes while the
     // window is hidden in the tray.
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -94,7 +94,7 @@ void MainWindow::finishShutDown()
 void MainWindow::saveConfigAtExit()
 {
     QString failure;
-    while (!saveConfig(&failure) && !unattendedExit) {
+    while (!saveConfig(&failure) && !m_unattendedExit) {
         // Changes made in this run are lost when the program ends now: a user who is there may free the
         // disk or fix the folder first.
         QMessageBox box(QMessageBox::Warning, tr("Settings not saved"),
@@ -121,7 +121,7 @@ void MainWindow::exitOnSignal(const QString& signalName)
 
 void MainWindow::exitUnattended()
 {
-    unattendedExit = true;
+    m_unattendedExit = true;
     // A question, a box or the settings dialog runs its own event loop; the shutdown waits until it has
     // returned, so that nothing runs on after the window is gone.
     if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -132,8 +132,8 @@ void MainWindow::exitUnattended()
         QTimer::singleShot(0, this, &MainWindow::exitUnattended);
         return;
     }
-    if (shuttingDown) return;
-    exitConfirmed = true;
+    if (m_shuttingDown) return;
+    m_exitConfirmed = true;
     close();
 }
 
@@ -141,9 +141,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // Qt ends the program with a Quit event when the desktop session ends. The program's own quit comes
     // after its shutdown, when the exit is confirmed.
-    if (event->type() == QEvent::Quit && watched == qApp && !exitConfirmed) {
+    if (event->type() == QEvent::Quit && watched == qApp && !m_exitConfirmed) {
         log([] { return tr("The desktop session ends: Quillonwave stops and saves as on File > Exit."); });
-        unattendedExit = true;
+        m_unattendedExit = true;
         QTimer::singleShot(0, this, &MainWindow::exitUnattended);
         return true;
     }

@@ -15,7 +15,7 @@ bool MainWindow::streamConfigFor(const ServerProfile& profile, StreamOutput::Con
                                  std::function<QString()>& error) const
 {
     Message reason;
-    if (streamOutputConfig(profile, config, credentials(), out, reason)) return true;
+    if (streamOutputConfig(profile, m_config, credentials(), out, reason)) return true;
     error = [reason] { return translateMessage(reason); };
     return false;
 }
@@ -37,10 +37,10 @@ bool MainWindow::startServer(const ServerProfile& profile)
         });
 
     const QString id = QString::fromStdString(profile.id);
-    failedServers.remove(id);
-    if (!session->isStreaming() && !deadAir.isResuming()) restartTracklist();
+    m_failedServers.remove(id);
+    if (!m_session->isStreaming() && !m_deadAir.isResuming()) restartTracklist();
 
-    if (!session->startStream(profile.id, output)) {
+    if (!m_session->startStream(profile.id, output)) {
         log([name] { return tr("[%1] The stream could not start.").arg(name); });
         return false;
     }
@@ -50,35 +50,35 @@ bool MainWindow::startServer(const ServerProfile& profile)
 
 Recorder::Config MainWindow::recorderConfig() const
 {
-    return gui::recorderConfig(config);
+    return gui::recorderConfig(m_config);
 }
 
 void MainWindow::stopCaptureIfIdle()
 {
     // The shutdown stops the capture itself, after the outputs.
-    if (shuttingDown) return;
-    if (deadAir.isWaiting() || session->isStreaming() || session->isRecording()) return;
-    session->stop();
-    meter->reset();
+    if (m_shuttingDown) return;
+    if (m_deadAir.isWaiting() || m_session->isStreaming() || m_session->isRecording()) return;
+    m_session->stop();
+    m_meter->reset();
 }
 
 void MainWindow::restartTracklist()
 {
     // Streams that ended without Connect going off left their broadcast's list unsaved; a recording
     // that runs on belongs to the new broadcast and keeps its export due.
-    if (tracklistOpen && tracklistPending) {
+    if (m_tracklistOpen && m_tracklistPending) {
         exportTracklist();
-        tracklistPending = session->isRecording();
+        m_tracklistPending = m_session->isRecording();
     }
     const int64_t nowNs = steadyNs();
-    tracklist.reset(nowNs);
-    tracklist.add(currentTitle.artist, currentTitle.title, nowNs);
-    tracklistOpen = true;
+    m_tracklist.reset(nowNs);
+    m_tracklist.add(m_currentTitle.artist, m_currentTitle.title, nowNs);
+    m_tracklistOpen = true;
 }
 
 void MainWindow::stopVideo(const std::string& id)
 {
-    videoStreamers.erase(id);
+    m_videoStreamers.erase(id);
 }
 
 }  // namespace kestrelux::gui
