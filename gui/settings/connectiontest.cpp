@@ -28,8 +28,6 @@ constexpr int64_t kTestTimeoutMs = 5000;
 constexpr uint32_t kRtmpTestSampleRateHz = 48000;
 constexpr uint16_t kRtmpTestChannels = 2;
 
-const char* const kContext = "kestrelux::gui::SettingsDialog";
-
 int encoderFormatCode(const std::string& format)
 {
     if (format == "opus") return kFormatOpus;
@@ -79,10 +77,11 @@ std::optional<ConnectionTestPlan> planConnectionTest(const ServerProfile& server
     if (plan.serverType == kServerRtmp) {
         if (!parseServerAddress(server.url, sink.address, parseError) ||
             (sink.address.scheme != "rtmp" && sink.address.scheme != "rtmps")) {
-            error = parseError.isEmpty()
-                        ? QCoreApplication::translate(
-                              kContext, "The server address must start with rtmp:// or rtmps://.")
-                        : addressError(parseError);
+            error =
+                parseError.isEmpty()
+                    ? QCoreApplication::translate("kestrelux::gui::SettingsDialog",
+                                                  "The server address must start with rtmp:// or rtmps://.")
+                    : addressError(parseError);
             return std::nullopt;
         }
         std::string key = editedSecret.trimmed().toStdString();
@@ -108,11 +107,12 @@ std::optional<ConnectionTestPlan> planConnectionTest(const ServerProfile& server
     sink.sendTimeoutMs = kTestTimeoutMs;
 
     if (plan.serverType == kServerRtmp && sink.streamKey.empty()) {
-        error = QCoreApplication::translate(kContext, "Fill in the stream key first.");
+        error =
+            QCoreApplication::translate("kestrelux::gui::SettingsDialog", "Fill in the stream key first.");
         return std::nullopt;
     }
     if (plan.serverType != kServerRtmp && sink.address.password.empty()) {
-        error = QCoreApplication::translate(kContext, "Fill in the password first.");
+        error = QCoreApplication::translate("kestrelux::gui::SettingsDialog", "Fill in the password first.");
         return std::nullopt;
     }
     return plan;
@@ -164,7 +164,8 @@ ConnectionTestDisplay describeConnectionTest(const ConnectionTestPlan& plan,
                                              const ConnectionTestResult& result)
 {
     if (result.kind == SinkFailureKind::None)
-        return {QCoreApplication::translate(kContext, "Connection works. You can go on air."),
+        return {QCoreApplication::translate("kestrelux::gui::SettingsDialog",
+                                            "Connection works. You can go on air."),
                 QStringLiteral("#2e7d32"), QString()};
     QStringList parts;
     for (const Message& hint :
