@@ -1306,6 +1306,10 @@
         <source>Quillonwave does not recognise this file. It reads settings from butt, Rocket Broadcaster, OBS Studio, Mixxx, Edcast, Oddcast and AltaCast.</source>
         <translation>Quillonwave erkennt diese Datei nicht. Es liest Einstellungen von butt, Rocket Broadcaster, OBS Studio, Mixxx, Edcast, Oddcast und AltaCast.</translation>
     </message>
+    <message>
+        <source>Edcast, Oddcast or AltaCast</source>
+        <translation>Edcast, Oddcast oder AltaCast</translation>
+    </message>
 </context>
 <context>
     <name>UpdateCheck</name>
@@ -3502,6 +3506,18 @@ Der Schlüssel wird im Schlüsselbund des Systems auf diesem Computer aufbewahrt
     <message>
         <source>A video for this server only. The default video in Settings &gt; Video stays as it is.</source>
         <translation>Ein Video nur für diesen Server. Das Standardvideo unter Einstellungen &gt; Video bleibt, wie es ist.</translation>
+    </message>
+    <message>
+        <source>The Sample Band</source>
+        <translation>Die Beispielband</translation>
+    </message>
+    <message>
+        <source>A Made-Up Song</source>
+        <translation>Ein erfundenes Lied</translation>
+    </message>
+    <message>
+        <source>Demo Album</source>
+        <translation>Demo-Album</translation>
     </message>
 </context>
 <context>
