@@ -1549,7 +1549,7 @@ Quillonwave startet mit den Standardeinstellungen und überschreibt die vorhande
     </message>
     <message>
         <source>Now playing: Artist - Title, then press Enter</source>
-        <translation>Jetzt läuft: Interpret - Titel, dann Enter drücken</translation>
+        <translation>Jetzt läuft: Interpret - Titel, dann Enter</translation>
     </message>
     <message>
         <source>Current title</source>
@@ -1960,7 +1960,7 @@ Quillonwave startet mit den Standardeinstellungen und überschreibt die vorhande
         <source>This will:
 
 - %1</source>
-        <translation>Das geschieht:
+        <translation>Der Import wird:
 
 - %1</translation>
     </message>
