@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableWidget>
@@ -276,8 +277,9 @@ TEST_F(GermanWindows, MainWindowItsImportDialogAndTheCrashNotice)
 {
     const QString crashes = kestrelux::crashDumpFolder();
     QDir(crashes).removeRecursively();
+    QSettings().remove(QStringLiteral("crash"));  // no report counts as seen before
     ASSERT_TRUE(QDir().mkpath(crashes));
-    QFile dump(crashes + QStringLiteral("/Quillonwave-1.0.49-20261201-110000.dmp"));
+    QFile dump(crashes + QStringLiteral("/Quillonwave-1.0.49-20261205-080000.dmp"));
     ASSERT_TRUE(dump.open(QIODevice::WriteOnly));
     dump.close();
 
