@@ -1861,7 +1861,7 @@ Quillonwave startet mit den Standardeinstellungen und überschreibt die vorhande
     </message>
     <message>
         <source>Recording to %1 — %2</source>
-        <translation>Aufnahme nach %1 — %2</translation>
+        <translation>Aufnahme in %1 — %2</translation>
     </message>
     <message>
         <source> · AGC %1%2 dB</source>
