@@ -1120,6 +1120,10 @@
         <source>The server did not complete the login within %1 (%2)</source>
         <translation>Der Server hat die Anmeldung nicht innerhalb von %1 abgeschlossen (%2)</translation>
     </message>
+    <message>
+        <source>The recording fell behind the disk: %1 of sound is missing from it.</source>
+        <translation>Der Datenträger war für die Aufnahme zu langsam: In ihr fehlen %1 Ton.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
