@@ -30,9 +30,6 @@ namespace kestrelux {
 class IEncoder;
 class ProcessingChain;
 
-// "%1 (%2)" or "%1 (%2, encrypted)": the RTMP service's display name and the host.
-Message describeRtmpTarget(const SinkConfig& config);
-
 // One server of a running session: encoder, sink, a byte-limited send queue and the sender thread
 // that connects, sends and reconnects. The session creates it with make_shared, feeds it from the
 // pump thread and controls it from the GUI thread.
@@ -137,10 +134,6 @@ public:
     void setAgcEnabled(bool enabled) { m_agcEnabled.store(enabled); }
     std::shared_ptr<VideoFrame> videoFrame() const;
 
-    // A cover or station logo for Shoutcast 2: JPEG, PNG, GIF or BMP, at most 523872 bytes. Empty
-    // with error set when the file cannot be used; empty without error for an empty path.
-    static std::vector<uint8_t> loadShoutcast2Image(const std::string& path, Message& error, bool isLogo);
-
 private:
     enum class SendResult { Sent, Lost, Stalled };
 
@@ -148,7 +141,6 @@ private:
     void runSender();
     SendResult sendChunk(const std::vector<uint8_t>& chunk);
     void drainAtStop();
-    Message connectingMessage() const;
     void setConnected(bool connected);
     // GUI thread: tells the title and listener threads to leave.
     void stopWorkers();

@@ -1124,6 +1124,22 @@
         <source>The recording fell behind the disk: %1 of sound is missing from it.</source>
         <translation>Der Datenträger war für die Aufnahme zu langsam: In ihr fehlen %1 Ton.</translation>
     </message>
+    <message>
+        <source>the folder %1 could not be made: %2</source>
+        <translation>der Ordner %1 konnte nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder of this user&apos;s own</source>
+        <translation>%1 ist kein eigener Ordner dieses Benutzers</translation>
+    </message>
+    <message>
+        <source>%1 is a link, and links are not followed</source>
+        <translation>%1 ist eine Verknüpfung, und Verknüpfungen wird nicht gefolgt</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 ist keine gewöhnliche Datei</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -2154,6 +2170,40 @@ Jetzt installieren?</translation>
     <message>
         <source>%1 is part of the installed program and was not found next to quillonwave.</source>
         <translation>%1 gehört zum installierten Programm und wurde neben quillonwave nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Einstellungen nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved:
+%1
+
+Try again, or exit and lose the changes made since they were last saved?</source>
+        <translation>Die Einstellungen konnten nicht gespeichert werden:
+%1
+
+Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speichern verlieren?</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>Noch einmal versuchen</translation>
+    </message>
+    <message>
+        <source>Exit anyway</source>
+        <translation>Trotzdem beenden</translation>
+    </message>
+    <message>
+        <source>%1 received: Quillonwave stops and saves as on File &gt; Exit.</source>
+        <translation>%1 empfangen: Quillonwave hält an und speichert wie bei Datei &gt; Beenden.</translation>
+    </message>
+    <message>
+        <source>The desktop session ends: Quillonwave stops and saves as on File &gt; Exit.</source>
+        <translation>Die Desktop-Sitzung endet: Quillonwave hält an und speichert wie bei Datei &gt; Beenden.</translation>
+    </message>
+    <message>
+        <source>The debug log could not be opened: %1</source>
+        <translation>Das Debug-Protokoll konnte nicht geöffnet werden: %1</translation>
     </message>
 </context>
 <context>

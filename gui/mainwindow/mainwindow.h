@@ -49,6 +49,7 @@ class QTreeWidgetItem;
 namespace kestrelux::gui {
 
 class GlobalHotkeys;
+class LogView;
 class VuMeterWidget;
 struct UpdateCheckResult;
 struct UpdateInfo;
@@ -91,7 +92,11 @@ public:
     void log(std::function<QString()> text);
     void refreshServerList();
     void updateTrayState();
-    void saveConfig();
+    // False with the reason when config.json could not be written; true also when writing it is held
+    // back on purpose (an unreadable file that must not be overwritten).
+    bool saveConfig(QString* failure = nullptr);
+    // The system ends the program (a quit signal): the shutdown of File > Exit, and no box waits.
+    void exitOnSignal(const QString& signalName);
 
     void handleSessionStatus(const QString& name, StreamStatus status, const Message& message);
     void updateStatusLabel();
@@ -142,6 +147,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void loadConfiguration();
@@ -152,6 +158,13 @@ private:
     void startTimers();
     void applyHotkeys();
     void showBalloon(const QString& text, bool warning);
+    // Names the debug log's file once it is really written there, else why it is not.
+    void logDebugLogPlace(bool switchedOn);
+    // File > Exit without any question or box, for when nobody may be there to answer: dialogs open
+    // now are closed first, so that the shutdown runs in the main event loop.
+    void exitUnattended();
+    // The save of closing; a failure offers to try again, unless the exit is unattended.
+    void saveConfigAtExit();
     std::optional<std::string> credential(const std::string& target) const;
     QDateTime localNow() const;
     std::vector<AudioDevice> audioDevices() const;
@@ -203,7 +216,7 @@ private:
     QLineEdit* titleEdit = nullptr;
     QLabel* nowPlayingLabel = nullptr;
     QLabel* recordingLine = nullptr;
-    QPlainTextEdit* logView = nullptr;
+    LogView* logView = nullptr;
     QLabel* statusLabel = nullptr;
     QLabel* updateLinkLabel = nullptr;
     QLabel* versionLabel = nullptr;
@@ -232,6 +245,7 @@ private:
     QElapsedTimer recordingClock;
 
     bool exitConfirmed = false;
+    bool unattendedExit = false;  // the system ends the program: no box may wait for an answer
     bool deviceWarningShown = false;
     bool tracklistPending = false;
     bool recordStartedBySchedule = false;

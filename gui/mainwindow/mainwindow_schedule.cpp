@@ -1,5 +1,6 @@
 // The weekly schedule and closing: the schedule acts only by switching the buttons as a click would;
-// closing asks before it ends a broadcast or a recording and then stops everything in order.
+// closing asks before it ends a broadcast or a recording and then stops everything in order. When the
+// system ends the program (a signal, the desktop session's end) the same shutdown runs without asking.
 #include "gui/mainwindow/mainwindow.h"
 
 #include "config/schedulestate.h"
@@ -9,10 +10,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace kestrelux::gui {
 
@@ -61,7 +64,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     exitConfirmed = true;
     config.windowGeometry = saveGeometry().toBase64().toStdString();
     config.splitterState = splitter->saveState().toBase64().toStdString();
-    saveConfig();
+    saveConfigAtExit();
     videoStreamers.clear();
     session->stop();
     exportTracklist();
@@ -74,6 +77,65 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // The program ends here and only here: Qt must not end it when a question box closes while the
     // window is hidden in the tray.
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void MainWindow::saveConfigAtExit()
+{
+    QString failure;
+    while (!saveConfig(&failure) && !unattendedExit) {
+        // Changes made in this run are lost when the program ends now: a user who is there may free the
+        // disk or fix the folder first.
+        QMessageBox box(QMessageBox::Warning, tr("Settings not saved"),
+                        tr("The settings could not be saved:\n%1\n\nTry again, or exit and lose the changes "
+                           "made since they were last saved?")
+                            .arg(failure),
+                        QMessageBox::NoButton, this);
+        QPushButton* retry = box.addButton(tr("Try again"), QMessageBox::AcceptRole);
+        QPushButton* exitAnyway = box.addButton(tr("Exit anyway"), QMessageBox::RejectRole);
+        box.setDefaultButton(retry);
+        box.setEscapeButton(exitAnyway);
+        box.exec();
+        if (box.clickedButton() != retry) return;
+    }
+}
+
+void MainWindow::exitOnSignal(const QString& signalName)
+{
+    log([signalName] {
+        return tr("%1 received: Quillonwave stops and saves as on File > Exit.").arg(signalName);
+    });
+    exitUnattended();
+}
+
+void MainWindow::exitUnattended()
+{
+    unattendedExit = true;
+    // A question, a box or the settings dialog runs its own event loop; the shutdown waits until it has
+    // returned, so that nothing runs on after the window is gone.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(0, this, &MainWindow::exitUnattended);
+        return;
+    }
+    if (exitConfirmed && !isVisible() && !(tray && tray->isVisible())) return;  // already shut down
+    exitConfirmed = true;
+    close();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt ends the program with a Quit event when the desktop session ends. The program's own quit comes
+    // after its shutdown, when the exit is confirmed.
+    if (event->type() == QEvent::Quit && watched == qApp && !exitConfirmed) {
+        log([] { return tr("The desktop session ends: Quillonwave stops and saves as on File > Exit."); });
+        unattendedExit = true;
+        QTimer::singleShot(0, this, &MainWindow::exitUnattended);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace kestrelux::gui

@@ -20,15 +20,6 @@
 
 namespace kestrelux::gui {
 
-namespace {
-
-QString nativePath(const std::string& path)
-{
-    return QDir::toNativeSeparators(QString::fromStdString(path));
-}
-
-}  // namespace
-
 void MainWindow::onSettings()
 {
     openSettings(QString());
@@ -46,7 +37,7 @@ void MainWindow::openSettings(const QString& page)
     if (config.debugLog != old.debugLog) {
         if (config.debugLog) {
             DebugLog::setEnabled(true);
-            log([] { return tr("Debug log on: %1").arg(nativePath(DebugLog::path())); });
+            logDebugLogPlace(true);
         } else {
             log([] { return tr("Debug log off."); });
             DebugLog::setEnabled(false);
