@@ -508,6 +508,17 @@ void StreamOutput::drainAtStop()
     }
 }
 
+bool StreamOutput::waitForServerFree()
+{
+    // Real time, not the output's clock: the earlier output's stop runs on real time too.
+    const auto deadline = std::chrono::steady_clock::now() + kServerFreeWait;
+    while (!m_serverFree() && std::chrono::steady_clock::now() < deadline) {
+        std::unique_lock lock(m_queueMutex);
+        if (m_queueWake.wait_for(lock, kWaitStep, [this] { return m_stopping.load(); })) return false;
+    }
+    return !m_stopping.load();
+}
+
 void StreamOutput::runSender()
 {
     ::pthread_setname_np(::pthread_self(), senderThreadName(m_name).c_str());
@@ -522,6 +533,7 @@ void StreamOutput::runSender()
             output.m_queueWake.notify_all();
         }
     } done{*this};
+    if (m_serverFree && !waitForServerFree()) return;
     RetrySchedule schedule(m_config.retry, m_clock, m_seed ? *m_seed : std::random_device{}());
     bool connected = false;
     bool firstAttempt = true;

@@ -1327,6 +1327,22 @@
         <translation>Diese Datei ist zu groß für eine Einstellungsdatei (%1 MB).</translation>
     </message>
     <message>
+        <source>%1 is a folder. Choose the settings file in it.</source>
+        <translation>%1 ist ein Ordner. Wählen Sie die Einstellungsdatei darin.</translation>
+    </message>
+    <message>
+        <source>%1 is not a file but a device, a pipe or a socket. Choose a settings file.</source>
+        <translation>%1 ist keine Datei, sondern ein Gerät, eine Pipe oder ein Socket. Wählen Sie eine Einstellungsdatei.</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened: %2</source>
+        <translation>%1 konnte nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation>%1 konnte nicht gelesen werden: %2</translation>
+    </message>
+    <message>
         <source>Quillonwave does not recognise this file. It reads settings from butt, Rocket Broadcaster, OBS Studio, Mixxx, Edcast, Oddcast and AltaCast.</source>
         <translation>Quillonwave erkennt diese Datei nicht. Es liest Einstellungen von butt, Rocket Broadcaster, OBS Studio, Mixxx, Edcast, Oddcast und AltaCast.</translation>
     </message>
@@ -1465,6 +1481,28 @@
 </context>
 <context>
     <name>kestrelux::gui::MainWindow</name>
+    <message>
+        <source>Not saved</source>
+        <translation>Nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>These secrets were not saved:
+%1
+
+Without them the servers cannot log in. Go back to the settings to try again?</source>
+        <translation>Diese geheimen Angaben wurden nicht gespeichert:
+%1
+
+Ohne sie können sich die Server nicht anmelden. Zurück zu den Einstellungen, um es noch einmal zu versuchen?</translation>
+    </message>
+    <message>
+        <source>Back to the settings</source>
+        <translation>Zurück zu den Einstellungen</translation>
+    </message>
+    <message>
+        <source>Save without them</source>
+        <translation>Ohne sie speichern</translation>
+    </message>
     <message>
         <source>Quillonwave %1 started.</source>
         <translation>Quillonwave %1 gestartet.</translation>

@@ -346,6 +346,7 @@ void MainWindow::buildTray()
     tray->setToolTip(QStringLiteral("Quillonwave"));
     tray->setIcon(stateIcon(false, false));
     connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (shuttingDown) return;  // the window is gone for good; only the outputs still stop
         switch (trayReaction(reason, !isVisible() || isMinimized())) {
         case TrayReaction::Show:
             showNormal();

@@ -46,10 +46,15 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace kestrelux {
+class ICredentialStore;
+}
+
 namespace kestrelux::gui {
 
 class GlobalHotkeys;
 class LogView;
+class SettingsDialog;
 class VuMeterWidget;
 struct UpdateCheckResult;
 struct UpdateInfo;
@@ -80,6 +85,8 @@ public:
         QString whatsNewPath;
         // What a restart starts; empty: this program's own file.
         QString restartProgram;
+        // Where the settings dialog's secrets go; empty: the process's credential store.
+        std::optional<std::reference_wrapper<ICredentialStore>> credentials;
     };
 
     explicit MainWindow(QWidget* parent = nullptr, Services services = {});
@@ -115,6 +122,12 @@ public:
     bool ensureCapture();
     AudioDevice selectedDevice() const;
     void setButtonChecked(QAbstractButton* button, bool checked);
+
+    // The one way the program ends (closing the window after its question, Exit, a termination
+    // signal): saves, stops everything in order and ends the event loop. Returns at once; the
+    // outputs' stops finish while the event loop runs. A second call does nothing.
+    void shutDown();
+    bool hasShutDown() const { return shutDownDone; }
 
     // For tests and the start-up: what the window holds.
     const AppConfig& configuration() const { return config; }
@@ -166,6 +179,14 @@ private:
     // The save of closing; a failure offers to try again, unless the exit is unattended.
     void saveConfigAtExit();
     std::optional<std::string> credential(const std::string& target) const;
+    ICredentialStore& credentials() const;
+    // Stores the secrets of an accepted settings dialog; one line per secret the store refused.
+    QStringList storeSettingsSecrets(const SettingsDialog& dialog, const AppConfig& after);
+    // The box that names them; true: the user goes back to the dialog.
+    bool askBackToSettings(const QStringList& refused);
+    // The rest of shutDown, once the outputs are down or their bound is up.
+    void finishShutDownWhenOutputsDown();
+    void finishShutDown();
     QDateTime localNow() const;
     std::vector<AudioDevice> audioDevices() const;
 
@@ -246,6 +267,10 @@ private:
 
     bool exitConfirmed = false;
     bool unattendedExit = false;  // the system ends the program: no box may wait for an answer
+    bool shuttingDown = false;
+    bool shutDownDone = false;
+    QTimer* shutDownTimer = nullptr;
+    QElapsedTimer shutDownClock;
     bool deviceWarningShown = false;
     bool tracklistPending = false;
     bool recordStartedBySchedule = false;

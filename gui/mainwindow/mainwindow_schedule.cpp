@@ -3,6 +3,7 @@
 // system ends the program (a signal, the desktop session's end) the same shutdown runs without asking.
 #include "gui/mainwindow/mainwindow.h"
 
+#include "app/globalhotkeys.h"
 #include "config/schedulestate.h"
 #include "engine/streamsession.h"
 #include "engine/videostreamer.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -19,8 +21,17 @@
 
 namespace kestrelux::gui {
 
+namespace {
+
+// Every output gives its server up within 2 s; the shutdown goes on after that whatever happened.
+constexpr qint64 kOutputsStopBoundMs = 2000;
+constexpr int kShutDownPollMs = 10;
+
+}  // namespace
+
 void MainWindow::checkSchedule()
 {
+    if (shuttingDown) return;
     const QDateTime now = localNow();
     const WeekTime at{now.date().dayOfWeek() - 1, now.time().hour() * 60 + now.time().minute()};
     const ScheduleState wanted = activeSchedule(config.schedule, at);
@@ -56,24 +67,63 @@ void MainWindow::checkSchedule()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if ((session->isStreaming() || session->isRecording()) && !exitConfirmed &&
+    if (!shuttingDown && (session->isStreaming() || session->isRecording()) && !exitConfirmed &&
         !ask(this, tr("Exit"), tr("Streaming or recording is in progress. Stop and exit?"))) {
         event->ignore();
         return;
     }
+    shutDown();
+    event->accept();
+}
+
+void MainWindow::shutDown()
+{
+    if (shuttingDown) return;
+    shuttingDown = true;
     exitConfirmed = true;
     config.windowGeometry = saveGeometry().toBase64().toStdString();
     config.splitterState = splitter->saveState().toBase64().toStdString();
     saveConfigAtExit();
+    // Nothing may start a stream or a recording while the outputs stop.
+    for (QTimer* timer : {meterTimer, statsTimer, titlePollTimer, scheduleTimer, dailyTimer})
+        if (timer) timer->stop();
+    connectButton->setEnabled(false);
+    recordButton->setEnabled(false);
+    if (tray && tray->contextMenu()) tray->contextMenu()->setEnabled(false);
+    if (hotkeys) hotkeys->unregisterAll();
     videoStreamers.clear();
-    session->stop();
+    session->stopStreams();
+    hide();
+    shutDownClock.start();
+    finishShutDownWhenOutputsDown();
+}
+
+void MainWindow::finishShutDownWhenOutputsDown()
+{
+    // The event loop runs on meanwhile: a server that never lets go must not freeze the program.
+    if (session->outputsStopping() > 0 && shutDownClock.elapsed() < kOutputsStopBoundMs) {
+        if (!shutDownTimer) {
+            shutDownTimer = new QTimer(this);
+            shutDownTimer->setInterval(kShutDownPollMs);
+            connect(shutDownTimer, &QTimer::timeout, this, &MainWindow::finishShutDownWhenOutputsDown);
+        }
+        if (!shutDownTimer->isActive()) shutDownTimer->start();
+        return;
+    }
+    if (shutDownTimer) shutDownTimer->stop();
+    finishShutDown();
+}
+
+void MainWindow::finishShutDown()
+{
+    session->stop();  // the pump, the recording and the capture input, in that order
     exportTracklist();
     if (config.listenerFile.enabled && !config.listenerFile.directory.empty()) {
         std::string ignored;
         writeListenerCount(config.listenerFile.directory, 0, ignored);
     }
     if (tray) tray->hide();
-    event->accept();
+    shutDownDone = true;
     // The program ends here and only here: Qt must not end it when a question box closes while the
     // window is hidden in the tray.
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -120,7 +170,7 @@ void MainWindow::exitUnattended()
         QTimer::singleShot(0, this, &MainWindow::exitUnattended);
         return;
     }
-    if (exitConfirmed && !isVisible() && !(tray && tray->isVisible())) return;  // already shut down
+    if (shuttingDown) return;
     exitConfirmed = true;
     close();
 }

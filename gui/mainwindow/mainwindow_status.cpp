@@ -96,7 +96,7 @@ void MainWindow::handleSessionStatus(const QString& name, StreamStatus status, c
             failedServers.insert(name);
             stopVideo(name.toStdString());
             session->stopStream(name.toStdString());
-            if (!isVisible()) showBalloon(tr("%1: %2").arg(display, translated), true);
+            if (!isVisible() && !shuttingDown) showBalloon(tr("%1: %2").arg(display, translated), true);
             break;
         }
         if (!keepFailedText) {
