@@ -1983,10 +1983,6 @@ Quillonwave startet mit den Standardeinstellungen und überschreibt die vorhande
         <source>Import from %1</source>
         <translation>Aus %1 importieren</translation>
     </message>
-    <message>
-        <source>%1 could not be opened: %2</source>
-        <translation>%1 konnte nicht geöffnet werden: %2</translation>
-    </message>
     <message numerus="yes">
         <source>Add %n server(s): %1</source>
         <translation>
