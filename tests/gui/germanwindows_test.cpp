@@ -7,7 +7,7 @@
 
 #include "app/crashhandler.h"
 #include "app/translations.h"
-#include "gui/mainwindow/historydialog.h"
+#include "gui/common/historydialog.h"
 #include "gui/settings/serversounddialog.h"
 #include "gui/settings/servervideodialog.h"
 
