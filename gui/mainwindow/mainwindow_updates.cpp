@@ -32,11 +32,6 @@ QString runningVersion()
     return QCoreApplication::applicationVersion();
 }
 
-QString trWindow(const char* text)
-{
-    return QCoreApplication::translate("kestrelux::gui::MainWindow", text);
-}
-
 }  // namespace
 
 void MainWindow::onCheckForUpdates()
@@ -242,9 +237,11 @@ void openBundledFile(QWidget* parent, const QString& fileName)
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         return;
     }
-    QMessageBox::information(
-        parent, QStringLiteral("Quillonwave"),
-        trWindow("%1 is part of the installed program and was not found next to quillonwave.").arg(fileName));
+    QMessageBox::information(parent, QStringLiteral("Quillonwave"),
+                             QCoreApplication::translate(
+                                 "kestrelux::gui::MainWindow",
+                                 "%1 is part of the installed program and was not found next to quillonwave.")
+                                 .arg(fileName));
 }
 
 }  // namespace kestrelux::gui

@@ -24,7 +24,6 @@ constexpr int64_t kTestTimeoutMs = 5000;
 constexpr uint32_t kRtmpTestSampleRateHz = 48000;
 constexpr uint16_t kRtmpTestChannels = 2;
 
-const char* const kContext = "kestrelux::gui::SettingsDialog";
 
 // The type the real stream announces: its encoder's, so that a server refusing the stream refuses the
 // test too.
@@ -58,11 +57,12 @@ std::optional<ConnectionTestPlan> planConnectionTest(const ServerProfile& server
     sink.sendTimeoutMs = kTestTimeoutMs;
 
     if (plan.serverType == kServerRtmp && sink.streamKey.empty()) {
-        error = QCoreApplication::translate(kContext, "Fill in the stream key first.");
+        error =
+            QCoreApplication::translate("kestrelux::gui::SettingsDialog", "Fill in the stream key first.");
         return std::nullopt;
     }
     if (plan.serverType != kServerRtmp && sink.address.password.empty()) {
-        error = QCoreApplication::translate(kContext, "Fill in the password first.");
+        error = QCoreApplication::translate("kestrelux::gui::SettingsDialog", "Fill in the password first.");
         return std::nullopt;
     }
     return plan;
@@ -114,7 +114,8 @@ ConnectionTestDisplay describeConnectionTest(const ConnectionTestPlan& plan,
                                              const ConnectionTestResult& result)
 {
     if (result.kind == SinkFailureKind::None)
-        return {QCoreApplication::translate(kContext, "Connection works. You can go on air."),
+        return {QCoreApplication::translate("kestrelux::gui::SettingsDialog",
+                                            "Connection works. You can go on air."),
                 QStringLiteral("#2e7d32"), QString()};
     QStringList parts;
     for (const Message& hint :

@@ -226,8 +226,7 @@ void ServerEditor::buildMainForm(const QString& twitchClientId)
                      parent);
     m_form->addRow(m_tlsHint);
 
-    m_rtmpAddress =
-        lineEdit(parent, "rtmpAddress", QStringLiteral("rtmp://server/app  or  rtmps://server:443/app"));
+    m_rtmpAddress = lineEdit(parent, "rtmpAddress", tr("rtmp://server/app  or  rtmps://server:443/app"));
     QString rtmpTip = tr("The server address from your host, without the stream key. rtmps:// is encrypted.");
     for (const RtmpService& service : rtmpServices())
         if (!service.defaultUrl.empty())

@@ -14,7 +14,42 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <memory>
+#include <vector>
+
 namespace kestrelux::gui {
+
+namespace {
+
+// Takes every row out of the form and puts it back as it stood. The form keeps the places of rows
+// that were shown once and then hidden, and when the rows wrap differently later it lays the rows
+// above those places over each other; rows put back anew have no old places.
+void renewRows(QFormLayout* form)
+{
+    struct Row {
+        std::unique_ptr<QLayoutItem> label;
+        std::unique_ptr<QLayoutItem> field;
+        bool shown;
+    };
+    std::vector<Row> rows;
+    while (form->rowCount() > 0) {
+        const bool shown = form->isRowVisible(0);
+        const QFormLayout::TakeRowResult taken = form->takeRow(0);
+        rows.push_back({std::unique_ptr<QLayoutItem>(taken.labelItem),
+                        std::unique_ptr<QLayoutItem>(taken.fieldItem), shown});
+    }
+    for (const Row& row : rows) {
+        QWidget* label = row.label ? row.label->widget() : nullptr;
+        QWidget* field = row.field ? row.field->widget() : nullptr;
+        if (label)
+            form->addRow(label, field);
+        else
+            form->addRow(field);
+        form->setRowVisible(form->rowCount() - 1, row.shown);
+    }
+}
+
+}  // namespace
 
 void ServerEditor::applyServerType(bool byUser)
 {
@@ -131,6 +166,8 @@ void ServerEditor::updateStatsRows()
     const bool youTube = rtmp && service == QLatin1String("youtube");
     m_form->setRowVisible(m_youTubeChannel, youTube);
     m_form->setRowVisible(m_youTubeApiKey, youTube);
+    renewRows(m_form);
+    if (m_moreForm) renewRows(m_moreForm);
 
     const bool countable =
         !(rtmp && service.isEmpty()) && m_hooks.listenerFileUsable && m_hooks.listenerFileUsable();
