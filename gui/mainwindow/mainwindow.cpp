@@ -8,6 +8,7 @@
 #include "engine/textformat.h"
 #include "engine/videostreamer.h"
 #include "gui/mainwindow/gripsplitter.h"
+#include "gui/mainwindow/stablepalettestyle.h"
 #include "gui/mainwindow/vumeterwidget.h"
 #include "metadata/listenerhistory.h"
 
@@ -179,7 +180,7 @@ void MainWindow::buildCentralWidget()
         button->setObjectName(name);
         button->setCheckable(true);
         button->setMinimumHeight(38);
-        button->setMinimumWidth(200);
+        button->setMinimumWidth(kToggleMinimumWidth);
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         button->setToolTip(tip);
         return button;
@@ -188,6 +189,11 @@ void MainWindow::buildCentralWidget()
                                tr("Start streaming to all checked servers. Click again to stop."));
     recordButton = makeToggle(QStringLiteral("recordButton"), tr("Record"),
                               tr("Record to disk, separate from streaming. Click again to stop."));
+    // A child of the window made after the central widget: it goes after the buttons do.
+    auto* buttonStyle = new StablePaletteStyle;
+    buttonStyle->setParent(this);
+    connectButton->setStyle(buttonStyle);
+    recordButton->setStyle(buttonStyle);
     buttons->addWidget(connectButton);
     buttons->addWidget(recordButton);
     top->addLayout(buttons);

@@ -48,6 +48,9 @@ class QTreeWidgetItem;
 
 namespace kestrelux::gui {
 
+// The Connect and Record buttons are at least this wide.
+inline constexpr int kToggleMinimumWidth = 200;
+
 class GlobalHotkeys;
 class VuMeterWidget;
 struct UpdateCheckResult;
@@ -94,7 +97,7 @@ public:
     void saveConfig();
 
     void handleSessionStatus(const QString& name, StreamStatus status, const Message& message);
-    void updateStatusLabel();
+    void updateStatusLabel(const QString& suffix = QString());
     void updateButtons();
     QString serverName(const QString& id) const;
 

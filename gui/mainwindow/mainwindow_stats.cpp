@@ -132,8 +132,7 @@ void MainWindow::updateStats()
             agc = tr(" \u00b7 AGC %1%2 dB")
                       .arg(gain > 0 ? QStringLiteral("+") : QString(), QLocale().toString(gain, 'f', 1));
     }
-    updateStatusLabel();
-    statusLabel->setText(statusLabel->text() + agc);
+    updateStatusLabel(agc);
     if (stats.bytesDropped > 0)
         statusLabel->setToolTip(
             tr("%1 not sent: a server could not keep up.").arg(formatBytes(stats.bytesDropped)));

@@ -110,21 +110,23 @@ void MainWindow::handleSessionStatus(const QString& name, StreamStatus status, c
     updateTrayState();
 }
 
-void MainWindow::updateStatusLabel()
+void MainWindow::updateStatusLabel(const QString& suffix)
 {
+    // Set once: a label whose text changes twice a second lays out the status bar twice as often.
     const auto outputs = session->outputStats();
     if (outputs.empty()) {
-        statusLabel->setText(silenceWaitList.isEmpty() ? tr("Not connected") : tr("Waiting for sound"));
+        statusLabel->setText((silenceWaitList.isEmpty() ? tr("Not connected") : tr("Waiting for sound")) +
+                             suffix);
         return;
     }
     const auto streaming = std::count_if(outputs.begin(), outputs.end(), [](const auto& entry) {
         return entry.second.status == StreamStatus::Streaming;
     });
     if (outputs.size() == 1) {
-        statusLabel->setText(streaming == 1 ? tr("Streaming") : tr("Connecting..."));
+        statusLabel->setText((streaming == 1 ? tr("Streaming") : tr("Connecting...")) + suffix);
         return;
     }
-    statusLabel->setText(tr("Streaming to %1 of %2 servers").arg(streaming).arg(outputs.size()));
+    statusLabel->setText(tr("Streaming to %1 of %2 servers").arg(streaming).arg(outputs.size()) + suffix);
 }
 
 namespace {
@@ -136,6 +138,17 @@ void setStateProperty(QPushButton* button, const char* state)
     button->setProperty("state", value);
     button->style()->unpolish(button);
     button->style()->polish(button);
+    button->setMinimumWidth(kToggleMinimumWidth);  // a new state may be shorter
+}
+
+// A caption that changes every second (a running time) must not resize the button each time, which
+// would lay out the whole top row and repaint the level meter with it: the button only ever grows
+// while it stays in one state.
+void setCaption(QPushButton* button, const QString& caption)
+{
+    button->setText(caption);
+    const int wanted = button->sizeHint().width();
+    if (wanted > button->minimumWidth()) button->setMinimumWidth(wanted);
 }
 
 }  // namespace
@@ -158,10 +171,10 @@ void MainWindow::updateButtons()
             }
         }
         if (outputs.empty() && !silenceWaitList.isEmpty()) {
-            connectButton->setText(tr("Waiting for sound"));
+            setCaption(connectButton, tr("Waiting for sound"));
             setStateProperty(connectButton, "busy");
         } else if (streaming == 0) {
-            connectButton->setText(tr("Connecting..."));
+            setCaption(connectButton, tr("Connecting..."));
             setStateProperty(connectButton, "busy");
         } else {
             const QString duration = QString::fromStdString(formatDuration(longest));
@@ -170,21 +183,21 @@ void MainWindow::updateButtons()
                                                         .arg(QString::number(streaming),
                                                              QString::number(outputs.size()), duration);
             if (known) caption += QStringLiteral(" \u00b7 ") + tr("%n listener(s)", nullptr, listeners);
-            connectButton->setText(caption);
+            setCaption(connectButton, caption);
             setStateProperty(connectButton, "on");
         }
     } else {
-        connectButton->setText(tr("Connect"));
+        setCaption(connectButton, tr("Connect"));
         setStateProperty(connectButton, "");
     }
 
     if (recordButton->isChecked() && recordingClock.isValid()) {
-        recordButton->setText(
+        setCaption(recordButton, 
             tr("Recording \u00b7 %1")
                 .arg(QString::fromStdString(formatDuration(recordingClock.elapsed() / 1000))));
         setStateProperty(recordButton, "rec");
     } else {
-        recordButton->setText(tr("Record"));
+        setCaption(recordButton, tr("Record"));
         setStateProperty(recordButton, "");
     }
 }
