@@ -1060,6 +1060,10 @@
         <source>TuneIn answered HTTP %1</source>
         <translation>TuneIn antwortete mit HTTP %1</translation>
     </message>
+    <message>
+        <source>AAC needs the library %1, which could not be loaded: %2</source>
+        <translation>AAC braucht die Bibliothek %1, die nicht geladen werden konnte: %2</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
