@@ -6,6 +6,7 @@
 #include "engine/processingchain.h"
 #include "engine/processingparams.h"
 #include "engine/recorder.h"
+#include "engine/recordingwriter.h"
 #include "engine/resampler.h"
 #include "engine/samplefifo.h"
 #include "engine/spectrumtap.h"
@@ -68,6 +69,7 @@ public:
         std::string recordingFile;
         std::string recordingMessage;
         uint64_t recordedFiles = 0;
+        uint64_t recordingLostMs = 0;  // sound the recording lost because the disk could not keep up
         float levelerGain = 0.0f;
         float compression = 0.0f;
         float limiter = 0.0f;
@@ -90,6 +92,8 @@ public:
     bool isRunning() const { return m_running.load(); }
 
     bool startRecording(const Recorder::Config& config);
+    // Returns at once: the recording's thread writes what is queued, closes the file and reports
+    // "Recording saved" when it is done.
     void stopRecording();
     bool isRecording() const;
     void setRecordProcessed(bool processed) { m_recordProcessed.store(processed); }
@@ -110,6 +114,7 @@ public:
 
     void setMetadata(const StreamMetadata& metadata);
 
+    // Never waits for the disk or the network.
     Stats stats() const;
     TimingPeaks takeTimingPeaks();
 
@@ -136,6 +141,9 @@ private:
     bool sleepFor(std::chrono::milliseconds duration);
     std::unique_ptr<SampleFifo> makeFifo(const AudioFormat& format) const;
     StreamStatus overallStatus() const;
+    // Joins the recordings that have finished writing; all of them with Wait::All.
+    enum class Wait { Finished, All };
+    void joinRecordings(Wait wait);
     static void raiseTo(std::atomic<uint64_t>& peak, uint64_t value);
 
     StatusCallback m_onStatus;
@@ -177,17 +185,16 @@ private:
 
     // pump thread only
     std::vector<float> m_scratch;
-    std::vector<float> m_recordBuffer;
 
     mutable std::mutex m_metadataMutex;
     StreamMetadata m_metadata;
     bool m_hasTitle = false;
 
     std::atomic<bool> m_recordProcessed{true};
+    // Held only to hand blocks over or read the recording's state, never while the disk is written.
     mutable std::mutex m_recorderMutex;
-    std::unique_ptr<Recorder> m_recorder;
-    std::unique_ptr<Resampler> m_recordResampler;  // when the recording's format differs from the pipeline's
-    bool m_recorderFailed = false;
+    std::unique_ptr<RecordingWriter> m_recorder;
+    std::vector<std::unique_ptr<RecordingWriter>> m_finishing;  // stopped, still writing what was queued
 
     mutable std::mutex m_outputsMutex;
     std::vector<std::shared_ptr<StreamOutput>> m_outputs;  // in the order of their start

@@ -777,6 +777,10 @@
         <translation>Titel kommen beim Server an.</translation>
     </message>
     <message>
+        <source>Titles go along with the stream.</source>
+        <translation>Titel gehen mit dem Stream mit.</translation>
+    </message>
+    <message>
         <source>Title not accepted: %1.</source>
         <translation>Titel nicht angenommen: %1.</translation>
     </message>
@@ -1063,6 +1067,10 @@
     <message>
         <source>AAC needs the library %1, which could not be loaded: %2</source>
         <translation>AAC braucht die Bibliothek %1, die nicht geladen werden konnte: %2</translation>
+    </message>
+    <message>
+        <source>The recording fell behind the disk: %1 of sound is missing from it.</source>
+        <translation>Der Datenträger war für die Aufnahme zu langsam: In ihr fehlen %1 Ton.</translation>
     </message>
 </context>
 <context>

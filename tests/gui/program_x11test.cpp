@@ -269,7 +269,8 @@ TEST_F(Program, ConnectsByItselfFollowsHotkeysAndTrayAndExitsFromTheTrayWithTheR
     xdotool({"mousemove", std::to_string(menu.x + menu.width / 2), std::to_string(menu.y + menu.height - 12),
              "click", "1"});
     EXPECT_EQ(m_program.wait(2s), 0) << m_program.state() << qwtest::readFile(m_work.file("program.log"));
-    EXPECT_FALSE(mountLive());
+    // The program has closed its connection; icecast2 frees the mount when it reads the end.
+    EXPECT_TRUE(qwtest::waitUntil([&] { return !mountLive(); }, 10s));
 
     const QStringList files = recordings.entryList({"*.flac"}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
