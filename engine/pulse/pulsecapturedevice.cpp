@@ -2,6 +2,7 @@
 
 #include "engine/pulse/pulseconnection.h"
 #include "engine/pulse/sampleconversion.h"
+#include "engine/vectorstate.h"
 
 #include <algorithm>
 #include <pthread.h>
@@ -167,6 +168,7 @@ void PulseCaptureDevice::fail(CaptureError error)
 void PulseCaptureDevice::captureThread(std::string id, bool loopback)
 {
     pthread_setname_np(pthread_self(), "qw-capture");
+    clearUpperVectorState();
     PulseConnection connection;
     setLoop(connection.mainloop());
     pa_stream* stream = nullptr;
