@@ -19,8 +19,9 @@ namespace kestrelux::pulse {
 // The stream is pinned to its device, so a removed device ends capture with DeviceLost.
 class PulseCaptureDevice final : public IAudioInput {
 public:
-    // How much sound the server gathers before it wakes the capture thread.
-    static constexpr std::chrono::microseconds kDefaultFragment{10'000};
+    // How much sound the server gathers before it wakes the capture thread. 40 ms wakes it a quarter as
+    // often as 10 ms and costs less; the listener hears no later than with other streaming clients.
+    static constexpr std::chrono::microseconds kDefaultFragment{40'000};
 
     explicit PulseCaptureDevice(PulseServer server = {}, std::chrono::microseconds fragment = kDefaultFragment);
     ~PulseCaptureDevice() override;
