@@ -38,6 +38,7 @@ StreamSession::StreamSession() : m_spectrum(std::make_shared<SpectrumTap>()) {}
 StreamSession::~StreamSession()
 {
     stop();
+    m_stopper.waitUntilIdle();
     // the one wait for the disk that cannot be spared: the recordings' last blocks and file ends
     joinRecordings(Wait::All);
 }
@@ -398,9 +399,19 @@ bool StreamSession::startStream(const std::string& id, const StreamOutput::Confi
     copy.encoder.sampleRate = copy.sampleRate != 0 ? copy.sampleRate : pipeline.sampleRate;
     copy.encoder.channels = copy.channels != 0 ? copy.channels : pipeline.channels;
 
+    uint64_t serial = 0;
+    {
+        std::lock_guard lock(m_callbackMutex);
+        serial = ++m_lastSerial;
+        m_outputSerials[id] = serial;
+    }
     auto output = std::make_shared<StreamOutput>(
-        id, [this, id](StreamStatus status, const Message& message) { notifyStatus(id, status, message); },
+        id,
+        [this, id, serial](StreamStatus status, const Message& message) {
+            notifyOutputStatus(id, serial, status, message);
+        },
         std::move(options));
+    if (m_stopper.isStopping(id)) output->waitForServer([this, id] { return !m_stopper.isStopping(id); });
     std::optional<StreamMetadata> title;
     {
         std::lock_guard lock(m_metadataMutex);
@@ -423,8 +434,7 @@ void StreamSession::stopStream(const std::string& id)
         output = *found;
         m_outputs.erase(found);
     }
-    // outside the lock: stop joins the sender, which may be reporting through the callback
-    output->stop();
+    m_stopper.stop({std::move(output)});
 }
 
 void StreamSession::stopStreams()
@@ -434,11 +444,7 @@ void StreamSession::stopStreams()
         std::lock_guard lock(m_outputsMutex);
         outputs.swap(m_outputs);
     }
-    // All at once: each may take up to its grace period with a server that does not let go.
-    for (const auto& output : outputs)
-        output->beginStop();
-    for (const auto& output : outputs)
-        output->stop();
+    m_stopper.stop(std::move(outputs));
 }
 
 bool StreamSession::isStreaming() const
@@ -491,6 +497,12 @@ void StreamSession::setOutputOptions(StreamOutput::Options options)
 {
     std::lock_guard lock(m_outputsMutex);
     m_outputOptions = std::move(options);
+}
+
+StreamOutput::Options StreamSession::outputOptions() const
+{
+    std::lock_guard lock(m_outputsMutex);
+    return m_outputOptions;
 }
 
 void StreamSession::setMetadata(const StreamMetadata& metadata)
@@ -562,6 +574,17 @@ StreamSession::TimingPeaks StreamSession::takeTimingPeaks()
 void StreamSession::notifyStatus(const std::string& id, StreamStatus status, const Message& message)
 {
     std::lock_guard lock(m_callbackMutex);
+    if (m_onStatus) m_onStatus(id, status, message);
+}
+
+void StreamSession::notifyOutputStatus(const std::string& id, uint64_t serial, StreamStatus status,
+                                       const Message& message)
+{
+    std::lock_guard lock(m_callbackMutex);
+    // The late "Stopped" of an output that a new start of the same server has replaced would mark
+    // the running one as stopped.
+    const auto newest = m_outputSerials.find(id);
+    if (newest != m_outputSerials.end() && newest->second != serial) return;
     if (m_onStatus) m_onStatus(id, status, message);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/spectrumtap.h"
 #include "engine/streammetadata.h"
 #include "engine/streamstatus.h"
+#include "output/outputstopper.h"
 #include "output/streamoutput.h"
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -88,6 +90,9 @@ public:
     StreamSession& operator=(const StreamSession&) = delete;
 
     bool start(const Config& config, StatusCallback onStatus);
+    // Begins the outputs' stops (without waiting for their servers), then stops the pump, the
+    // recording and the input. Whoever needs the outputs down first waits for outputsStopping() == 0;
+    // the destructor does.
     void stop();
     bool isRunning() const { return m_running.load(); }
 
@@ -100,8 +105,12 @@ public:
 
     // Outputs, one per server id. An id that is not running is ignored.
     bool startStream(const std::string& id, const StreamOutput::Config& config);
+    // Stopping never waits on a server: the outputs leave the list at once and finish their stops
+    // (each within its bound) on a thread of their own; "Stopped" reports the end of each.
     void stopStream(const std::string& id);
     void stopStreams();
+    // Outputs stopped but not yet finished.
+    size_t outputsStopping() const { return m_stopper.pending(); }
     bool isStreaming() const;
     bool isStreamActive(const std::string& id) const;
     // Empty parameters: the output streams the session's processed audio again.
@@ -109,8 +118,10 @@ public:
     void setAgcEnabled(const std::string& id, bool enabled);
     std::shared_ptr<VideoFrame> videoFrame(const std::string& id) const;
     std::vector<std::pair<std::string, StreamOutput::Stats>> outputStats() const;
-    // For tests: the options of every output started afterwards.
+    // The options of every output started afterwards: where listener counts come from, and what
+    // tests replace.
     void setOutputOptions(StreamOutput::Options options);
+    StreamOutput::Options outputOptions() const;
 
     void setMetadata(const StreamMetadata& metadata);
 
@@ -141,6 +152,9 @@ private:
     bool sleepFor(std::chrono::milliseconds duration);
     std::unique_ptr<SampleFifo> makeFifo(const AudioFormat& format) const;
     StreamStatus overallStatus() const;
+    // An output's report; dropped once a newer output of the same id speaks for that server.
+    void notifyOutputStatus(const std::string& id, uint64_t serial, StreamStatus status,
+                            const Message& message);
     // Joins the recordings that have finished writing; all of them with Wait::All.
     enum class Wait { Finished, All };
     void joinRecordings(Wait wait);
@@ -148,6 +162,8 @@ private:
 
     StatusCallback m_onStatus;
     std::mutex m_callbackMutex;
+    std::map<std::string, uint64_t> m_outputSerials;  // guarded by m_callbackMutex: the newest per id
+    uint64_t m_lastSerial = 0;                        // guarded by m_callbackMutex
     uint64_t m_bufferMs = 4000;
 
     mutable std::mutex m_formatMutex;  // guards the pipeline format for readers on other threads
@@ -199,6 +215,8 @@ private:
     mutable std::mutex m_outputsMutex;
     std::vector<std::shared_ptr<StreamOutput>> m_outputs;  // in the order of their start
     StreamOutput::Options m_outputOptions;                 // guarded by m_outputsMutex
+    // Last: its worker reports through the members above until it has finished.
+    OutputStopper m_stopper;
 };
 
 }  // namespace kestrelux

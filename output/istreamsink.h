@@ -2,6 +2,7 @@
 
 #include "engine/message.h"
 #include "engine/streammetadata.h"
+#include "output/servertype.h"
 #include "output/sinkconfig.h"
 #include "output/sinkfailurekind.h"
 
@@ -9,17 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace kestrelux {
 
 struct InbandMetadata;
 struct VideoFrame;
-
-// Server type codes: the keys of createStreamSink and of the connection-failure hints.
-constexpr int kServerIcecast2 = 0;
-constexpr int kServerShoutcast1 = 1;
-constexpr int kServerShoutcast2 = 2;
-constexpr int kServerRtmp = 3;
 
 enum class SinkState : int32_t {
     Idle = 0,        // never connected, or disconnected after a working connection
@@ -63,6 +59,15 @@ public:
     virtual Message failureMessage() const = 0;
     virtual uint64_t bytesSent() const = 0;
     virtual const char* typeName() const = 0;
+    // Before the first connect: puts the station logo at path into config for a protocol that
+    // sends one. False with error when the file cannot be used; the stream then goes without it.
+    virtual bool loadStationLogo(const std::string& /*path*/, SinkConfig& /*config*/, Message& error)
+    {
+        error = Message();
+        return true;
+    }
+    // The Connecting line's text: where this protocol logs in for config.
+    virtual Message connectingMessage(const SinkConfig& config) const = 0;
 
 protected:
     IStreamSink() = default;

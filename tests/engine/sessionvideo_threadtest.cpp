@@ -203,6 +203,8 @@ TEST(SessionVideo, AacAndTheNowPlayingPictureReachTheServerAndFollowTheTitle)
 
     const uint64_t capturedAfter = session.stats().captureFrames;
     session.stopStream("rtmp");
+    // its last audio and video reach the server before the stop ends, on the session's own thread
+    ASSERT_TRUE(recorder.waitFor([&](const auto&) { return session.outputsStopping() == 0; }));
     streamer.reset();
     const double run =
         static_cast<double>(capturedAfter - capturedBefore) / session.pipelineFormat().sampleRate;

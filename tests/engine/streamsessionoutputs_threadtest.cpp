@@ -73,10 +73,13 @@ protected:
     }
 
     // Stopping everything, however the servers behave, must leave the window responsive.
+    // The outputs finish their stops on a thread of the session's; each has reported Stopped once
+    // none is left stopping.
     void stopWithin2s()
     {
         const auto started = std::chrono::steady_clock::now();
         m_session.stop();
+        EXPECT_TRUE(m_recorder.waitFor([&](const auto&) { return m_session.outputsStopping() == 0; }));
         EXPECT_LT(std::chrono::steady_clock::now() - started, 2000ms);
     }
 

@@ -138,9 +138,10 @@ TEST_F(WindowStats, ACurlListenerReachesListenersTxtTheServerListAndTheHistory)
     m_setup.config.listenerFile.directory = listenerFolder.path();
     auto window = m_setup.open();
     window->updateStats();  // the window's first look starts its first minute, before anyone listens
-    // The listener counts are fetched on the outputs' own clock, which the test runs fast.
+    // The listener counts are fetched by the window's fetcher on the outputs' own clock, which the test
+    // runs fast.
     auto outputClock = std::make_shared<qwtest::ManualClock>();
-    kestrelux::StreamOutput::Options options;
+    kestrelux::StreamOutput::Options options = window->streamSession().outputOptions();
     options.clock = [outputClock] { return outputClock->now(); };
     window->streamSession().setOutputOptions(options);
 

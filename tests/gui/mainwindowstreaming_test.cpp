@@ -276,6 +276,8 @@ TEST_F(WindowStreaming, ClosingWhileOnAirAsksAndNoKeepsStreaming)
     answerNextQuestion("Yes");
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(m_question.isEmpty());
+    // The outputs stop while the event loop runs; the rest of the shutdown follows them.
+    ASSERT_TRUE(qwtest::processUntil([&] { return window->hasShutDown(); }));
     EXPECT_FALSE(window->streamSession().isRunning());
     ASSERT_TRUE(qwtest::processUntil([&] { return !s_icecast->mountIsLive("/close.mp3"); }));
     kestrelux::AppConfig saved;
