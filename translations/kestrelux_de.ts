@@ -1140,6 +1140,10 @@
         <source>%1 is not a regular file</source>
         <translation>%1 ist keine gewöhnliche Datei</translation>
     </message>
+    <message>
+        <source>AAC needs the library %1, which could not be loaded: %2</source>
+        <translation>AAC braucht die Bibliothek %1, die nicht geladen werden konnte: %2</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

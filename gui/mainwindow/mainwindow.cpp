@@ -9,6 +9,7 @@
 #include "engine/videostreamer.h"
 #include "gui/mainwindow/gripsplitter.h"
 #include "gui/mainwindow/logview.h"
+#include "gui/mainwindow/stablepalettestyle.h"
 #include "gui/mainwindow/vumeterwidget.h"
 #include "metadata/listenerhistory.h"
 #include "metadata/listenerstats.h"
@@ -120,7 +121,8 @@ MainWindow::MainWindow(QWidget* parent, Services injected)
 
     if (DebugLog::isEnabled()) logDebugLogPlace(false);
     if (m_migratedFromLegacy) log([] { return tr("Your Kestrelux settings were taken over."); });
-    if (m_config.servers.empty()) log([] { return tr("No server yet. Click Connect to add your first one."); });
+    if (m_config.servers.empty())
+        log([] { return tr("No server yet. Click Connect to add your first one."); });
 }
 
 MainWindow::~MainWindow()
@@ -191,15 +193,20 @@ void MainWindow::buildCentralWidget()
         button->setObjectName(name);
         button->setCheckable(true);
         button->setMinimumHeight(38);
-        button->setMinimumWidth(200);
+        button->setMinimumWidth(kToggleMinimumWidth);
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         button->setToolTip(tip);
         return button;
     };
     m_connectButton = makeToggle(QStringLiteral("connectButton"), tr("Connect"),
-                               tr("Start streaming to all checked servers. Click again to stop."));
+                                 tr("Start streaming to all checked servers. Click again to stop."));
     m_recordButton = makeToggle(QStringLiteral("recordButton"), tr("Record"),
-                              tr("Record to disk, separate from streaming. Click again to stop."));
+                                tr("Record to disk, separate from streaming. Click again to stop."));
+    // A child of the window made after the central widget: it goes after the buttons do.
+    auto* buttonStyle = new StablePaletteStyle;
+    buttonStyle->setParent(this);
+    m_connectButton->setStyle(buttonStyle);
+    m_recordButton->setStyle(buttonStyle);
     buttons->addWidget(m_connectButton);
     buttons->addWidget(m_recordButton);
     top->addLayout(buttons);

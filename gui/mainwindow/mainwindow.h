@@ -54,6 +54,9 @@ class ICredentialStore;
 
 namespace kestrelux::gui {
 
+// The Connect and Record buttons are at least this wide.
+inline constexpr int kToggleMinimumWidth = 200;
+
 class GlobalHotkeys;
 class LogView;
 class SettingsDialog;
@@ -108,7 +111,7 @@ public:
     void exitOnSignal(const QString& signalName);
 
     void handleSessionStatus(const QString& name, StreamStatus status, const Message& message);
-    void updateStatusLabel();
+    void updateStatusLabel(const QString& suffix = QString());
     void updateButtons();
     QString serverName(const QString& id) const;
 

@@ -45,8 +45,8 @@ void MainWindow::updateStats()
     const int64_t nowMs = steadyNs() / 1'000'000;
 
     const DeadAirGuard::Decision deadAirNow =
-        m_deadAir.decide({stats.anyOutput, stats.recording, stats.silenceSeconds, m_config.audio.disconnectOnSilence,
-                        m_connectButton->isChecked()});
+        m_deadAir.decide({stats.anyOutput, stats.recording, stats.silenceSeconds,
+                          m_config.audio.disconnectOnSilence, m_connectButton->isChecked()});
     if (deadAirNow.warn) {
         const unsigned long long seconds = stats.silenceSeconds;
         const auto text = [seconds] { return tr("Dead air: no sound for %1 seconds.").arg(seconds); };
@@ -125,8 +125,7 @@ void MainWindow::updateStats()
             agc = tr(" \u00b7 AGC %1%2 dB")
                       .arg(gain > 0 ? QStringLiteral("+") : QString(), QLocale().toString(gain, 'f', 1));
     }
-    updateStatusLabel();
-    m_statusLabel->setText(m_statusLabel->text() + agc);
+    updateStatusLabel(agc);
     if (stats.bytesDropped > 0)
         m_statusLabel->setToolTip(
             tr("%1 not sent: a server could not keep up.").arg(formatBytes(stats.bytesDropped)));
@@ -146,7 +145,8 @@ void MainWindow::pauseForSilence(unsigned long long seconds)
             .arg(seconds);
     };
     log(text);
-    if (m_tray) m_tray->showMessage(QStringLiteral("Quillonwave"), text(), QSystemTrayIcon::Warning, kBalloonMs);
+    if (m_tray)
+        m_tray->showMessage(QStringLiteral("Quillonwave"), text(), QSystemTrayIcon::Warning, kBalloonMs);
     for (const QString& id : m_deadAir.waiting()) {
         stopVideo(id.toStdString());
         m_session->stopStream(id.toStdString());

@@ -29,7 +29,7 @@ void MainWindow::log(std::function<QString()> text)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     m_logView->appendLine(localNow().time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") +
-                        text());
+                          text());
     if (!DebugLog::isEnabled()) return;
     const UntranslatedScope english;
     DebugLog::write("LOG", text().toStdString());
@@ -126,21 +126,23 @@ void MainWindow::handleSessionStatus(const QString& name, StreamStatus status, c
     updateTrayState();
 }
 
-void MainWindow::updateStatusLabel()
+void MainWindow::updateStatusLabel(const QString& suffix)
 {
+    // Set once: a label whose text changes twice a second lays out the status bar twice as often.
     const auto outputs = m_session->outputStats();
     if (outputs.empty()) {
-        m_statusLabel->setText(m_deadAir.isWaiting() ? tr("Waiting for sound") : tr("Not connected"));
+        m_statusLabel->setText((m_deadAir.isWaiting() ? tr("Waiting for sound") : tr("Not connected")) +
+                               suffix);
         return;
     }
     const auto streaming = std::count_if(outputs.begin(), outputs.end(), [](const auto& entry) {
         return entry.second.status == StreamStatus::Streaming;
     });
     if (outputs.size() == 1) {
-        m_statusLabel->setText(streaming == 1 ? tr("Streaming") : tr("Connecting..."));
+        m_statusLabel->setText((streaming == 1 ? tr("Streaming") : tr("Connecting...")) + suffix);
         return;
     }
-    m_statusLabel->setText(tr("Streaming to %1 of %2 servers").arg(streaming).arg(outputs.size()));
+    m_statusLabel->setText(tr("Streaming to %1 of %2 servers").arg(streaming).arg(outputs.size()) + suffix);
 }
 
 namespace {
@@ -152,6 +154,17 @@ void setStateProperty(QPushButton* button, const char* state)
     button->setProperty("state", value);
     button->style()->unpolish(button);
     button->style()->polish(button);
+    button->setMinimumWidth(kToggleMinimumWidth);  // a new state may be shorter
+}
+
+// A caption that changes every second (a running time) must not resize the button each time, which
+// would lay out the whole top row and repaint the level meter with it: the button only ever grows
+// while it stays in one state.
+void setCaption(QPushButton* button, const QString& caption)
+{
+    button->setText(caption);
+    const int wanted = button->sizeHint().width();
+    if (wanted > button->minimumWidth()) button->setMinimumWidth(wanted);
 }
 
 }  // namespace
@@ -174,10 +187,10 @@ void MainWindow::updateButtons()
             }
         }
         if (outputs.empty() && m_deadAir.isWaiting()) {
-            m_connectButton->setText(tr("Waiting for sound"));
+            setCaption(m_connectButton, tr("Waiting for sound"));
             setStateProperty(m_connectButton, "busy");
         } else if (streaming == 0) {
-            m_connectButton->setText(tr("Connecting..."));
+            setCaption(m_connectButton, tr("Connecting..."));
             setStateProperty(m_connectButton, "busy");
         } else {
             const QString duration = QString::fromStdString(formatDuration(longest));
@@ -186,21 +199,21 @@ void MainWindow::updateButtons()
                                                         .arg(QString::number(streaming),
                                                              QString::number(outputs.size()), duration);
             if (known) caption += QStringLiteral(" \u00b7 ") + tr("%n listener(s)", nullptr, listeners);
-            m_connectButton->setText(caption);
+            setCaption(m_connectButton, caption);
             setStateProperty(m_connectButton, "on");
         }
     } else {
-        m_connectButton->setText(tr("Connect"));
+        setCaption(m_connectButton, tr("Connect"));
         setStateProperty(m_connectButton, "");
     }
 
     if (m_recordButton->isChecked() && m_recordingClock.isValid()) {
-        m_recordButton->setText(
-            tr("Recording \u00b7 %1")
-                .arg(QString::fromStdString(formatDuration(m_recordingClock.elapsed() / 1000))));
+        setCaption(m_recordButton,
+                   tr("Recording \u00b7 %1")
+                       .arg(QString::fromStdString(formatDuration(m_recordingClock.elapsed() / 1000))));
         setStateProperty(m_recordButton, "rec");
     } else {
-        m_recordButton->setText(tr("Record"));
+        setCaption(m_recordButton, tr("Record"));
         setStateProperty(m_recordButton, "");
     }
 }
