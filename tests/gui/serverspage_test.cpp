@@ -1,3 +1,4 @@
+#include "app/translations.h"
 #include "config/appconfig.h"
 #include "config/credentialstore.h"
 #include "config/credentialtargets.h"
@@ -17,6 +18,7 @@ namespace {
 
 using kestrelux::AppConfig;
 using kestrelux::ServerProfile;
+using kestrelux::gui::installTranslations;
 using qwtest::serverProfile;
 using qwtest::ServersDialog;
 
@@ -740,6 +742,101 @@ TEST(ServersPage, SwitchingServerTypesLaysNoRowOverAnother)
                         << cells[i].first.toStdString() << " lies over " << cells[j].first.toStdString();
         }
     }
+}
+
+
+// Lets the posted layout requests and the zero timers of the editor run out, without waiting on time.
+void settle()
+{
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+void expectNoRowOverAnother(const ServersDialog& d)
+{
+    const auto cells = formCells(d);
+    ASSERT_GT(cells.size(), 10);
+    for (int i = 0; i < cells.size(); ++i)
+        for (int j = i + 1; j < cells.size(); ++j)
+            EXPECT_FALSE(cells[i].second.intersects(cells[j].second))
+                << cells[i].first.toStdString() << " lies over " << cells[j].first.toStdString();
+}
+
+// Hidden form rows once kept stale places that the form wrote past its own tables with: the heap
+// broke, and the next new help text crashed. Every way of reaching another server type goes through
+// the same rows, so each must leave the form whole, in both languages, wide and narrow.
+TEST(ServersPage, EveryWayOfSwitchingServerTypesLeavesTheFormWhole)
+{
+    enum class How { PickInList, PickTypeInEditor, Duplicate, ResizeWhileRtmpShown };
+    struct Path {
+        const char* name;
+        const char* language;
+        bool smallest;
+        bool moreOpen;
+        How how;
+    };
+    const Path paths[] = {
+        {"list, English, wide", "en", false, false, How::PickInList},
+        {"list, German, wide", "de", false, false, How::PickInList},
+        {"list, German, smallest", "de", true, false, How::PickInList},
+        {"list, English, smallest, more options open", "en", true, true, How::PickInList},
+        {"type combo, English, wide", "en", false, false, How::PickTypeInEditor},
+        {"type combo, German, smallest, more options open", "de", true, true, How::PickTypeInEditor},
+        {"duplicate, English, wide", "en", false, true, How::Duplicate},
+        {"duplicate, German, smallest", "de", true, false, How::Duplicate},
+        {"resize on RTMP, English", "en", false, false, How::ResizeWhileRtmpShown},
+        {"resize on RTMP, German, more options open", "de", false, true, How::ResizeWhileRtmpShown},
+    };
+    const struct {
+        int row;
+        const char* type;
+    } steps[] = {{0, "icecast2"}, {1, "rtmp"}, {2, "shoutcast2"}, {0, "icecast2"}, {1, "rtmp"}};
+
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        ASSERT_TRUE(installTranslations(QString::fromLatin1(path.language), QStringLiteral(QW_TRANSLATIONS_DIR)));
+        AppConfig config;
+        config.servers = {serverProfile("a", "Icecast", "icecast2", "https://radio.example.com:8443/live.mp3"),
+                          serverProfile("b", "Twitch", "rtmp", "rtmp://live.twitch.tv/app"),
+                          serverProfile("c", "DNAS", "shoutcast2", "http://sc.example.com:8000/")};
+        config.activeServerId = "a";
+        ServersDialog d(config);
+        const QSize wide(860, 660);
+        const QSize narrow = d.dialog->minimumSize();
+        d.dialog->resize(path.smallest ? narrow : wide);
+        if (path.moreOpen) d.openMoreOptions();
+        settle();
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.type);
+            switch (path.how) {
+            case How::PickInList:
+                d.list()->setCurrentRow(step.row);
+                break;
+            case How::PickTypeInEditor:
+                d.choose("serverType", QString::fromLatin1(step.type));
+                break;
+            case How::Duplicate:
+                d.list()->setCurrentRow(step.row);
+                settle();
+                d.field<QPushButton>("duplicateServer")->click();
+                break;
+            case How::ResizeWhileRtmpShown:
+                d.list()->setCurrentRow(step.row);
+                if (QLatin1String(step.type) == QLatin1String("rtmp"))
+                    for (const QSize size : {narrow, wide, narrow, wide}) {
+                        d.dialog->resize(size);
+                        settle();
+                    }
+                break;
+            }
+            settle();
+            ASSERT_EQ(d.combo("serverType")->currentData().toString(), QString::fromLatin1(step.type));
+            expectNoRowOverAnother(d);
+        }
+    }
+    ASSERT_TRUE(installTranslations(QStringLiteral("en"), QStringLiteral(QW_TRANSLATIONS_DIR)));
 }
 
 }  // namespace
