@@ -123,7 +123,9 @@ std::string IcecastServer::configText() const
                       "  <hostname>127.0.0.1</hostname>\n"
                       "  <limits><clients>50</clients><sources>10</sources><queue-size>524288</queue-size>"
                       "<client-timeout>30</client-timeout><header-timeout>15</header-timeout>"
-                      "<source-timeout>10</source-timeout><burst-on-connect>1</burst-on-connect>"
+                      "<source-timeout>" +
+                      std::to_string(m_options.sourceTimeoutSeconds) +
+                      "</source-timeout><burst-on-connect>1</burst-on-connect>"
                       "<burst-size>65535</burst-size></limits>\n";
     xml += "  <authentication><source-password>" + xmlEscape(m_options.sourcePassword) +
            "</source-password><relay-password>" + xmlEscape(m_options.sourcePassword) +

@@ -23,6 +23,9 @@ public:
         std::string shoutcastMount = "/shoutcast";
         // also listen on [::1] at the plain port
         bool ipv6Loopback = false;
+        // How long icecast2 keeps a source that sends nothing. Longer than any test runs, so that a
+        // test that holds a mount with a quiet source holds it however slowly the machine goes.
+        int sourceTimeoutSeconds = 3600;
     };
 
     IcecastServer();
