@@ -337,7 +337,8 @@ TEST(PulseWithoutServer, EmptyListAndFailedStartWithinTheTimeOut)
         std::chrono::milliseconds atMost;
     };
     const Case cases[] = {
-        {{"unix:" + dir.file("nothing-here"), 10s}, 5s},  // refused at once, not after the time-out
+        // refused at once, not after the time-out; both far from what a loaded machine takes
+        {{"unix:" + dir.file("nothing-here"), 240s}, 60s},
         {{"unix:" + mutePath, 300ms}, 5s},
     };
     for (const Case& c : cases) {

@@ -32,8 +32,9 @@ StreamOutput::Config mountConfig(const qwtest::IcecastServer& server, const std:
     config.sink.address.path = mount;
     config.sink.address.user = "source";
     config.sink.address.password = server.options().sourcePassword;
-    config.sink.connectTimeoutMs = 2000;
-    config.sink.sendTimeoutMs = 2000;
+    // A stop that waited for these would take minutes; stopAtOnce() tells that from a slow machine.
+    config.sink.connectTimeoutMs = 120000;
+    config.sink.sendTimeoutMs = 120000;
     return config;
 }
 
@@ -72,12 +73,13 @@ protected:
                                                             const Message& m) { m_recorder.add(id, s, m); }));
     }
 
-    // Stopping everything, however the servers behave, must leave the window responsive.
-    void stopWithin2s()
+    // Stopping everything, however the servers behave, must leave the window responsive: stop does
+    // not wait for the outputs' time-outs. The bound is far below them and far above a loaded machine.
+    void stopAtOnce()
     {
         const auto started = std::chrono::steady_clock::now();
         m_session.stop();
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 2000ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
     }
 
     qwtest::IcecastServer m_icecast;
@@ -157,7 +159,7 @@ TEST_F(SessionOutputs, FourMountsWithTheirOwnFormatsDecodeForTheWholeRun)
     EXPECT_GE(running.bytesSent, sent / 2);
     EXPECT_GT(running.bytesSent, 3u * (128 + 96 + 128 + 128) * 125 / 2);
 
-    stopWithin2s();
+    stopAtOnce();
     EXPECT_FALSE(m_session.isStreaming());
     for (size_t i = 0; i < listeners.size(); ++i) {
         const Mount& m = mounts[i];
@@ -230,7 +232,7 @@ TEST_F(SessionOutputs, ARestartedServerIsReconnectedWithGrowingWaitsWithoutResta
         EXPECT_GT(waits[i], waits[i - 1]) << "the waits grow";
     EXPECT_TRUE(m_session.isStreamActive("radio"));
     EXPECT_EQ(m_session.stats().reconnects, static_cast<int>(waits.size()));
-    stopWithin2s();
+    stopAtOnce();
 }
 
 TEST_F(SessionOutputs, AWrongPasswordFailsAtOnceWithoutRetrying)
@@ -263,7 +265,7 @@ TEST_F(SessionOutputs, AWrongPasswordFailsAtOnceWithoutRetrying)
     m_session.reportMessage(Message(KX_MSG("Recording saved: %1"), {"x"}));
     EXPECT_EQ(m_recorder.reports().back().id, "");
     EXPECT_EQ(m_recorder.reports().back().status, StreamStatus::Streaming);
-    stopWithin2s();
+    stopAtOnce();
     m_session.reportMessage(Message(KX_MSG("Recording saved: %1"), {"x"}));
     EXPECT_EQ(m_recorder.reports().back().status, StreamStatus::Stopped);
 }
@@ -344,7 +346,7 @@ TEST_F(SessionOutputs, AShoutcast2OutputBesideIcecastCarriesTheTitlesForTheWhole
     EXPECT_TRUE(m_session.isStreamActive("sc2"));
     EXPECT_TRUE(m_session.isStreamActive("ice"));
 
-    stopWithin2s();
+    stopAtOnce();
     EXPECT_TRUE(shoutcast2.waitFor([](const auto& all) { return !all.empty() && all[0].ended; }))
         << "the stream ends with its end message";
     const auto connections = shoutcast2.connections();
@@ -391,7 +393,7 @@ TEST_F(SessionOutputs, OpusFromA44kInputIsStreamedAt48k)
         EXPECT_NE(log.find("Audio: opus, 48000 Hz, stereo"), std::string::npos) << log;
         EXPECT_EQ(log.find("rror while decoding"), std::string::npos) << log;
     }
-    stopWithin2s();
+    stopAtOnce();
 }
 
 TEST_F(SessionOutputs, AnIpv6LiteralAddressStreams)
@@ -413,5 +415,5 @@ TEST_F(SessionOutputs, AnIpv6LiteralAddressStreams)
     const auto reports = reportsOf(m_recorder, "/v6");
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports[0].text, "Connecting to [::1]:" + std::to_string(m_icecast.port()) + "/v6");
-    stopWithin2s();
+    stopAtOnce();
 }

@@ -237,7 +237,9 @@ TEST_F(NetConnectionTlsTest, SendTakesAtMostOneRecord)
 // data. available() must see that without waiting for data that is not coming.
 TEST_F(NetConnectionTlsTest, AvailableDoesNotWaitOnSessionTickets)
 {
-    constexpr int64_t kLongReceiveTimeoutMs = 10000;
+    // A look that blocked would hang for minutes; the bound on each look (a quarter of it) is far
+    // above what a loaded machine takes.
+    constexpr int64_t kLongReceiveTimeoutMs = 120000;
     qwtest::OpensslServer server;
     ASSERT_TRUE(server.start(m_ca.localhost())) << server.log();
     NetConnection connection;
