@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int64_t kShortTimeoutMs = 300;
-constexpr int64_t kRoomyTimeoutMs = 5000;
+constexpr int64_t kRoomyTimeoutMs = 60000;  // only a peer that never acts runs into it
 
 // A resolver that answers from a table, so that no name is ever looked up.
 kestrelux::NameResolver tableResolver(std::vector<NetEndpoint> endpoints, std::string failure = {})
@@ -184,10 +184,13 @@ TEST(NetConnectionTest, ReceiveReportsTimeOutCloseAndMissingSocket)
     SinkFailureKind kind;
     Message error;
     ASSERT_TRUE(connection.connect("127.0.0.1", server.port(), kRoomyTimeoutMs, kind, error));
-    ASSERT_TRUE(connection.setTimeouts(kRoomyTimeoutMs, kShortTimeoutMs));
+    // The server's greeting may come late on a loaded machine; only the wait after it is short.
+    ASSERT_TRUE(connection.setTimeouts(kRoomyTimeoutMs, kRoomyTimeoutMs));
     char buffer[16];
     EXPECT_EQ(connection.receive(buffer, sizeof buffer), 3);
+    ASSERT_TRUE(connection.setTimeouts(kRoomyTimeoutMs, kShortTimeoutMs));
     EXPECT_EQ(connection.receive(buffer, sizeof buffer), NetConnection::kTimedOut);
+    ASSERT_TRUE(connection.setTimeouts(kRoomyTimeoutMs, kRoomyTimeoutMs));
     ASSERT_TRUE(kestrelux::sendAll(connection, "close\n", 6));
     EXPECT_EQ(connection.receive(buffer, sizeof buffer), 0);
     EXPECT_EQ(connection.receive(buffer, sizeof buffer), 0);

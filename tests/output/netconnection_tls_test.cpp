@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int64_t kShortTimeoutMs = 300;
-constexpr int64_t kRoomyTimeoutMs = 5000;
+constexpr int64_t kRoomyTimeoutMs = 60000;  // only a peer that never acts runs into it
 
 class NetConnectionTlsTest : public ::testing::Test {
 protected:
