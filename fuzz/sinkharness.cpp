@@ -4,32 +4,15 @@
 
 namespace kestrelux::fuzz {
 
-SinkHarness& SinkHarness::instance()
-{
-    static SinkHarness harness;
-    return harness;
-}
-
-SinkHarness::SinkHarness()
+SinkHarness::SinkHarness(std::string answer) : m_answer(std::move(answer))
 {
     m_server.start([this](int fd, std::stop_token) {
-        std::string answer;
-        {
-            std::lock_guard lock(m_mutex);
-            answer = m_answer;
-        }
-        qwtest::writeAll(fd, answer);
+        qwtest::writeAll(fd, m_answer);
         ::shutdown(fd, SHUT_WR);
         char buffer[4096];
         while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
         }
     });
-}
-
-void SinkHarness::setAnswer(std::string answer)
-{
-    std::lock_guard lock(m_mutex);
-    m_answer = std::move(answer);
 }
 
 uint16_t SinkHarness::port() const
