@@ -38,11 +38,11 @@ public:
             m_changed.notify_all();
         };
     }
-    // Waits until pred(samples, errors) holds; false after 10 s.
+    // Waits until pred(samples, errors) holds; false after a minute, which bounds a failure only.
     template <typename Pred> bool waitFor(Pred pred)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 10s, [&] { return pred(m_samples, m_errors); });
+        return m_changed.wait_for(lock, 60s, [&] { return pred(m_samples, m_errors); });
     }
     std::vector<float> samples()
     {

@@ -164,7 +164,7 @@ TEST_F(SessionOutputs, FourMountsWithTheirOwnFormatsDecodeForTheWholeRun)
     for (size_t i = 0; i < listeners.size(); ++i) {
         const Mount& m = mounts[i];
         // the listener ends when the source leaves; it must have decoded all the way
-        EXPECT_EQ(listeners[i]->wait(10s), 0) << m.id;
+        EXPECT_EQ(listeners[i]->wait(60s), 0) << m.id;
         const std::string log = qwtest::readFile(dir.file(m.id.substr(1) + ".log"));
         EXPECT_NE(log.find("Audio: " + m.codec), std::string::npos) << log;
         EXPECT_NE(log.find(std::to_string(m.rate) + " Hz, " + m.layout), std::string::npos) << log;

@@ -255,7 +255,8 @@ TEST(HostileServers, EveryLoginEndsWithinItsDeadline)
         const uint16_t port = static_cast<uint16_t>(server.port() - (sourcePort ? 1 : 0));
         const std::unique_ptr<IStreamSink> sink = c.makeSink();
         const auto began = SteadyClock::now();
-        SinkConfig config = configFor(std::string(c.scheme) + "://127.0.0.1:" + std::to_string(port) + "/live");
+        SinkConfig config =
+            configFor(std::string(c.scheme) + "://127.0.0.1:" + std::to_string(port) + "/live");
         config.connectTimeoutMs = c.timeoutMs;
         const bool connected = sink->connect(config);
         const auto took = SteadyClock::now() - began;

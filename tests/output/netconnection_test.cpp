@@ -310,8 +310,7 @@ TEST(NetConnectionTest, ServerThatStopsReadingEndsAsLostConnection)
         if (result < static_cast<int64_t>(second.size()) && !stalled) stalled = before;
         accepted += result;
         ASSERT_LT(accepted, 100 * kBytesPerSecond) << "the kernel keeps taking data";
-        ASSERT_TRUE(!stalled || before - *stalled < kStallBound)
-            << "the stalled connection stays up";
+        ASSERT_TRUE(!stalled || before - *stalled < kStallBound) << "the stalled connection stays up";
     }
     ASSERT_TRUE(stalled.has_value());
     const double bufferedSeconds = static_cast<double>(accepted) / kBytesPerSecond;

@@ -322,7 +322,8 @@ TEST(RtmpSink, HandshakeWithServersThatDoNotSpeakRtmp)
         {"closes at once", [](int, std::stop_token) {}, SinkFailureKind::ConnectionLost,
          "The server closed the connection during the RTMP handshake. Check the server address and port."},
         {"never answers", [](int, std::stop_token stop) { qwtest::holdUntilStopped(stop); },
-         SinkFailureKind::NoAnswer, "No RTMP handshake from the server. Check the server address and port.", 300},
+         SinkFailureKind::NoAnswer, "No RTMP handshake from the server. Check the server address and port.",
+         300},
         {"drops after S0", [](int fd, std::stop_token) { qwtest::writeAll(fd, std::string(1, '\x03')); },
          SinkFailureKind::ConnectionLost, "Connection dropped during the RTMP handshake."},
     };

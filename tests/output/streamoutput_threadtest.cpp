@@ -291,9 +291,8 @@ TEST(StreamOutputSender, AServerThatStopsReadingLeadsToReconnectingWithinTheSend
     qwtest::StatusRecorder recorder;
     // The retry wait runs on a clock that stands still: only stop can end it.
     const auto clock = std::make_shared<qwtest::ManualClock>();
-    StreamOutput output(
-        "radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
-        {[clock] { return clock->now(); }, {}, {}, noListenerPolls, {}});
+    StreamOutput output("radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
+                        {[clock] { return clock->now(); }, {}, {}, noListenerPolls, {}});
     StreamOutput::Config config = sourceConfig(server.port());
     config.sink.sendTimeoutMs = 1000;
     ASSERT_TRUE(output.start(config, 4000ms, nullptr));
