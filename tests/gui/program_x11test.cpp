@@ -268,8 +268,10 @@ TEST_F(Program, ConnectsByItselfFollowsHotkeysAndTrayAndExitsFromTheTrayWithTheR
     // Exit, its last entry, asks nothing, also on air and recording.
     xdotool({"mousemove", std::to_string(menu.x + menu.width / 2), std::to_string(menu.y + menu.height - 12),
              "click", "1"});
-    EXPECT_EQ(m_program.wait(2s), 0) << m_program.state() << qwtest::readFile(m_work.file("program.log"));
-    EXPECT_FALSE(mountLive());
+    // A question would keep it open for ever; the bound only catches that.
+    EXPECT_EQ(m_program.wait(60s), 0) << m_program.state() << qwtest::readFile(m_work.file("program.log"));
+    // icecast2 drops the mount once it has read the end of the connection, a moment later
+    EXPECT_TRUE(qwtest::waitUntil([&] { return !mountLive(); }, 20s));
 
     const QStringList files = recordings.entryList({"*.flac"}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
