@@ -2,6 +2,7 @@
 
 #include "engine/encoderconfig.h"
 #include "engine/message.h"
+#include "engine/streammetadata.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,17 @@ public:
     virtual std::string displayName() const = 0;
     virtual std::string fileExtension() const = 0;  // without dot
     virtual std::string mimeType() const = 0;
+
+    // Whether retitle works: the format can change its tags inside a running stream.
+    virtual bool canRetitle() const { return false; }
+    // Ends the logical stream after the next packet and starts a new one whose header carries the
+    // title, artist, album and year of tags; the audio goes on without a gap. Before the stream's
+    // headers are out, only the tags change. False when the encoder is closed or cannot do this.
+    virtual bool retitle(const StreamMetadata& tags)
+    {
+        (void)tags;
+        return false;
+    }
 
 protected:
     IEncoder() = default;

@@ -10,6 +10,10 @@ constexpr size_t kMaxPacketBytes = 4000;
 constexpr int64_t kGranuleRate = 48000;  // Ogg Opus counts granules at 48 kHz whatever the input rate
 constexpr char kVendor[] = "Quillonwave";
 constexpr char kName[] = "Opus";
+// A logical stream that starts in the middle of the audio repeats this many packets of the one
+// before (80 ms), which its pre-skip hides: a listener's decoder that starts afresh there has
+// settled when the new audio begins.
+constexpr size_t kPrimingPackets = 4;
 
 void appendLe16(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -75,6 +79,10 @@ bool OpusOggEncoder::open(const EncoderConfig& config)
     m_opus = std::move(opus);
     m_lookahead = lookahead;
     m_preSkip = static_cast<uint16_t>(int64_t{lookahead} * kGranuleRate / config.sampleRate);
+    m_headPreSkip = m_preSkip;
+    m_granuleOffset = 0;
+    m_nextTags.reset();
+    m_recentPackets.clear();
     m_frameSize = config.sampleRate * 20 / 1000;
     m_fifo.clear();
     m_fifoStart = 0;
@@ -89,7 +97,7 @@ bool OpusOggEncoder::writeHeaders(std::vector<uint8_t>& out)
 {
     std::vector<uint8_t> head = {'O', 'p', 'u', 's', 'H',
                                  'e', 'a', 'd', 1,   static_cast<uint8_t>(m_config.channels)};
-    appendLe16(head, m_preSkip);
+    appendLe16(head, m_headPreSkip);
     appendLe32(head, m_config.sampleRate);
     appendLe16(head, 0);  // output gain
     head.push_back(0);    // channel mapping family: mono or stereo
@@ -129,9 +137,58 @@ bool OpusOggEncoder::encodeFrame(bool endOfStream, std::vector<uint8_t>& out)
         granule = std::clamp(exactEnd, m_granule, granule);
     }
     m_granule = granule;
-    if (!m_ogg.submit(m_packet.data(), static_cast<size_t>(bytes), false, endOfStream, m_granule))
+    const bool nextStream = m_nextTags && !endOfStream;
+    if (!submitAudio(m_packet.data(), static_cast<size_t>(bytes), endOfStream || nextStream, m_granule))
         return false;
+    m_recentPackets.emplace_back(m_packet.begin(), m_packet.begin() + bytes);
+    if (m_recentPackets.size() > kPrimingPackets) m_recentPackets.pop_front();
+    if (nextStream) return startNextStream(out);
     m_ogg.pageOut(out);
+    return true;
+}
+
+bool OpusOggEncoder::submitAudio(const uint8_t* packet, size_t size, bool endOfStream, int64_t granule)
+{
+    return m_ogg.submit(packet, size, false, endOfStream, granule + m_granuleOffset);
+}
+
+bool OpusOggEncoder::startNextStream(std::vector<uint8_t>& out)
+{
+    m_ogg.flush(out);
+    m_ogg.close();
+    if (!m_ogg.open()) return false;
+    m_config.title = m_nextTags->title;
+    m_config.artist = m_nextTags->artist;
+    m_config.album = m_nextTags->album;
+    m_config.date = m_nextTags->year;
+    m_nextTags.reset();
+    // The repeated packets end where the last stream ended; the pre-skip drops what they decode to,
+    // so the new stream's first sample follows the old stream's last one.
+    const int64_t frameGranule = static_cast<int64_t>(m_frameSize) * kGranuleRate / m_config.sampleRate;
+    const auto priming = static_cast<int64_t>(m_recentPackets.size());
+    m_headPreSkip = static_cast<uint16_t>(priming * frameGranule);
+    m_granuleOffset = m_headPreSkip - int64_t{m_preSkip};
+    if (!writeHeaders(out)) return false;
+    int64_t granule = m_granule - priming * frameGranule;
+    for (const std::vector<uint8_t>& packet : m_recentPackets) {
+        granule += frameGranule;
+        if (!submitAudio(packet.data(), packet.size(), false, granule)) return false;
+    }
+    m_ogg.pageOut(out);
+    return true;
+}
+
+bool OpusOggEncoder::retitle(const StreamMetadata& tags)
+{
+    if (!m_opus) return false;
+    if (m_headersWritten) {
+        m_nextTags = tags;
+        return true;
+    }
+    m_config.title = tags.title;
+    m_config.artist = tags.artist;
+    m_config.album = tags.album;
+    m_config.date = tags.year;
     return true;
 }
 
@@ -159,6 +216,7 @@ bool OpusOggEncoder::flush(std::vector<uint8_t>& out)
     out.clear();
     if (!m_opus) return false;
     if (!m_headersWritten && !writeHeaders(out)) return false;
+    m_nextTags.reset();  // the stream ends here anyway
     // The encoder holds back its look-ahead: pad with silence until the last real sample is out, at
     // least one frame, so that the end-of-stream mark sits on a real packet.
     const size_t pending = (m_fifo.size() - m_fifoStart) / m_config.channels;
@@ -181,6 +239,8 @@ void OpusOggEncoder::close()
     m_fifo.clear();
     m_fifoStart = 0;
     m_headersWritten = false;
+    m_nextTags.reset();
+    m_recentPackets.clear();
 }
 
 }  // namespace kestrelux

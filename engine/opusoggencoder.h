@@ -3,7 +3,9 @@
 #include "engine/iencoder.h"
 #include "engine/oggstream.h"
 
+#include <deque>
 #include <memory>
+#include <optional>
 
 struct OpusEncoder;
 
@@ -30,6 +32,8 @@ public:
     std::string displayName() const override { return "Opus (Ogg)"; }
     std::string fileExtension() const override { return "opus"; }
     std::string mimeType() const override { return "audio/ogg"; }
+    bool canRetitle() const override { return true; }
+    bool retitle(const StreamMetadata& tags) override;
 
 private:
     struct OpusDeleter {
@@ -38,6 +42,10 @@ private:
 
     bool writeHeaders(std::vector<uint8_t>& out);
     bool encodeFrame(bool endOfStream, std::vector<uint8_t>& out);
+    // Ends the logical stream with the packet just submitted and starts the next one with the
+    // waiting tags, its decoder primed by the latest packets again.
+    bool startNextStream(std::vector<uint8_t>& out);
+    bool submitAudio(const uint8_t* packet, size_t size, bool endOfStream, int64_t granule);
 
     EncoderConfig m_config;
     Message m_openError;
@@ -48,8 +56,12 @@ private:
     std::vector<uint8_t> m_packet;
     size_t m_frameSize = 0;     // samples per channel in 20 ms
     int m_lookahead = 0;        // samples per channel at sampleRate
-    uint16_t m_preSkip = 0;     // 48 kHz samples
-    int64_t m_granule = 0;      // 48 kHz samples, pre-skip included
+    uint16_t m_preSkip = 0;     // 48 kHz samples: the encoder's look-ahead
+    uint16_t m_headPreSkip = 0;  // written into the current logical stream's head
+    int64_t m_granule = 0;      // 48 kHz samples, m_preSkip included, over all logical streams
+    int64_t m_granuleOffset = 0;  // added in the current logical stream: its pre-skip differs
+    std::optional<StreamMetadata> m_nextTags;  // for the logical stream after the next packet
+    std::deque<std::vector<uint8_t>> m_recentPackets;  // primes the decoders of the next stream
     int64_t m_inputFrames = 0;  // frames handed in since open, at sampleRate
     bool m_headersWritten = false;
 };

@@ -45,6 +45,7 @@ struct TitleLineListener::State {
     Clock clock;
     std::atomic<uint64_t> bytesReceived{0};
     std::atomic<int> clientsAccepted{0};
+    std::atomic<uint64_t> wakeUps{0};
 };
 
 TitleLineListener::TitleLineListener(Clock clock)
@@ -122,11 +123,15 @@ int TitleLineListener::clientsAccepted() const
     return m_state ? m_state->clientsAccepted.load() : 0;
 }
 
+uint64_t TitleLineListener::wakeUps() const
+{
+    return m_state ? m_state->wakeUps.load() : 0;
+}
+
 void TitleLineListener::run(State& state)
 {
     ::pthread_setname_np(::pthread_self(), "qw-tcp-titles");
     FileDescriptor client;
-    bool clientSentAny = false;
     std::string buffer;
     buffer.reserve(kMaxTextBytes);
     auto lastActivity = state.clock();
@@ -140,7 +145,11 @@ void TitleLineListener::run(State& state)
     while (!state.stopRequested.load()) {
         pollfd fds[3] = {{state.wake.get(), POLLIN, 0}, {state.listenSocket.get(), POLLIN, 0}, {client.get(), POLLIN, 0}};
         const nfds_t count = client.get() >= 0 ? 3 : 2;
-        const int ready = ::poll(fds, count, static_cast<int>(kWait.count()));
+        // Only a text under way has a quiet time to watch; otherwise a client, a newcomer or stop
+        // wakes the thread, so a client that keeps its connection open silently costs nothing.
+        const int timeoutMs = buffer.empty() ? -1 : static_cast<int>(kWait.count());
+        const int ready = ::poll(fds, count, timeoutMs);
+        state.wakeUps.fetch_add(1);
         if (state.stopRequested.load()) break;
         const auto now = state.clock();
         if (ready > 0) {
@@ -151,7 +160,6 @@ void TitleLineListener::run(State& state)
                 // One client at a time: the newcomer takes over, the old one's text goes out first.
                 deliver();
                 client.reset(accepted);
-                clientSentAny = false;
                 lastActivity = now;
                 state.clientsAccepted.fetch_add(1);
             } else if (count == 3 && fds[2].revents != 0) {
@@ -160,7 +168,6 @@ void TitleLineListener::run(State& state)
                     const auto size = static_cast<size_t>(received);
                     if (buffer.size() + size <= kMaxTextBytes) buffer.append(chunk, size);
                     state.bytesReceived.fetch_add(size);
-                    clientSentAny = true;
                     lastActivity = now;
                 } else if (received == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
                     deliver();
@@ -169,10 +176,8 @@ void TitleLineListener::run(State& state)
             }
             continue;
         }
-        if (now - lastActivity < kQuiet) continue;
-        deliver();
-        // A client that connected and said nothing holds no one up, but it need not be kept either.
-        if (client.get() >= 0 && !clientSentAny) client.reset();
+        // The quiet time ends a text; the client stays and may send the next one whenever it likes.
+        if (now - lastActivity >= kQuiet) deliver();
     }
     if (client.get() >= 0) deliver();
 }

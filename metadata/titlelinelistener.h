@@ -12,7 +12,9 @@ namespace kestrelux::metadata {
 
 // Listens on a TCP port for texts that playout programs push (one client at a time) and hands each
 // text to a callback on its own thread: what a client sends in one burst, or before it hangs up, is
-// one text. Start and stop from one thread (the GUI thread); the callback runs on the listener's.
+// one text. A client stays connected, silent or not, until it hangs up or a new client replaces it,
+// and may send its next text whenever it likes. Start and stop from one thread (the GUI thread);
+// the callback runs on the listener's.
 class TitleLineListener {
 public:
     using TextCallback = std::function<void(const std::string& text)>;
@@ -39,6 +41,8 @@ public:
     uint64_t bytesReceived() const;
     // Clients accepted so far.
     int clientsAccepted() const;
+    // Times the thread woke from its wait (tests check that nothing wakes it without cause).
+    uint64_t wakeUps() const;
 
 private:
     struct State;

@@ -207,6 +207,7 @@ size_t IcecastSink::send(const char* data, size_t length)
 bool IcecastSink::updateTitle(const SinkConfig& config, const StreamMetadata& metadata, Message& error)
 {
     error = Message();
+    m_titleUpdatesRefused = false;
     const ServerAddress& address = config.address;
     if (address.host.empty()) {
         error = Message(KX_MSG("no server address"));
@@ -246,6 +247,8 @@ bool IcecastSink::updateTitle(const SinkConfig& config, const StreamMetadata& me
     }
     const std::string refusal = titleRefusal(readBody(connection, head));
     if (!refusal.empty()) {
+        // icecast2 says so for mounts whose format has no title updates (Ogg Opus among them)
+        m_titleUpdatesRefused = toLower(refusal).find("will not accept") != std::string::npos;
         error = Message(KX_MSG("the server did not take the title: %1"), {Message::fromText(refusal)});
         return false;
     }

@@ -18,6 +18,7 @@ public:
     size_t send(const char* data, size_t length) override;
     // Title thread only, on a sink that is never connected itself.
     bool updateTitle(const SinkConfig& config, const StreamMetadata& metadata, Message& error) override;
+    bool titleUpdatesRefused() const override { return m_titleUpdatesRefused; }
     const char* typeName() const override { return "Icecast 2"; }
 
     static std::string buildSourceRequest(const SinkConfig& config);
@@ -29,6 +30,7 @@ public:
 
 private:
     SinkConfig m_config;
+    bool m_titleUpdatesRefused = false;  // title thread only
 };
 
 }  // namespace kestrelux

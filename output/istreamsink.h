@@ -47,6 +47,9 @@ public:
     virtual size_t send(const char* data, size_t length) = 0;
     // Delivers a title outside the audio connection; leaves the sink's own state alone.
     virtual bool updateTitle(const SinkConfig& config, const StreamMetadata& metadata, Message& error) = 0;
+    // After a failed updateTitle: the server takes no title updates for this mount at all (a stream
+    // that can carry its titles itself should do so), rather than missing this one.
+    virtual bool titleUpdatesRefused() const { return false; }
     // Whether the stream output should run a title thread.
     virtual bool supportsTitles() const = 0;
     virtual std::shared_ptr<InbandMetadata> inbandMetadata() const = 0;

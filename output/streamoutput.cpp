@@ -151,6 +151,7 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
 
     std::unique_ptr<IStreamSink> titleSink = m_makeSink(copy.serverType);
     if (titleSink && titleSink->supportsTitles() && copy.sendTitles) {
+        if (!m_inband && m_encoder->canRetitle()) m_streamTitles = std::make_shared<StreamTitles>();
         SinkConfig titleConfig = copy.sink;
         titleConfig.connectTimeoutMs = std::min<int64_t>(titleConfig.connectTimeoutMs, kTitleTimeoutMs);
         titleConfig.sendTimeoutMs = std::min<int64_t>(titleConfig.sendTimeoutMs, kTitleTimeoutMs);
@@ -166,7 +167,7 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
         }
         try {
             std::thread(MetadataWorker::run, worker, std::move(titleSink), std::move(titleConfig),
-                        m_titleReporter, m_inband, m_clock, m_workerEnded)
+                        m_titleReporter, m_inband, m_streamTitles, m_clock, m_workerEnded)
                 .detach();
         } catch (const std::system_error& error) {
             return failToStart(error);
@@ -241,16 +242,21 @@ void StreamOutput::pushAudio(const float* raw, const float* sessionProcessed, si
     if (!m_encoder || m_closing.load()) return;
     // A new connection needs the stream's headers again; an encoder that has not encoded yet still
     // has them to give (and closing an unused AAC encoder only makes libavcodec complain).
-    if (m_restartEncoder.exchange(false) && !m_encoderFresh) {
-        m_encoder->close();
-        if (!m_encoder->open(m_config.encoder)) {
-            m_active.store(false);
-            reportStatus(StreamStatus::Failed, Message(KX_MSG("The stream encoder could not restart: %1"),
-                                                       {m_encoder->openError()}));
-            return;
+    if (m_restartEncoder.exchange(false)) {
+        if (!m_encoderFresh) {
+            m_encoder->close();
+            if (!m_encoder->open(m_config.encoder)) {
+                m_active.store(false);
+                reportStatus(StreamStatus::Failed, Message(KX_MSG("The stream encoder could not restart: %1"),
+                                                           {m_encoder->openError()}));
+                return;
+            }
         }
+        if (m_streamTitles) m_streamTitles->placeAgain();
     }
     m_encoderFresh = false;
+    // After the audio queued so far: the listeners hear the title change with the new track.
+    if (StreamMetadata title; m_streamTitles && m_streamTitles->take(title)) m_encoder->retitle(title);
     const float* samples = raw;
     if (processingAllowed && m_agcEnabled.load()) {
         if (m_chain) {
@@ -415,6 +421,10 @@ void StreamOutput::setMetadata(const StreamMetadata& metadata)
     m_currentMetadata = copy;
     m_hasMetadata = true;
     if (!m_metadataWorker) return;
+    if (m_streamTitles && m_streamTitles->inStream.load()) {
+        m_streamTitles->place(copy);
+        return;
+    }
     // The listener should hear the new track when the server names it: wait for the queued audio.
     uint64_t queuedBytes = 0;
     {
@@ -464,8 +474,9 @@ void StreamOutput::setConnected(bool connected)
     {
         std::lock_guard workerLock(m_metadataWorker->mutex);
         m_metadataWorker->connected = connected;
-        // Every new connection hears the last title at once.
-        if (connected && m_hasMetadata) {
+        // Every new connection hears the last title at once (a stream that carries its titles
+        // starts with it in its headers).
+        if (connected && m_hasMetadata && !(m_streamTitles && m_streamTitles->inStream.load())) {
             m_metadataWorker->pending = m_currentMetadata;
             m_metadataWorker->dueTime = m_clock();
             m_metadataWorker->hasPending = true;

@@ -49,6 +49,7 @@ public:
     struct MetadataWorker;
     struct ListenerWorker;
     struct TitleReporter;
+    struct StreamTitles;
 
     // What tests replace: the clock of back-off waits and connection times, the seed of the
     // jitter, and where the stream sink comes from.
@@ -188,6 +189,8 @@ private:
     std::vector<uint8_t> m_encoded;
     uint16_t m_inputChannels = 2;
     std::shared_ptr<InbandMetadata> m_inband;
+    // Set by start when the encoder can carry titles itself, before any thread runs; read-only after.
+    std::shared_ptr<StreamTitles> m_streamTitles;
     std::shared_ptr<VideoFrame> m_videoFrame;
 
     std::atomic<bool> m_agcEnabled{true};

@@ -82,11 +82,13 @@ std::vector<uint8_t> StreamOutput::loadShoutcast2Image(const std::string& path, 
 void StreamOutput::MetadataWorker::run(std::shared_ptr<MetadataWorker> worker,
                                        std::unique_ptr<IStreamSink> titleSink, SinkConfig titleConfig,
                                        std::shared_ptr<TitleReporter> reporter,
-                                       std::shared_ptr<InbandMetadata> inband, Clock clock,
+                                       std::shared_ptr<InbandMetadata> inband,
+                                       std::shared_ptr<StreamTitles> streamTitles, Clock clock,
                                        std::function<void()> ended)
 {
     pthread_setname_np(pthread_self(), "qw-titles");
     std::optional<bool> lastOk;
+    bool lastInStream = false;
     std::string lastError;
     std::unique_lock lock(worker->mutex);
     for (;;) {
@@ -105,31 +107,47 @@ void StreamOutput::MetadataWorker::run(std::shared_ptr<MetadataWorker> worker,
         lock.unlock();
 
         bool ok = true;
+        bool inStream = false;
         Message error;
         if (inband) {
             Message coverError;
             inband->place(title, loadShoutcast2Image(title.cover, coverError, false));
             if (!coverError.isEmpty()) reporter->report(Message(KX_MSG("Shoutcast 2: %1."), {coverError}));
+        } else if (streamTitles && streamTitles->inStream.load()) {
+            streamTitles->place(title);
+            inStream = true;
         } else {
             ok = titleSink->updateTitle(titleConfig, title, error);
+            // A mount that takes no title updates (icecast2's Ogg Opus) still gets them inside the stream.
+            if (!ok && streamTitles && titleSink->titleUpdatesRefused()) {
+                DebugLog::write("STREAM", "the server takes no title updates (" + error.render() +
+                                              "): titles go inside the stream");
+                streamTitles->place(title);
+                ok = true;
+                inStream = true;
+            }
         }
 
         // Only changes are worth a message: a new outcome, or a failure for another reason.
         const std::string errorText = ok ? std::string() : error.render();
-        if (!lastOk || *lastOk != ok || (!ok && errorText != lastError)) {
-            if (ok)
+        if (!lastOk || *lastOk != ok || inStream != lastInStream || (!ok && errorText != lastError)) {
+            if (ok && inStream)
+                reporter->report(Message(KX_MSG("Titles go along with the stream.")));
+            else if (ok)
                 reporter->report(inband ? Message(KX_MSG("Titles and covers go along with the stream."))
                                         : Message(KX_MSG("Titles arrive at the server.")));
             else
                 reporter->report(Message(KX_MSG("Title not accepted: %1."), {error}));
         }
         lastOk = ok;
+        lastInStream = inStream;
         lastError = errorText;
         lock.lock();
     }
     lock.unlock();
     titleSink.reset();
     inband.reset();
+    streamTitles.reset();
     reporter.reset();
     worker.reset();
     if (ended) ended();

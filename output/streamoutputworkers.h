@@ -20,9 +20,47 @@ struct StreamOutput::MetadataWorker {
     bool stop = false;                                // guarded
 
     // Title thread body: delivers each pending title once it is due and the stream is connected.
+    // streamTitles (empty when the encoder cannot retitle) takes the titles that the server refuses.
     static void run(std::shared_ptr<MetadataWorker> worker, std::unique_ptr<IStreamSink> titleSink,
                     SinkConfig titleConfig, std::shared_ptr<TitleReporter> reporter,
-                    std::shared_ptr<InbandMetadata> inband, Clock clock, std::function<void()> ended);
+                    std::shared_ptr<InbandMetadata> inband, std::shared_ptr<StreamTitles> streamTitles,
+                    Clock clock, std::function<void()> ended);
+};
+
+// Titles that go inside the stream because the server takes no title updates for the mount. Once
+// the title thread has met the refusal, every title is placed here (by setMetadata at once: the
+// encoder is where the queued audio ends) and the pump thread hands it to the encoder.
+struct StreamOutput::StreamTitles {
+    std::mutex mutex;                   // a leaf lock
+    std::atomic<bool> inStream{false};  // set once, by the first place
+    std::atomic<bool> pending{false};   // a title waits for the encoder
+    StreamMetadata latest;              // guarded by mutex
+    bool hasTitle = false;              // guarded
+
+    void place(const StreamMetadata& title)
+    {
+        std::lock_guard lock(mutex);
+        latest = title;
+        hasTitle = true;
+        pending.store(true);
+        inStream.store(true);
+    }
+    // Pump thread, after the encoder was opened again: its new stream starts with the latest title.
+    void placeAgain()
+    {
+        std::lock_guard lock(mutex);
+        pending.store(hasTitle);
+    }
+    // Pump thread: the waiting title, if any.
+    bool take(StreamMetadata& title)
+    {
+        if (!pending.load()) return false;
+        std::lock_guard lock(mutex);
+        if (!pending.load()) return false;
+        title = latest;
+        pending.store(false);
+        return true;
+    }
 };
 
 struct StreamOutput::ListenerWorker {

@@ -777,6 +777,10 @@
         <translation>Titel kommen beim Server an.</translation>
     </message>
     <message>
+        <source>Titles go along with the stream.</source>
+        <translation>Titel gehen mit dem Stream mit.</translation>
+    </message>
+    <message>
         <source>Title not accepted: %1.</source>
         <translation>Titel nicht angenommen: %1.</translation>
     </message>

@@ -162,5 +162,106 @@ TEST(OpusOggEncoder, EndOfStreamTrimsToTheExactLength)
     }
 }
 
+std::string commentsOf(const OggPage& tagsPage)
+{
+    return tagsPage.packets.at(0);
+}
+
+// A title change inside a running stream: the logical stream ends after the next packet and a new
+// one (new serial) begins whose OpusTags name the title; the listener's decoder hears the same audio
+// as from a stream without title changes, sample for sample in length and without a gap.
+TEST(OpusOggEncoder, ARetitleChainsANewLogicalStreamWithoutAGap)
+{
+    QW_REQUIRE_PROGRAM("ffmpeg");
+    QW_REQUIRE_PROGRAM("opusinfo");
+    const qwtest::TempDir folder;
+    constexpr size_t kFrames = 3 * 48000 + 500;
+    constexpr size_t kBlock = 1152;
+    const std::vector<float> tone = qwtest::sineTones({440.0, 660.0}, 0.3, 48000, kFrames);
+    EncoderConfig config;
+    config.sampleRate = 48000;
+    config.title = "Opening";
+    const std::vector<StreamMetadata> titles = {{"Bj\xC3\xB6rk", "Army of Me", "Post", "", "1995"},
+                                                {"", "Only a Title", "", "", ""}};
+
+    auto encodeAll = [&](bool retitled, std::string& stream) {
+        OpusOggEncoder encoder;
+        ASSERT_TRUE(encoder.open(config));
+        std::vector<uint8_t> out;
+        size_t changes = 0;
+        for (size_t at = 0; at < kFrames; at += kBlock) {
+            // a title change every second, one right after the other the second time
+            if (retitled && changes < titles.size() && at >= (changes + 1) * 48000) {
+                ASSERT_TRUE(encoder.retitle(titles[changes]));
+                ++changes;
+            }
+            ASSERT_TRUE(encoder.encode(tone.data() + 2 * at, std::min(kBlock, kFrames - at), out));
+            stream += testing::toString(out);
+        }
+        ASSERT_TRUE(encoder.flush(out));
+        stream += testing::toString(out);
+    };
+    std::string plain;
+    std::string chained;
+    encodeAll(false, plain);
+    encodeAll(true, chained);
+
+    std::vector<OggPage> pages;
+    ASSERT_TRUE(testing::parseOgg(chained, pages));
+    std::vector<size_t> starts;  // the head page of each logical stream
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i].flags & 0x02) starts.push_back(i);
+    }
+    ASSERT_EQ(starts.size(), 3u);
+    const std::string expectedTags[] = {
+        "OpusTags" + comment("Quillonwave") + le32(1) + comment("TITLE=Opening"),
+        "OpusTags" + comment("Quillonwave") + le32(4) + comment("TITLE=Army of Me") +
+            comment("ARTIST=Bj\xC3\xB6rk") + comment("ALBUM=Post") + comment("DATE=1995"),
+        "OpusTags" + comment("Quillonwave") + le32(1) + comment("TITLE=Only a Title"),
+    };
+    for (size_t link = 0; link < starts.size(); ++link) {
+        SCOPED_TRACE(link);
+        const size_t first = starts[link];
+        const size_t end = link + 1 < starts.size() ? starts[link + 1] : pages.size();
+        ASSERT_GE(end - first, 3u);
+        EXPECT_EQ(commentsOf(pages[first + 1]), expectedTags[link]);
+        EXPECT_NE(pages[first].serial, pages[starts[(link + 1) % starts.size()]].serial);
+        for (size_t i = first; i < end; ++i) {
+            EXPECT_EQ(pages[i].serial, pages[first].serial);
+            EXPECT_EQ((pages[i].flags & 0x04) != 0, i + 1 == end) << "page " << i << ": only the last ends";
+        }
+        // The stream after a change plays on where the one before ended: its first packets repeat
+        // the last ones before it and its pre-skip hides them.
+        if (link > 0) {
+            const int64_t endedAt = pages[first - 1].granule - preSkipOf(pages[starts[link - 1]]);
+            EXPECT_EQ(preSkipOf(pages[first]), 4 * 960);
+            int64_t packets = 0;
+            for (size_t i = first + 2; i + 1 < end || (i < end && link + 1 < starts.size()); ++i) {
+                packets += static_cast<int64_t>(pages[i].packets.size());
+                EXPECT_EQ(pages[i].granule, endedAt + 960 * packets) << "page " << i;
+            }
+        }
+    }
+
+    const std::string plainPath = folder.file("plain.opus");
+    const std::string chainedPath = folder.file("chained.opus");
+    qwtest::writeFile(plainPath, plain);
+    qwtest::writeFile(chainedPath, chained);
+    const auto [code, report] = qwtest::runCommand({"opusinfo", chainedPath});
+    EXPECT_EQ(code, 0) << report;
+    EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+    EXPECT_EQ(qwtest::decodeErrors(chainedPath), "");
+    std::vector<float> heard;
+    std::vector<float> reference;
+    std::string log;
+    ASSERT_TRUE(qwtest::decodeAudio(plainPath, folder.path(), reference, log)) << log;
+    ASSERT_TRUE(qwtest::decodeAudio(chainedPath, folder.path(), heard, log)) << log;
+    ASSERT_EQ(heard.size(), reference.size()) << "a gap or a repeat at a title change";
+    EXPECT_EQ(heard.size() / 2, kFrames);
+    float largest = 0.0f;
+    for (size_t i = 0; i < heard.size(); ++i) largest = std::max(largest, std::abs(heard[i] - reference[i]));
+    EXPECT_LT(largest, 0.05f) << "the audio across a title change differs from the unbroken stream";
+}
+
 }  // namespace
 }  // namespace kestrelux

@@ -270,7 +270,7 @@ TEST_F(Program, ConnectsByItselfFollowsHotkeysAndTrayAndExitsFromTheTrayWithTheR
              "click", "1"});
     // A question would keep it open for ever; the bound only catches that.
     EXPECT_EQ(m_program.wait(60s), 0) << m_program.state() << qwtest::readFile(m_work.file("program.log"));
-    // icecast2 drops the mount once it has read the end of the connection, a moment later
+    // The program has closed its connection; icecast2 frees the mount when it reads the end.
     EXPECT_TRUE(qwtest::waitUntil([&] { return !mountLive(); }, 20s));
 
     const QStringList files = recordings.entryList({"*.flac"}, QDir::Files);

@@ -19,6 +19,9 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kGenerous = 20s;  // bounds a failure only
+// How long a test watches for something that must not happen (a listener that drops or wakes for
+// a silent client does so within its 100 ms wait); passing never depends on the machine's speed.
+constexpr auto kKeptFor = 500ms;
 
 // A playout program's end of the connection.
 class Client {
@@ -145,14 +148,101 @@ TEST_F(Listener, AnEndlessTextWithoutLineBreakCostsAtMost64KiB)
     EXPECT_LE(text.size(), TitleLineListener::kMaxTextBytes);
 }
 
-TEST_F(Listener, AClientThatSaysNothingIsDroppedAfterTheQuietTime)
+// A text of the flood size does not spoil the next one on the same connection.
+TEST_F(Listener, TheBoundHoldsForEachTextAndTheNextTextComesWhole)
+{
+    start();
+    Client client(m_port);
+    const std::string flood(200'000, 'x');
+    client.send(flood);
+    ASSERT_TRUE(waitForBytes(flood.size()));
+    m_clock.advance(TitleLineListener::kQuiet);
+    ASSERT_TRUE(waitForTexts(1));
+    EXPECT_LE(texts()[0].size(), TitleLineListener::kMaxTextBytes);
+    client.send("Next - Song");
+    ASSERT_TRUE(waitForBytes(flood.size() + 11));
+    m_clock.advance(TitleLineListener::kQuiet);
+    ASSERT_TRUE(waitForTexts(2));
+    EXPECT_EQ(texts()[1], "Next - Song");
+}
+
+// A playout program connects once and writes when the song changes; nc users type slowly.
+TEST_F(Listener, AClientThatPausesBeforeItsFirstTextIsHeard)
+{
+    start();
+    const std::chrono::milliseconds pauses[] = {500ms, 2s, 60s};
+    for (const auto pause : pauses) {
+        SCOPED_TRACE(pause.count());
+        const size_t heard = texts().size();
+        const int accepted = m_listener.clientsAccepted();
+        Client client(m_port);
+        ASSERT_TRUE(qwtest::waitUntil([&] { return m_listener.clientsAccepted() == accepted + 1; }, kGenerous));
+        m_clock.advance(pause);
+        EXPECT_FALSE(client.closedByPeer(kKeptFor)) << "the quiet time ends a text, not the connection";
+        const std::string text = "After - " + std::to_string(pause.count()) + " ms";
+        const uint64_t received = m_listener.bytesReceived();
+        client.send(text);
+        ASSERT_TRUE(waitForBytes(received + text.size()));
+        m_clock.advance(TitleLineListener::kQuiet);
+        ASSERT_TRUE(waitForTexts(heard + 1));
+        EXPECT_EQ(texts().back(), text);
+    }
+}
+
+TEST_F(Listener, TwoTextsMinutesApartOnOneConnection)
+{
+    start();
+    Client client(m_port);
+    client.send("First - Song\n");
+    ASSERT_TRUE(waitForBytes(13));
+    m_clock.advance(TitleLineListener::kQuiet);
+    ASSERT_TRUE(waitForTexts(1));
+    m_clock.advance(4min);
+    EXPECT_FALSE(client.closedByPeer(kKeptFor));
+    client.send("Second - Song\n");
+    ASSERT_TRUE(waitForBytes(13 + 14));
+    EXPECT_EQ(texts().size(), 1u) << "no quiet time has passed since the second text began";
+    m_clock.advance(TitleLineListener::kQuiet);
+    ASSERT_TRUE(waitForTexts(2));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"First - Song\n", "Second - Song\n"}));
+}
+
+TEST_F(Listener, ASecondClientThatPausesBeforeSendingReplacesTheFirstAndIsHeard)
+{
+    start();
+    Client first(m_port);
+    first.send("First - Song");
+    ASSERT_TRUE(waitForBytes(12));
+    Client second(m_port);
+    ASSERT_TRUE(waitForTexts(1));  // the first's text goes out when the second arrives
+    EXPECT_EQ(texts()[0], "First - Song");
+    EXPECT_TRUE(first.closedByPeer(kGenerous));
+    m_clock.advance(2s);
+    EXPECT_FALSE(second.closedByPeer(kKeptFor));
+    second.send("Second - Song");
+    ASSERT_TRUE(waitForBytes(12 + 13));
+    m_clock.advance(TitleLineListener::kQuiet);
+    ASSERT_TRUE(waitForTexts(2));
+    EXPECT_EQ(texts()[1], "Second - Song");
+}
+
+// A silent client is kept without waking the listener, and a newcomer replaces it at once.
+TEST_F(Listener, ASilentClientCostsOnlyItsSocketAndANewClientReplacesIt)
 {
     start();
     Client silent(m_port);
     ASSERT_TRUE(qwtest::waitUntil([&] { return m_listener.clientsAccepted() == 1; }, kGenerous));
-    m_clock.advance(TitleLineListener::kQuiet);
+    const uint64_t wakeUps = m_listener.wakeUps();
+    m_clock.advance(10min);
+    EXPECT_FALSE(qwtest::waitUntil([&] { return m_listener.wakeUps() != wakeUps; }, kKeptFor))
+        << "the listener wakes up while nothing happens";
+    EXPECT_FALSE(silent.closedByPeer(0ms));
+    Client newcomer(m_port);
     EXPECT_TRUE(silent.closedByPeer(kGenerous));
-    EXPECT_TRUE(texts().empty());
+    newcomer.send("New - Client");
+    newcomer.hangUp();
+    ASSERT_TRUE(waitForTexts(1));
+    EXPECT_EQ(texts(), std::vector<std::string>{"New - Client"});
 }
 
 TEST_F(Listener, OnlyLoopbackUnlessEveryInterfaceIsChosen)

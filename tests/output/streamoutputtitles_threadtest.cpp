@@ -1,6 +1,8 @@
 // Titles through a whole stream output: held back while queued audio goes out, sent again after a
 // reconnect, and carried inside the stream to a Shoutcast 2 server.
 #include "engine/iencoder.h"
+#include "tests/engine/encodertestutil.h"
+#include "tests/support/audiocheck.h"
 #include "output/httptext.h"
 #include "output/streamoutput.h"
 #include "tests/output/fakesink.h"
@@ -354,6 +356,301 @@ TEST(StreamOutputTitles, ATitleWaitsUntilTheQueuedAudioHasGoneToIcecastAndReturn
     titles = line->titlesSoFar();
     ASSERT_EQ(titles.size(), 3u);
     EXPECT_EQ(titles[2].text, songText(after));
+}
+
+// The whole Ogg pages at the start of a listener's copy (the listener was stopped mid-page).
+std::string wholePages(const std::string& copy)
+{
+    size_t at = 0;
+    while (copy.size() - at >= 27 && copy.compare(at, 4, "OggS") == 0) {
+        const size_t segments = static_cast<uint8_t>(copy[at + 26]);
+        if (copy.size() - at < 27 + segments) break;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += static_cast<uint8_t>(copy[at + 27 + i]);
+        if (copy.size() - at < 27 + segments + body) break;
+        at += 27 + segments + body;
+    }
+    return copy.substr(0, at);
+}
+
+// icecast2 takes no title updates for an Ogg Opus mount; the titles then travel inside the stream:
+// a listener's copy holds a chained Ogg Opus stream whose later heads name each title and that
+// decodes without error or gap.
+TEST(StreamOutputTitles, AnOpusMountThatRefusesTitleUpdatesHearsTheTitlesInsideTheStream)
+{
+    QW_REQUIRE_PROGRAM("icecast2");
+    QW_REQUIRE_PROGRAM("curl");
+    QW_REQUIRE_PROGRAM("ffmpeg");
+    QW_REQUIRE_PROGRAM("opusinfo");
+    const qwtest::TempDir folder;
+    qwtest::IcecastServer icecast;
+    std::string error;
+    ASSERT_TRUE(icecast.start({}, error)) << error;
+
+    StreamOutput::Config config;
+    config.format = kFormatOpus;
+    config.encoder.sampleRate = kSampleRate;
+    config.encoder.channels = 2;
+    config.encoder.bitrateKbps = 128;
+    config.sink.address.host = "127.0.0.1";
+    config.sink.address.port = icecast.port();
+    config.sink.address.path = "/live.opus";
+    config.sink.address.user = "source";
+    config.sink.address.password = icecast.options().sourcePassword;
+    qwtest::StatusRecorder recorder;
+    StreamOutput output("radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); });
+    ASSERT_TRUE(output.start(config, 4000ms, nullptr));
+    ASSERT_TRUE(recorder.waitForStatus("radio", StreamStatus::Streaming));
+
+    // A tone of continuous phase, at a few times the real pace (icecast2 drops listeners that fall
+    // far behind the source).
+    std::vector<float> block(kBlockFrames * 2);
+    size_t phase = 0;
+    const auto push = [&] {
+        for (size_t i = 0; i < kBlockFrames; ++i, ++phase)
+            block[2 * i] = block[2 * i + 1] =
+                0.3f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * static_cast<double>(phase) / kSampleRate));
+        output.pushAudio(block.data(), block.data(), kBlockFrames, false);
+        std::this_thread::sleep_for(5ms);
+    };
+    const auto pushUntil = [&](const std::function<bool()>& done) {
+        return eventually([&] {
+            push();
+            return done();
+        });
+    };
+    ASSERT_TRUE(pushUntil([&] { return icecast.mountIsLive("/live.opus"); }));
+
+    const std::string copyPath = folder.file("heard.opus");
+    qwtest::PeerProcess listener;
+    ASSERT_TRUE(listener.start({"curl", "-s", "-N", "-o", copyPath,
+                                "http://127.0.0.1:" + std::to_string(icecast.port()) + "/live.opus"}));
+    const auto copy = [&] { return qwtest::readFile(copyPath); };
+    ASSERT_TRUE(pushUntil([&] { return copy().size() > 8000; }));
+
+    const StreamMetadata first{"Bj\xC3\xB6rk", "Army of Me", "", "", ""};
+    const StreamMetadata second{"Quillon", "Second Song", "", "", ""};
+    output.setMetadata(first);
+    ASSERT_TRUE(pushUntil([&] { return copy().find("TITLE=Army of Me") != std::string::npos; }));
+    output.setMetadata(second);  // now straight into the stream
+    ASSERT_TRUE(pushUntil([&] { return copy().find("TITLE=Second Song") != std::string::npos; }));
+    const size_t atSecond = copy().size();
+    ASSERT_TRUE(pushUntil([&] { return copy().size() > atSecond + 16000; }));  // a second more
+    const std::string statusTitle = icecast.mountTitle("/live.opus");
+    listener.stop();
+    output.stop();
+
+    std::vector<std::string> texts;
+    for (const auto& report : recorder.reports()) texts.push_back(report.text);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Titles go along with the stream."), 1);
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& t) { return t.starts_with("Title not accepted"); }),
+              0);
+
+    const std::string heard = wholePages(copy());
+    std::vector<kestrelux::testing::OggPage> pages;
+    ASSERT_TRUE(kestrelux::testing::parseOgg(heard, pages));
+    std::vector<std::string> tags;
+    for (size_t i = 0; i + 1 < pages.size(); ++i) {
+        if (pages[i].flags & 0x02) tags.push_back(pages[i + 1].packets.at(0));
+    }
+    ASSERT_EQ(tags.size(), 3u) << "the stream as the listener joined it, then one for each title";
+    EXPECT_EQ(tags[0].find("TITLE="), std::string::npos);
+    EXPECT_NE(tags[1].find("TITLE=Army of Me"), std::string::npos);
+    EXPECT_NE(tags[1].find("ARTIST=Bj\xC3\xB6rk"), std::string::npos);
+    EXPECT_NE(tags[2].find("TITLE=Second Song"), std::string::npos);
+    EXPECT_NE(tags[2].find("ARTIST=Quillon"), std::string::npos);
+
+    const std::string heardPath = folder.file("whole.opus");
+    qwtest::writeFile(heardPath, heard);
+    const auto [code, report] = qwtest::runCommand({"opusinfo", heardPath});
+    // A copy of a live stream that goes on has no end mark; opusinfo says so and must say nothing else.
+    std::vector<std::string> warnings;
+    for (size_t at = report.find("WARNING"); at != std::string::npos; at = report.find("WARNING", at + 1))
+        warnings.push_back(report.substr(at, report.find('\n', at) - at));
+    EXPECT_EQ(warnings, std::vector<std::string>{"WARNING: EOS not set on stream 3 (normal for live streams)"})
+        << report;
+    EXPECT_EQ(qwtest::decodeErrors(heardPath), "");
+    std::vector<float> decoded;
+    std::string log;
+    ASSERT_TRUE(qwtest::decodeAudio(heardPath, folder.path(), decoded, log)) << log;
+
+    // No gap and no repeat: what a decoder gives is as long as the granules say (the listener's copy
+    // may begin mid-stream, where a decoder may or may not drop the first pre-skip) ...
+    const auto preSkip = [&](size_t headPage) {
+        const std::string& head = pages[headPage].packets.at(0);
+        return static_cast<int64_t>(static_cast<uint8_t>(head.at(10)) | (static_cast<uint8_t>(head.at(11)) << 8));
+    };
+    size_t lastHead = 0;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i].flags & 0x02) lastHead = i;
+    }
+    const int64_t start = pages[2].granule - 960 * static_cast<int64_t>(pages[2].packets.size());
+    const int64_t span = pages.back().granule - preSkip(lastHead) - start;
+    const auto frames = static_cast<int64_t>(decoded.size() / 2);
+    EXPECT_LE(frames, span);
+    EXPECT_GE(frames, span - preSkip(0));
+    // ... and it is the tone without a break in its phase.
+    const auto tone = [](int64_t at) {
+        return 0.3 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(at) / kSampleRate);
+    };
+    constexpr int64_t kSettle = 960;  // a decoder that starts mid-stream needs a moment
+    auto errorFrom = [&](int64_t offset, int64_t from, int64_t to) {
+        double largest = 0.0;
+        for (int64_t i = from; i < to; ++i)
+            largest = std::max(largest, std::abs(decoded[2 * static_cast<size_t>(i)] - tone(start + offset + i)));
+        return largest;
+    };
+    int64_t offset = 0;
+    for (int64_t candidate = 1; candidate <= preSkip(0); ++candidate) {
+        if (errorFrom(candidate, kSettle, 2 * kSettle) < errorFrom(offset, kSettle, 2 * kSettle)) offset = candidate;
+    }
+    EXPECT_LT(errorFrom(offset, kSettle, frames), 0.05) << "offset " << offset;
+    if (!statusTitle.empty()) {
+        EXPECT_EQ(statusTitle, songText(second)) << "icecast2 names the title it read";
+    }
+}
+
+// A server that keeps what it is sent and answers title updates as told.
+class RecordingSink final : public qwtest::FakeSink {
+public:
+    struct Wire {
+        std::mutex mutex;
+        std::string bytes;  // guarded
+        bool refuseTitles = false;
+        std::atomic<bool> cut{false};  // the connection is lost at the next send
+    };
+    explicit RecordingSink(std::shared_ptr<Wire> wire) : m_wire(std::move(wire)) {}
+    size_t send(const char* data, size_t length) override
+    {
+        if (m_wire->cut.load()) {
+            m_state = SinkState::Failed;
+            return 0;
+        }
+        std::lock_guard lock(m_wire->mutex);
+        m_wire->bytes.append(data, length);
+        return length;
+    }
+    bool updateTitle(const SinkConfig&, const StreamMetadata&, Message& error) override
+    {
+        if (!m_wire->refuseTitles) return true;
+        error = Message::fromText("the server did not take the title: Mountpoint will not accept URL updates");
+        return false;
+    }
+    bool titleUpdatesRefused() const override { return m_wire->refuseTitles; }
+    bool supportsTitles() const override { return true; }
+    const char* typeName() const override { return "Recording"; }
+
+private:
+    std::shared_ptr<Wire> m_wire;
+};
+
+// Titles go inside the stream only where the server refuses them and the format can carry them.
+TEST(StreamOutputTitles, TitlesGoInsideTheStreamOnlyForAnOggOpusMountThatRefusesUpdates)
+{
+    struct Case {
+        int format;
+        bool refused;
+        std::string report;
+        bool inStream;
+    };
+    const Case cases[] = {
+        {kFormatOpus, false, "Titles arrive at the server.", false},
+        {kFormatOpus, true, "Titles go along with the stream.", true},
+        {kFormatVorbis, true,
+         "Title not accepted: the server did not take the title: Mountpoint will not accept URL updates.", false},
+        {kFormatMp3, true,
+         "Title not accepted: the server did not take the title: Mountpoint will not accept URL updates.", false},
+    };
+    const std::vector<float> block = toneBlock();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format * 10 + c.refused);
+        auto wire = std::make_shared<RecordingSink::Wire>();
+        wire->refuseTitles = c.refused;
+        StreamOutput::Options options;
+        options.makeSink = [wire](int) { return std::make_unique<RecordingSink>(wire); };
+        options.fetchListeners = noListenerCount;
+        StreamOutput::Config config;
+        config.format = c.format;
+        config.encoder.sampleRate = kSampleRate;
+        config.encoder.channels = 2;
+        config.encoder.bitrateKbps = 128;
+        config.sink.address.host = "127.0.0.1";
+        qwtest::StatusRecorder recorder;
+        StreamOutput output("radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
+                            options);
+        const StreamMetadata title{"Quillon", "Inside", "", "", ""};
+        ASSERT_TRUE(output.start(config, 4000ms, &title));
+        ASSERT_TRUE(recorder.waitForStatus("radio", StreamStatus::Streaming));
+        ASSERT_TRUE(recorder.waitFor([&](const auto& reports) {
+            return std::any_of(reports.begin(), reports.end(), [&](const auto& r) { return r.text == c.report; });
+        }));
+        // Audio pushed after the answer: a title to carry goes into the stream with it.
+        for (int i = 0; i < 20; ++i) output.pushAudio(block.data(), block.data(), kBlockFrames, false);
+        output.stop();
+        std::lock_guard lock(wire->mutex);
+        EXPECT_EQ(wire->bytes.find("TITLE=Inside") != std::string::npos, c.inStream);
+    }
+}
+
+// After a reconnect the encoder starts afresh: its first head already names the title, and the
+// stream does not begin a second logical stream just for it.
+TEST(StreamOutputTitles, AStreamThatCarriesItsTitlesStartsWithTheTitleAfterAReconnect)
+{
+    auto wire = std::make_shared<RecordingSink::Wire>();
+    wire->refuseTitles = true;
+    auto clock = std::make_shared<qwtest::ManualClock>();
+    StreamOutput::Options options;
+    options.clock = [clock] { return clock->now(); };
+    options.makeSink = [wire](int) { return std::make_unique<RecordingSink>(wire); };
+    options.fetchListeners = noListenerCount;
+    StreamOutput::Config config;
+    config.format = kFormatOpus;
+    config.encoder.sampleRate = kSampleRate;
+    config.encoder.channels = 2;
+    config.sink.address.host = "127.0.0.1";
+    qwtest::StatusRecorder recorder;
+    StreamOutput output("radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); }, options);
+    const StreamMetadata title{"Quillon", "Kept", "", "", ""};
+    ASSERT_TRUE(output.start(config, 4000ms, &title));
+    ASSERT_TRUE(recorder.waitFor([](const auto& reports) {
+        return std::any_of(reports.begin(), reports.end(),
+                           [](const auto& r) { return r.text == "Titles go along with the stream."; });
+    }));
+    const std::vector<float> block = toneBlock();
+    for (int i = 0; i < 5; ++i) output.pushAudio(block.data(), block.data(), kBlockFrames, false);
+
+    wire->cut.store(true);
+    ASSERT_TRUE(eventually([&] {
+        output.pushAudio(block.data(), block.data(), kBlockFrames, false);
+        return recorder.waitForStatus("radio", StreamStatus::Reconnecting, 1, 5ms);
+    }));
+    {
+        std::lock_guard lock(wire->mutex);
+        wire->bytes.clear();
+    }
+    wire->cut.store(false);
+    clock->run(100ms);  // the reconnect wait passes within milliseconds
+    ASSERT_TRUE(recorder.waitFor([](const auto& reports) {
+        return std::count_if(reports.begin(), reports.end(),
+                             [](const auto& r) { return r.text == "Connected to Recording"; }) == 2;
+    }));
+    clock->pause();
+    for (int i = 0; i < 20; ++i) output.pushAudio(block.data(), block.data(), kBlockFrames, false);
+    output.stop();
+
+    std::lock_guard lock(wire->mutex);
+    std::vector<kestrelux::testing::OggPage> pages;
+    ASSERT_TRUE(kestrelux::testing::parseOgg(wire->bytes, pages));
+    ASSERT_GE(pages.size(), 3u);
+    EXPECT_NE(pages[1].packets.at(0).find("TITLE=Kept"), std::string::npos);
+    EXPECT_EQ(std::count_if(pages.begin(), pages.end(), [](const auto& page) { return (page.flags & 0x02) != 0; }),
+              1)
+        << "one logical stream";
+    const auto texts = recorder.reports();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const auto& r) { return r.text == "Titles go along with the stream."; }),
+              1);
 }
 
 TEST(StreamOutputTitles, ATitleWaitsAsLongAsTheQueueTakesAtTheStreamsRateAndANewerOneReplacesIt)
