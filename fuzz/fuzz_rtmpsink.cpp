@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string answer(1 + 1536 + 1536, '\x2A');  // S0, S1, S2: the sink does not check S2
     answer[0] = 3;
     answer.append(reinterpret_cast<const char*>(data), size);
-    const fuzz::SinkHarness harness(std::move(answer));
+    const fuzz::SinkHarness::Input harness(std::move(answer));
 
     RtmpSink sink;
     if (sink.connect(harness.config("rtmp"))) {

@@ -4,10 +4,20 @@
 
 namespace kestrelux::fuzz {
 
-SinkHarness::SinkHarness(std::string answer) : m_answer(std::move(answer))
+SinkHarness& SinkHarness::instance()
+{
+    static SinkHarness harness;
+    return harness;
+}
+
+SinkHarness::SinkHarness()
 {
     m_server.start([this](int fd, std::stop_token) {
-        qwtest::writeAll(fd, m_answer);
+        {
+            // A client that has gone makes the write fail at once, so the lock is never held long.
+            std::lock_guard lock(m_mutex);
+            qwtest::writeAll(fd, m_answer);
+        }
         ::shutdown(fd, SHUT_WR);
         char buffer[4096];
         while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
@@ -15,12 +25,29 @@ SinkHarness::SinkHarness(std::string answer) : m_answer(std::move(answer))
     });
 }
 
-uint16_t SinkHarness::port() const
+void SinkHarness::setAnswer(std::string answer)
 {
-    return m_server.port();
+    std::lock_guard lock(m_mutex);
+    m_answer = std::move(answer);
+    if (m_answer.empty()) m_answer.shrink_to_fit();
 }
 
-SinkConfig SinkHarness::config(const std::string& scheme) const
+SinkHarness::Input::Input(std::string answer) : m_harness(instance())
+{
+    m_harness.setAnswer(std::move(answer));
+}
+
+SinkHarness::Input::~Input()
+{
+    m_harness.setAnswer({});
+}
+
+uint16_t SinkHarness::Input::port() const
+{
+    return m_harness.m_server.port();
+}
+
+SinkConfig SinkHarness::Input::config(const std::string& scheme) const
 {
     SinkConfig config;
     config.address.scheme = scheme;
