@@ -28,6 +28,7 @@
 #include <QSystemTrayIcon>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -241,6 +242,9 @@ private:
     bool updateCheckRunning = false;
     bool updateDownloadRunning = false;
     bool tuneInLastOk = false;
+    // Sends run side by side; an answer that comes after a newer send's is old news.
+    uint64_t tuneInSends = 0;
+    uint64_t tuneInNewestAnswered = 0;
 
     std::unique_ptr<metadata::ITitleSource> titleSource;
     std::unique_ptr<metadata::TitleSettler> titleSettler;
