@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kestrelux::gui {
 
@@ -14,6 +15,20 @@ namespace {
 
 constexpr int kLargestSidePixels = 16384;
 constexpr int kAllocationLimitMb = 1024;  // a 16384 x 16384 picture at 4 bytes a pixel
+
+// Palette pictures stay palette pictures when Qt scales them: a 1-bit cover would become a black and
+// white dither in every thumbnail. Callers scale what they get, so they get true colour.
+QImage trueColour(QImage image)
+{
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    default:
+        return image;
+    }
+}
 
 }  // namespace
 
@@ -28,7 +43,7 @@ QImage loadImage(const QString& path, QString& error)
         QImage image = reader.read();
         if (!image.isNull()) {
             error.clear();
-            return image;
+            return trueColour(std::move(image));
         }
     }
     return decodeWithImagePlugins(path, error);

@@ -5,8 +5,8 @@
 
 namespace kestrelux::gui {
 
-// Reads a cover, logo or picture. Null on failure, with error saying why in English ("file not
-// found"); error is empty on success. Any thread.
+// Reads a cover, logo or picture, palette pictures converted to true colour. Null on failure, with
+// error saying why in English ("file not found"); error is empty on success. Any thread.
 QImage loadImage(const QString& path, QString& error);
 
 // The second attempt of loadImage alone: opens the file itself, detects the format from the content

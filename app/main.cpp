@@ -1,4 +1,5 @@
 #include "app/crashhandler.h"
+#include "app/quitsignals.h"
 #include "app/singleinstance.h"
 #include "app/startupsteps.h"
 #include "app/updatechecker.h"
@@ -36,6 +37,11 @@ int main(int argc, char** argv)
     std::unique_ptr<QWidget> window = gui::makeMainWindow();
     QObject::connect(&instance, &SingleInstance::showRequested, window.get(),
                      [&window] { gui::bringToFront(*window); });
+    // From here a logout, a shutdown or Ctrl+C ends the program through the window's own shutdown; before,
+    // there is nothing to lose.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, window.get(),
+                     [&window](int signal) { gui::exitOnSignal(*window, QuitSignals::name(signal)); });
     if (!arguments.contains(QLatin1String("--autostart")) || !QSystemTrayIcon::isSystemTrayAvailable())
         window->show();
     instance.listen();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -23,16 +24,26 @@ std::string folderFor(const std::string& filePath)
     return std::filesystem::path(filePath).parent_path().string();
 }
 
+std::string systemError(int code)
+{
+    return std::strerror(code);
+}
+
 // The shared temporary folder lets anyone plant a link under a fixed name, so the log lives in a
 // folder that only this user owns and can enter.
-bool ensurePrivateFolder(const std::string& folder)
+bool ensurePrivateFolder(const std::string& folder, Message& why)
 {
     if (folder.empty()) return true;
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = Message(KX_MSG("the folder %1 could not be made: %2"), {folder, systemError(errno)});
         return false;
-    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return false;
+    }
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)) {
+        why = Message(KX_MSG("%1 is not a folder of this user's own"), {folder});
+        return false;
+    }
     return true;
 }
 
@@ -146,13 +157,29 @@ void DebugLog::write(std::string_view tag, std::string_view text)
     for (const std::string& secret : log.m_secrets)
         line = maskSecret(std::move(line), secret);
     line += '\n';
-    if (!log.openLocked()) return;
+    Message ignored;
+    if (!log.openLocked(ignored)) return;
     std::fwrite(line.data(), 1, line.size(), log.m_file);
     std::fflush(log.m_file);
     log.m_bytesWritten += line.size();
 }
 
-bool DebugLog::openLocked()
+bool DebugLog::open(Message& why)
+{
+    DebugLog& log = instance();
+    std::lock_guard lock(log.m_mutex);
+    return log.openLocked(why);
+}
+
+void DebugLog::setPathForTests(std::string path)
+{
+    DebugLog& log = instance();
+    std::lock_guard lock(log.m_mutex);
+    log.closeLocked();
+    log.m_path = std::move(path);
+}
+
+bool DebugLog::openLocked(Message& why)
 {
     if (m_file && m_bytesWritten < kSizeLimitBytes) return true;
     if (m_file) {
@@ -161,16 +188,24 @@ bool DebugLog::openLocked()
         ::unlink(older.c_str());
         ::rename(m_path.c_str(), older.c_str());
     }
-    if (!ensurePrivateFolder(folderFor(m_path))) return false;
-    const int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    if (!ensurePrivateFolder(folderFor(m_path), why)) return false;
+    // Non-blocking, so that a FIFO planted there cannot hold the caller; regular files ignore the flag.
+    const int fd =
+        ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        why = errno == ELOOP ? Message(KX_MSG("%1 is a link, and links are not followed"), {m_path})
+                             : Message(KX_MSG("%1: %2"), {m_path, systemError(errno)});
+        return false;
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
+        why = Message(KX_MSG("%1 is not a regular file"), {m_path});
         return false;
     }
     m_file = ::fdopen(fd, "ab");
     if (!m_file) {
+        why = Message(KX_MSG("%1: %2"), {m_path, systemError(errno)});
         ::close(fd);
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/message.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +28,11 @@ public:
     static bool switchFromValues(const char* debugValue, const char* rtmpDebugValue);
     static void setEnabled(bool enabled);
     static std::string path();
+    // Opens the file now, so that a caller can say whether the log really lands there; false with the
+    // reason when it cannot be opened. Lines are still dropped while that lasts.
+    static bool open(Message& why);
+    // Moves the log to another file (closing the current one), for tests that need a path of their own.
+    static void setPathForTests(std::string path);
     // The per-user file under the temporary folder; a relative name when that folder is unknown.
     static std::string defaultPath();
     static void registerSecret(std::string secret);
@@ -43,7 +50,7 @@ private:
     DebugLog();
     ~DebugLog();
     static DebugLog& instance();
-    bool openLocked();
+    bool openLocked(Message& why);
     void closeLocked();
 
     std::mutex m_mutex;

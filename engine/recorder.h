@@ -25,9 +25,8 @@ std::filesystem::path pathFromUtf8(std::string_view text);
 
 // Writes the session's sound to files while a recording runs: names them from a pattern, starts new
 // files by the split rules and watches the free disk space.
-// Threads: start and setTitle before the session installs it; afterwards every call comes under the
-// session's recorder lock (write from the pump thread, the rest from the GUI thread). takeMessage may
-// be called from any thread.
+// Threads: start and setTitle before the session hands it to its RecordingWriter; afterwards every
+// call comes from that writer's thread. takeMessage may be called from any thread.
 class Recorder {
 public:
     struct Config {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <iterator>
 
 namespace kestrelux {
 
@@ -19,7 +21,7 @@ bool isOpusRate(uint32_t rate)
 }
 
 // Encoders take at most two channels, and Opus only its own rates: the recording gets a format it
-// can encode, and the session resamples for it where that differs from the pipeline.
+// can encode, and its thread resamples where that differs from the pipeline.
 AudioFormat recordingFormat(int formatCode, const AudioFormat& pipeline)
 {
     AudioFormat format = pipeline;
@@ -35,6 +37,9 @@ StreamSession::StreamSession() : m_spectrum(std::make_shared<SpectrumTap>()) {}
 StreamSession::~StreamSession()
 {
     stop();
+    m_stopper.waitUntilIdle();
+    // the one wait for the disk that cannot be spared: the recordings' last blocks and file ends
+    joinRecordings(Wait::All);
 }
 
 AudioFormat StreamSession::pipelineFormat() const
@@ -274,22 +279,7 @@ void StreamSession::recorderStage(const float* raw, const float* processed, uint
 {
     std::lock_guard lock(m_recorderMutex);
     if (!m_recorder || !m_recorder->isActive()) return;
-    const float* source = m_recordProcessed.load(std::memory_order_relaxed) ? processed : raw;
-    bool written = false;
-    if (m_recordResampler) {
-        const size_t produced = m_recordResampler->process(source, frames, m_recordBuffer);
-        written = m_recorder->write(m_recordBuffer.data(), produced);
-    } else {
-        written = m_recorder->write(source, frames);
-    }
-    const Message pending = m_recorder->takeMessage();
-    if (!pending.isEmpty()) {
-        reportMessage(pending);
-        if (!written) m_recorderFailed = true;
-    } else if (!written && !m_recorderFailed) {
-        reportMessage(Message(KX_MSG("Recording stopped: %1"), {m_recorder->lastMessage()}));
-        m_recorderFailed = true;
-    }
+    m_recorder->push(m_recordProcessed.load(std::memory_order_relaxed) ? processed : raw, frames);
 }
 
 void StreamSession::outputStage(const float* raw, const float* processed, uint32_t frames)
@@ -322,7 +312,10 @@ bool StreamSession::startRecording(const Recorder::Config& config)
     copy.encoder.sampleRate = format.sampleRate;
     copy.encoder.channels = format.channels;
 
-    auto recorder = std::make_unique<Recorder>();
+    // The recorder's clock is the time the block it writes came in, which a slow disk may reach late.
+    RecordingWriter::SoundTime soundTime;
+    soundTime.current = std::make_shared<std::atomic<long long>>(static_cast<long long>(std::time(nullptr)));
+    auto recorder = std::make_unique<Recorder>([time = soundTime.current] { return time->load(); });
     {
         std::lock_guard lock(m_metadataMutex);
         if (m_hasTitle) recorder->setTitle(m_metadata.artist, m_metadata.title);
@@ -331,38 +324,52 @@ bool StreamSession::startRecording(const Recorder::Config& config)
         reportMessage(Message(KX_MSG("Recording could not start: %1"), {recorder->lastMessage()}));
         return false;
     }
-    std::unique_ptr<Resampler> resampler;
-    if (!(format == pipeline)) {
-        resampler = std::make_unique<Resampler>();
-        resampler->configure(pipeline.sampleRate, pipeline.channels, format.sampleRate, format.channels);
+    // The pump hands its blocks to the recording's own thread; a few seconds of them may wait there.
+    auto writer = std::make_unique<RecordingWriter>(
+        std::move(recorder), pipeline, format, std::chrono::milliseconds(m_bufferMs),
+        [this](const Message& message) { reportMessage(message); }, std::move(soundTime));
+    Message threadError;
+    if (!writer->start(threadError)) {
+        reportMessage(Message(KX_MSG("Recording could not start: %1"), {threadError}));
+        return false;
     }
-    std::unique_ptr<Recorder> old;
     {
         std::lock_guard lock(m_recorderMutex);
-        if (m_recorder) m_recorder->stop();
-        old = std::move(m_recorder);
-        m_recorder = std::move(recorder);
-        m_recordResampler = std::move(resampler);
-        m_recorderFailed = false;
+        if (m_recorder) {
+            m_recorder->finish(RecordingWriter::Ending::Quiet);
+            m_finishing.push_back(std::move(m_recorder));
+        }
+        m_recorder = std::move(writer);
     }
+    joinRecordings(Wait::Finished);
     return true;
 }
 
 void StreamSession::stopRecording()
 {
-    std::unique_ptr<Recorder> recorder;
-    bool stopped = true;
     {
         std::lock_guard lock(m_recorderMutex);
         if (!m_recorder) return;
-        stopped = m_recorder->stop();
-        recorder = std::move(m_recorder);
-        m_recordResampler.reset();
+        m_recorder->finish(RecordingWriter::Ending::Report);
+        m_finishing.push_back(std::move(m_recorder));
     }
-    // finishing the last file can fail too; that file is not saved
-    if (!stopped) reportMessage(Message(KX_MSG("Recording stopped: %1"), {recorder->lastMessage()}));
-    if (!recorder->finishedFiles().empty())
-        reportMessage(Message(KX_MSG("Recording saved: %1"), {pathToUtf8(recorder->finishedFiles().back())}));
+    joinRecordings(Wait::Finished);
+}
+
+void StreamSession::joinRecordings(Wait wait)
+{
+    std::vector<std::unique_ptr<RecordingWriter>> done;
+    {
+        std::lock_guard lock(m_recorderMutex);
+        const auto finished =
+            std::stable_partition(m_finishing.begin(), m_finishing.end(),
+                                  [&](const auto& w) { return wait == Wait::Finished && !w->isDone(); });
+        std::move(finished, m_finishing.end(), std::back_inserter(done));
+        m_finishing.erase(finished, m_finishing.end());
+    }
+    // outside the lock: a writer still finishing reports through the session
+    for (const auto& writer : done)
+        writer->join();
 }
 
 bool StreamSession::isRecording() const
@@ -390,9 +397,19 @@ bool StreamSession::startStream(const std::string& id, const StreamOutput::Confi
     copy.encoder.sampleRate = copy.sampleRate != 0 ? copy.sampleRate : pipeline.sampleRate;
     copy.encoder.channels = copy.channels != 0 ? copy.channels : pipeline.channels;
 
+    uint64_t serial = 0;
+    {
+        std::lock_guard lock(m_callbackMutex);
+        serial = ++m_lastSerial;
+        m_outputSerials[id] = serial;
+    }
     auto output = std::make_shared<StreamOutput>(
-        id, [this, id](StreamStatus status, const Message& message) { notifyStatus(id, status, message); },
+        id,
+        [this, id, serial](StreamStatus status, const Message& message) {
+            notifyOutputStatus(id, serial, status, message);
+        },
         std::move(options));
+    if (m_stopper.isStopping(id)) output->waitForServer([this, id] { return !m_stopper.isStopping(id); });
     std::optional<StreamMetadata> title;
     {
         std::lock_guard lock(m_metadataMutex);
@@ -415,8 +432,7 @@ void StreamSession::stopStream(const std::string& id)
         output = *found;
         m_outputs.erase(found);
     }
-    // outside the lock: stop joins the sender, which may be reporting through the callback
-    output->stop();
+    m_stopper.stop({std::move(output)});
 }
 
 void StreamSession::stopStreams()
@@ -426,11 +442,7 @@ void StreamSession::stopStreams()
         std::lock_guard lock(m_outputsMutex);
         outputs.swap(m_outputs);
     }
-    // All at once: each may take up to its grace period with a server that does not let go.
-    for (const auto& output : outputs)
-        output->beginStop();
-    for (const auto& output : outputs)
-        output->stop();
+    m_stopper.stop(std::move(outputs));
 }
 
 bool StreamSession::isStreaming() const
@@ -523,14 +535,17 @@ StreamSession::Stats StreamSession::stats() const
         s.reconnects += output.reconnects;
         s.longestConnectionSeconds = std::max(s.longestConnectionSeconds, output.secondsConnected);
     }
+    const uint32_t rate = std::max<uint32_t>(pipelineFormat().sampleRate, 1);
     {
         std::lock_guard lock(m_recorderMutex);
         if (m_recorder) {
-            s.recording = m_recorder->isActive();
-            s.recordedBytes = static_cast<uint64_t>(std::max<int64_t>(m_recorder->bytesWritten(), 0));
-            s.recordingFile = pathToUtf8(m_recorder->currentFile());
-            s.recordingMessage = m_recorder->lastMessage().render();
-            s.recordedFiles = m_recorder->finishedFiles().size();
+            const RecordingWriter::State state = m_recorder->state();
+            s.recording = state.active;
+            s.recordedBytes = static_cast<uint64_t>(state.bytesWritten);
+            s.recordingFile = state.currentFile;
+            s.recordingMessage = state.lastMessage;
+            s.recordedFiles = state.finishedFiles;
+            s.recordingLostMs = state.lostFrames * 1000 / rate;
         }
     }
     s.levelerGain = m_chain.levelerGainDb();
@@ -551,6 +566,17 @@ StreamSession::TimingPeaks StreamSession::takeTimingPeaks()
 void StreamSession::notifyStatus(const std::string& id, StreamStatus status, const Message& message)
 {
     std::lock_guard lock(m_callbackMutex);
+    if (m_onStatus) m_onStatus(id, status, message);
+}
+
+void StreamSession::notifyOutputStatus(const std::string& id, uint64_t serial, StreamStatus status,
+                                       const Message& message)
+{
+    std::lock_guard lock(m_callbackMutex);
+    // The late "Stopped" of an output that a new start of the same server has replaced would mark
+    // the running one as stopped.
+    const auto newest = m_outputSerials.find(id);
+    if (newest != m_outputSerials.end() && newest->second != serial) return;
     if (m_onStatus) m_onStatus(id, status, message);
 }
 

@@ -6,11 +6,13 @@
 #include "engine/processingchain.h"
 #include "engine/processingparams.h"
 #include "engine/recorder.h"
+#include "engine/recordingwriter.h"
 #include "engine/resampler.h"
 #include "engine/samplefifo.h"
 #include "engine/spectrumtap.h"
 #include "engine/streammetadata.h"
 #include "engine/streamstatus.h"
+#include "output/outputstopper.h"
 #include "output/streamoutput.h"
 
 #include <atomic>
@@ -18,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,6 +71,7 @@ public:
         std::string recordingFile;
         std::string recordingMessage;
         uint64_t recordedFiles = 0;
+        uint64_t recordingLostMs = 0;  // sound the recording lost because the disk could not keep up
         float levelerGain = 0.0f;
         float compression = 0.0f;
         float limiter = 0.0f;
@@ -86,18 +90,27 @@ public:
     StreamSession& operator=(const StreamSession&) = delete;
 
     bool start(const Config& config, StatusCallback onStatus);
+    // Begins the outputs' stops (without waiting for their servers), then stops the pump, the
+    // recording and the input. Whoever needs the outputs down first waits for outputsStopping() == 0;
+    // the destructor does.
     void stop();
     bool isRunning() const { return m_running.load(); }
 
     bool startRecording(const Recorder::Config& config);
+    // Returns at once: the recording's thread writes what is queued, closes the file and reports
+    // "Recording saved" when it is done.
     void stopRecording();
     bool isRecording() const;
     void setRecordProcessed(bool processed) { m_recordProcessed.store(processed); }
 
     // Outputs, one per server id. An id that is not running is ignored.
     bool startStream(const std::string& id, const StreamOutput::Config& config);
+    // Stopping never waits on a server: the outputs leave the list at once and finish their stops
+    // (each within its bound) on a thread of their own; "Stopped" reports the end of each.
     void stopStream(const std::string& id);
     void stopStreams();
+    // Outputs stopped but not yet finished.
+    size_t outputsStopping() const { return m_stopper.pending(); }
     bool isStreaming() const;
     bool isStreamActive(const std::string& id) const;
     // Empty parameters: the output streams the session's processed audio again.
@@ -110,6 +123,7 @@ public:
 
     void setMetadata(const StreamMetadata& metadata);
 
+    // Never waits for the disk or the network.
     Stats stats() const;
     TimingPeaks takeTimingPeaks();
 
@@ -136,10 +150,18 @@ private:
     bool sleepFor(std::chrono::milliseconds duration);
     std::unique_ptr<SampleFifo> makeFifo(const AudioFormat& format) const;
     StreamStatus overallStatus() const;
+    // An output's report; dropped once a newer output of the same id speaks for that server.
+    void notifyOutputStatus(const std::string& id, uint64_t serial, StreamStatus status,
+                            const Message& message);
+    // Joins the recordings that have finished writing; all of them with Wait::All.
+    enum class Wait { Finished, All };
+    void joinRecordings(Wait wait);
     static void raiseTo(std::atomic<uint64_t>& peak, uint64_t value);
 
     StatusCallback m_onStatus;
     std::mutex m_callbackMutex;
+    std::map<std::string, uint64_t> m_outputSerials;  // guarded by m_callbackMutex: the newest per id
+    uint64_t m_lastSerial = 0;                        // guarded by m_callbackMutex
     uint64_t m_bufferMs = 4000;
 
     mutable std::mutex m_formatMutex;  // guards the pipeline format for readers on other threads
@@ -177,21 +199,22 @@ private:
 
     // pump thread only
     std::vector<float> m_scratch;
-    std::vector<float> m_recordBuffer;
 
     mutable std::mutex m_metadataMutex;
     StreamMetadata m_metadata;
     bool m_hasTitle = false;
 
     std::atomic<bool> m_recordProcessed{true};
+    // Held only to hand blocks over or read the recording's state, never while the disk is written.
     mutable std::mutex m_recorderMutex;
-    std::unique_ptr<Recorder> m_recorder;
-    std::unique_ptr<Resampler> m_recordResampler;  // when the recording's format differs from the pipeline's
-    bool m_recorderFailed = false;
+    std::unique_ptr<RecordingWriter> m_recorder;
+    std::vector<std::unique_ptr<RecordingWriter>> m_finishing;  // stopped, still writing what was queued
 
     mutable std::mutex m_outputsMutex;
     std::vector<std::shared_ptr<StreamOutput>> m_outputs;  // in the order of their start
     StreamOutput::Options m_outputOptions;                 // guarded by m_outputsMutex
+    // Last: its worker reports through the members above until it has finished.
+    OutputStopper m_stopper;
 };
 
 }  // namespace kestrelux

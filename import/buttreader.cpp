@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -20,10 +21,10 @@ QString buttText(const IniDocument& ini, const QString& section, const QString& 
 
 double floatValue(const IniDocument& ini, const QString& key, double fallback)
 {
-    const auto dsp = ini.constFind(QStringLiteral("dsp"));
-    if (dsp == ini.constEnd() || !dsp->contains(key)) return fallback;
+    const std::optional<QString> text = ini.text(QStringLiteral("dsp"), key);
+    if (!text) return fallback;
     bool ok = false;
-    const double value = dsp->value(key).toDouble(&ok);
+    const double value = text->toDouble(&ok);
     return ok ? value : 0.0;
 }
 
@@ -40,38 +41,44 @@ ListAndChoice listAndChoice(const QString& listText, const QString& choiceText)
 {
     ListAndChoice result{splitList(listText), splitList(choiceText)};
     if (result.chosen.size() > result.all.size()) std::swap(result.all, result.chosen);
+    QSet<QString> known(result.all.begin(), result.all.end());
     for (const QString& name : result.chosen)
-        if (!result.all.contains(name)) result.all.append(name);
+        if (!known.contains(name)) {
+            result.all.append(name);
+            known.insert(name);
+        }
     return result;
 }
 
 // butt 0.1.37 keeps only the last name in "srv_ent" when servers are added in its settings window (and
 // then cannot read its own file). Sections that hold every key butt writes for a server are servers
 // too; they follow the listed ones in file order.
-QStringList unlistedServers(const QByteArray& data, const IniDocument& ini, const QStringList& listed)
+QStringList unlistedServers(const IniDocument& ini, const QStringList& listed)
 {
-    static const char* const serverKeys[] = {"address", "port", "password", "type", "mount"};
+    static const QString serverKeys[] = {QStringLiteral("address"), QStringLiteral("port"),
+                                         QStringLiteral("password"), QStringLiteral("type"),
+                                         QStringLiteral("mount")};
+    const QSet<QString> known(listed.begin(), listed.end());
     QStringList found;
-    const QString text = QString::fromUtf8(data);
-    for (QStringView raw : QStringView(text).split(u'\n')) {
-        const QStringView line = raw.trimmed();
-        if (!line.startsWith(u'[') || !line.endsWith(u']')) continue;
-        const QString name = line.mid(1, line.size() - 2).toString();
-        if (listed.contains(name) || found.contains(name)) continue;
-        const QHash<QString, QString> section = ini.value(name);
+    for (qsizetype i = 0; i < ini.size(); ++i) {
+        // Most sections of a large file are not servers; this tells them without a look-up.
+        if (ini.entryCount(i) < static_cast<qsizetype>(std::size(serverKeys))) continue;
+        const QString name = ini.sectionName(i);
+        if (name.isEmpty() || known.contains(name)) continue;
         if (std::all_of(std::begin(serverKeys), std::end(serverKeys),
-                        [&](const char* key) { return section.contains(QLatin1String(key)); }))
+                        [&](const QString& key) { return ini.text(name, key).has_value(); }))
             found.append(name);
     }
     return found;
 }
 
-void readServers(const QByteArray& data, const IniDocument& ini, Result& result)
+void readServers(const IniDocument& ini, Result& result)
 {
     const QString main = QStringLiteral("main");
     ListAndChoice servers = listAndChoice(iniText(ini, main, QStringLiteral("srv_ent")),
                                           iniText(ini, main, QStringLiteral("server")));
-    servers.all += unlistedServers(data, ini, servers.all);
+    servers.all += unlistedServers(ini, servers.all);
+    const QSet<QString> chosen(servers.chosen.begin(), servers.chosen.end());
     const ListAndChoice stations = listAndChoice(iniText(ini, main, QStringLiteral("icy_ent")),
                                                  iniText(ini, main, QStringLiteral("icy")));
     QString station;
@@ -113,7 +120,7 @@ void readServers(const QByteArray& data, const IniDocument& ini, Result& result)
         profile.username = user.isEmpty() ? "source" : toStdString(user);
         profile.format = importFormat(codec, FormatUse::Streaming, name, result.notes);
         if (isImportableBitrate(bitrate)) profile.bitrateKbps = bitrate;
-        profile.enabled = servers.chosen.isEmpty() || servers.chosen.contains(name);
+        profile.enabled = chosen.isEmpty() || chosen.contains(name);
         applyRateAndChannels(profile, sampleRate, channels);
         if (!station.isEmpty()) {
             profile.stationName = toStdString(station);
@@ -226,7 +233,7 @@ Result readButt(const QByteArray& data)
         result.error = QCoreApplication::translate("SettingsImport", "This is not a butt settings file.");
         return result;
     }
-    readServers(data, ini, result);
+    readServers(ini, result);
     readRecording(ini, result);
     readCompressor(ini, result);
     readTitles(ini, result);

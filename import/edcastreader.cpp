@@ -6,23 +6,23 @@
 namespace kestrelux::SettingsImport {
 namespace {
 
-// The encoders write their keys in varying letter case, so keys are compared in small letters.
-class LowerKeys {
+// The encoders write their keys in varying letter case, so keys are compared in any case. The keys
+// stand before any section header.
+class AnyCaseKeys {
 public:
-    explicit LowerKeys(const QHash<QString, QString>& entries)
+    explicit AnyCaseKeys(const QByteArray& data) : m_ini(parseIni(data)) {}
+    bool has(const char* key) const
     {
-        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
-            m_entries.insert(it.key().toLower(), it.value());
+        return m_ini.textAnyCase(QString(), QString::fromLatin1(key)).has_value();
     }
-    bool has(const char* key) const { return m_entries.contains(QString::fromLatin1(key).toLower()); }
     QString text(const char* key, const QString& fallback = {}) const
     {
-        return m_entries.value(QString::fromLatin1(key).toLower(), fallback);
+        return m_ini.textAnyCase(QString(), QString::fromLatin1(key)).value_or(fallback);
     }
     int number(const char* key, int fallback) const { return has(key) ? wholeNumber(text(key)) : fallback; }
 
 private:
-    QHash<QString, QString> m_entries;
+    const IniDocument m_ini;
 };
 
 }  // namespace
@@ -31,7 +31,7 @@ Result readEdcast(const QByteArray& data)
 {
     Result result;
     result.program = QStringLiteral("Edcast");
-    const LowerKeys cfg(parseIni(data).value(QString()));
+    const AnyCaseKeys cfg(data);
     if (!cfg.has("ServerType") || !cfg.has("Server")) {
         result.error = QCoreApplication::translate(
             "SettingsImport", "This is not an Edcast, Oddcast or AltaCast encoder file (*.cfg).");

@@ -17,25 +17,7 @@ constexpr int kMaxBitrateKbps = 320;
 
 IniDocument parseIni(const QByteArray& data)
 {
-    IniDocument ini;
-    QString section;
-    const QString text = QString::fromUtf8(data);
-    for (QStringView raw : QStringView(text).split(u'\n')) {
-        const QStringView line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';')) continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            section = line.mid(1, line.size() - 2).toString();
-            ini[section];
-            continue;
-        }
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0) continue;
-        // An empty value stays an empty, non-null text: a null one would read as a missing key.
-        QString value = line.mid(equals + 1).trimmed().toString();
-        if (value.isNull()) value = QStringLiteral("");
-        ini[section].insert(line.left(equals).trimmed().toString(), value);
-    }
-    return ini;
+    return IniDocument(data);
 }
 
 QStringList splitList(const QString& text)
@@ -120,16 +102,13 @@ int wholeNumber(const QString& text)
 
 QString iniText(const IniDocument& ini, const QString& section, const QString& key, const QString& fallback)
 {
-    const auto found = ini.constFind(section);
-    if (found == ini.constEnd()) return fallback;
-    return found->value(key, fallback);
+    return ini.text(section, key).value_or(fallback);
 }
 
 int iniNumber(const IniDocument& ini, const QString& section, const QString& key, int fallback)
 {
-    const auto found = ini.constFind(section);
-    if (found == ini.constEnd() || !found->contains(key)) return fallback;
-    return wholeNumber(found->value(key));
+    const std::optional<QString> text = ini.text(section, key);
+    return text ? wholeNumber(*text) : fallback;
 }
 
 bool isImportableBitrate(int kbps)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/serverprofile.h"
+#include "import/inidocument.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -12,11 +13,7 @@
 // Conversion rules shared by the readers of the settings import; private to the import.
 namespace kestrelux::SettingsImport {
 
-// Section name -> key -> value; keys before the first header are in the section "".
-using IniDocument = QHash<QString, QHash<QString, QString>>;
-
-// Lenient INI reading: trimmed lines, '#' and ';' comments, the first '=' splits key and value, a
-// repeated key replaces the earlier value, lines without '=' are ignored. Never fails.
+// Lenient INI reading (see IniDocument). Never fails.
 IniDocument parseIni(const QByteArray& data);
 
 // The parts between ';', trimmed, empty parts dropped.

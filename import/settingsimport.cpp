@@ -1,4 +1,5 @@
 #include "import/settingsimport.h"
+#include "import/settingsfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,12 +9,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace kestrelux::SettingsImport {
 namespace {
-
-// Settings files are a few kilobytes; anything this large is refused before parsing, which would
-// hold the GUI thread for seconds.
-constexpr qsizetype kMaxSettingsBytes = 8 * 1024 * 1024;
 
 const char* const kEdcastFolders[] = {"edcast", "oddcast", "oddcastv3", "AltaCast", "Winamp/Plugins"};
 
@@ -142,7 +141,11 @@ Result read(const QByteArray& data)
         return result;
     }
     const QByteArray text = withoutByteOrderMark(data);
-    if (text.trimmed().startsWith('{'))
+    // Looked at in place: a trimmed copy of a large file would double what the import holds.
+    const auto firstMark = std::find_if_not(text.cbegin(), text.cend(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    });
+    if (firstMark != text.cend() && *firstMark == '{')
         return isObsService(text) ? readObs(text) : readRocketBroadcaster(text);
     if (text.contains("<BroadcastProfile")) return readMixxx(text);
     if (text.contains("[main]")) return readButt(text);

@@ -1,6 +1,7 @@
 #include "output/icecastsink.h"
 
 #include "output/httptext.h"
+#include "output/httptitleexchange.h"
 #include "output/serveraddress.h"
 
 #include <algorithm>
@@ -199,6 +200,13 @@ bool IcecastSink::connect(const SinkConfig& config)
     return false;
 }
 
+Message IcecastSink::connectingMessage(const SinkConfig& config) const
+{
+    const ServerAddress& address = config.address;
+    return Message(KX_MSG("Connecting to %1:%2%3"),
+                   {address.urlHost(), std::to_string(address.port), address.path});
+}
+
 size_t IcecastSink::send(const char* data, size_t length)
 {
     return sendAudio(data, length, KX_MSG("Connection to the server was lost."));
@@ -206,37 +214,15 @@ size_t IcecastSink::send(const char* data, size_t length)
 
 bool IcecastSink::updateTitle(const SinkConfig& config, const StreamMetadata& metadata, Message& error)
 {
-    error = Message();
     m_titleUpdatesRefused = false;
-    const ServerAddress& address = config.address;
-    if (address.host.empty()) {
-        error = Message(KX_MSG("no server address"));
+    HttpTitleExchange exchange;
+    const auto noConnection = [](const Message& reason) {
+        return Message(KX_MSG("no connection for the title update (%1)"), {reason});
+    };
+    if (!exchange.run(config, buildTitleRequest(config, metadata), isSecureScheme(config.address.scheme),
+                      noConnection, error))
         return false;
-    }
-    NetConnection connection;
-    connection.setDeadline(std::chrono::milliseconds(config.connectTimeoutMs));
-    SinkFailureKind kind = SinkFailureKind::None;
-    Message reason;
-    if (!connection.connect(address.host, address.port, config.connectTimeoutMs, kind, reason)) {
-        error = Message(KX_MSG("no connection for the title update (%1)"), {reason});
-        return false;
-    }
-    connection.setTimeouts(config.sendTimeoutMs, config.connectTimeoutMs);
-    if (isSecureScheme(address.scheme) && !connection.startTls(address.host, kind, reason)) {
-        error = Message(KX_MSG("no encrypted connection for the title update (%1)"), {reason});
-        return false;
-    }
-    const std::string request = buildTitleRequest(config, metadata);
-    if (!sendAll(connection, request.data(), request.size())) {
-        error = Message(KX_MSG("the connection dropped while sending the title"));
-        return false;
-    }
-    std::string head;
-    if (!connection.readHeader(head, kMaxAnswerHeadBytes)) {
-        error = Message(KX_MSG("no answer from the server to the title update"));
-        return false;
-    }
-    const int status = parseHttpStatus(head);
+    const int status = exchange.status();
     if (status == 401) {
         error = Message(KX_MSG("the server refused the password for title updates"));
         return false;
@@ -245,7 +231,7 @@ bool IcecastSink::updateTitle(const SinkConfig& config, const StreamMetadata& me
         error = Message(KX_MSG("the server answered HTTP %1"), {std::to_string(status)});
         return false;
     }
-    const std::string refusal = titleRefusal(readBody(connection, head));
+    const std::string refusal = titleRefusal(readBody(exchange.connection(), exchange.head()));
     if (!refusal.empty()) {
         // icecast2 says so for mounts whose format has no title updates (Ogg Opus among them)
         m_titleUpdatesRefused = toLower(refusal).find("will not accept") != std::string::npos;

@@ -20,6 +20,7 @@ public:
     bool updateTitle(const SinkConfig& config, const StreamMetadata& metadata, Message& error) override;
     bool titleUpdatesRefused() const override { return m_titleUpdatesRefused; }
     const char* typeName() const override { return "Icecast 2"; }
+    Message connectingMessage(const SinkConfig& config) const override;
 
     static std::string buildSourceRequest(const SinkConfig& config);
     static std::string buildTitleRequest(const SinkConfig& config, const StreamMetadata& metadata);

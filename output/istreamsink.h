@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace kestrelux {
 
@@ -63,6 +64,15 @@ public:
     virtual Message failureMessage() const = 0;
     virtual uint64_t bytesSent() const = 0;
     virtual const char* typeName() const = 0;
+    // Before the first connect: puts the station logo at path into config for a protocol that
+    // sends one. False with error when the file cannot be used; the stream then goes without it.
+    virtual bool loadStationLogo(const std::string& /*path*/, SinkConfig& /*config*/, Message& error)
+    {
+        error = Message();
+        return true;
+    }
+    // The Connecting line's text: where this protocol logs in for config.
+    virtual Message connectingMessage(const SinkConfig& config) const = 0;
 
 protected:
     IStreamSink() = default;

@@ -15,6 +15,9 @@
 
 namespace kestrelux {
 
+// "%1 (%2)" or "%1 (%2, encrypted)": the RTMP service's display name and the host.
+Message describeRtmpTarget(const SinkConfig& config);
+
 // Publishes one live stream to an RTMP or RTMPS ingest point: handshake, chunk stream, the
 // command exchange from "connect" to "publish", AAC audio from ADTS frames and H.264 video from
 // the video mailbox, interleaved on one time line. Driven by the stream output's sender thread
@@ -54,6 +57,7 @@ public:
     std::chrono::milliseconds pollInterval() const override { return kPollInterval; }
     void tick() override;
     const char* typeName() const override { return m_typeName; }
+    Message connectingMessage(const SinkConfig& config) const override;
 
     // Media counters of the current connection (sender thread).
     uint64_t audioFramesSent() const { return m_audioFramesSent; }
@@ -64,6 +68,9 @@ public:
     uint64_t bufferedInboundBytes() const { return m_reader.bufferedBytes(); }
 
 private:
+    static constexpr const char* kTag = "RTMP";  // of the debug log
+
+    // Connection, login and commands (rtmpsink.cpp).
     bool handshake();
     void handshakeFailure(size_t bytesRead, int64_t receiveResult);
     bool sendMessage(uint32_t csid, uint8_t type, int32_t messageStreamId, uint32_t timestamp,
@@ -83,14 +90,16 @@ private:
     bool sendCommand(const char* name, int transactionId,
                      const std::optional<std::string>& argument = std::nullopt);
     bool readCommand(std::vector<uint8_t>& payload);
+    std::string maskKey(std::string text) const;
 
+    // The media pump (rtmpsink_media.cpp): ADTS frames and video frames become FLV tags, sent
+    // interleaved on one time line.
     bool sendMetadata();
     bool sendSequenceHeaders();
     void takeVideoFrames();
     void pumpMedia();
     int64_t msSincePublish() const;
     void resetMedia();
-    std::string maskKey(std::string text) const;
 
     Clock m_clock;
     SinkConfig m_config;

@@ -1,6 +1,7 @@
 #include "output/shoutcastsink.h"
 
 #include "output/httptext.h"
+#include "output/httptitleexchange.h"
 #include "output/serveraddress.h"
 
 namespace kestrelux {
@@ -152,6 +153,13 @@ bool ShoutcastSink::connect(const SinkConfig& config)
     return true;
 }
 
+Message ShoutcastSink::connectingMessage(const SinkConfig& config) const
+{
+    const ServerAddress& address = config.address;
+    return Message(KX_MSG("Connecting to %1:%2 (Shoutcast source port)"),
+                   {address.urlHost(), std::to_string(uint32_t{address.port} + 1)});
+}
+
 size_t ShoutcastSink::send(const char* data, size_t length)
 {
     return sendAudio(data, length, KX_MSG("Connection to the Shoutcast server was lost."));
@@ -159,32 +167,13 @@ size_t ShoutcastSink::send(const char* data, size_t length)
 
 bool ShoutcastSink::updateTitle(const SinkConfig& config, const StreamMetadata& metadata, Message& error)
 {
-    error = Message();
-    const ServerAddress& address = config.address;
-    if (address.host.empty()) {
-        error = Message(KX_MSG("no server address"));
-        return false;
-    }
-    const std::string port = std::to_string(address.port);
-    NetConnection connection;
-    connection.setDeadline(std::chrono::milliseconds(config.connectTimeoutMs));
-    SinkFailureKind kind = SinkFailureKind::None;
-    Message reason;
-    if (!connection.connect(address.host, address.port, config.connectTimeoutMs, kind, reason)) {
-        error = Message(KX_MSG("no connection to port %1 for the title update (%2)"), {port, reason});
-        return false;
-    }
-    connection.setTimeouts(config.sendTimeoutMs, config.connectTimeoutMs);
-    if (!sendText(connection, buildTitleRequest(config, metadata))) {
-        error = Message(KX_MSG("the connection dropped while sending the title"));
-        return false;
-    }
-    std::string head;
-    if (!connection.readHeader(head, kMaxAnswerHeadBytes)) {
-        error = Message(KX_MSG("no answer from the server to the title update"));
-        return false;
-    }
-    const int status = parseHttpStatus(head);
+    const std::string port = std::to_string(config.address.port);
+    HttpTitleExchange exchange;
+    const auto noConnection = [&port](const Message& reason) {
+        return Message(KX_MSG("no connection to port %1 for the title update (%2)"), {port, reason});
+    };
+    if (!exchange.run(config, buildTitleRequest(config, metadata), false, noConnection, error)) return false;
+    const int status = exchange.status();
     if (status != 200) {
         error = Message(KX_MSG("the server answered HTTP %1 to the title update (admin.cgi on port %2)"),
                         {std::to_string(status), port});

@@ -24,6 +24,8 @@ public:
     // Title thread only, on a sink that is never connected itself.
     bool updateTitle(const SinkConfig& config, const StreamMetadata& metadata, Message& error) override;
     const char* typeName() const override { return "Shoutcast"; }
+    // Names the source port, where the login goes.
+    Message connectingMessage(const SinkConfig& config) const override;
 
     static std::string passwordLine(const SinkConfig& config);
     static std::string buildStreamHeaders(const SinkConfig& config);

@@ -1,10 +1,10 @@
 #include "output/streamoutput.h"
 
-#include "config/rtmpservice.h"
 #include "engine/debuglog.h"
 #include "engine/iencoder.h"
 #include "engine/processingchain.h"
 #include "metadata/listenerstats.h"
+#include "output/senderthreadname.h"
 #include "output/streamoutputworkers.h"
 
 #include <algorithm>
@@ -39,15 +39,6 @@ Message waitText(int64_t delayMs)
 }
 
 }  // namespace
-
-Message describeRtmpTarget(const SinkConfig& config)
-{
-    const std::string& scheme = config.address.scheme;
-    const std::string& name = rtmpServiceForHost(config.address.host).name;
-    if (scheme == "https" || scheme == "rtmps")
-        return Message(KX_MSG("%1 (%2, encrypted)"), {name, config.address.host});
-    return Message(KX_MSG("%1 (%2)"), {name, config.address.host});
-}
 
 uint64_t StreamOutput::queueLimitFor(uint32_t bitrateKbps, std::chrono::milliseconds bufferTime)
 {
@@ -104,11 +95,10 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
     copy.sink.bitrateKbps = copy.encoder.bitrateKbps;
     copy.sink.sampleRateHz = copy.encoder.sampleRate;
     copy.sink.channels = copy.encoder.channels;
-    if (copy.serverType == kServerShoutcast2 && !copy.stationLogoPath.empty()) {
+    if (!copy.stationLogoPath.empty()) {
         // A logo that cannot be used is worth a word, not a failed stream.
         Message logoError;
-        copy.sink.stationLogo = loadShoutcast2Image(copy.stationLogoPath, logoError, true);
-        if (!logoError.isEmpty()) {
+        if (!sink->loadStationLogo(copy.stationLogoPath, copy.sink, logoError)) {
             writeDebug(m_name + " " + logoError.render());
             if (m_onStatus) m_onStatus(m_status.load(), logoError);
         }
@@ -485,24 +475,6 @@ void StreamOutput::setConnected(bool connected)
     m_metadataWorker->wake.notify_all();
 }
 
-Message StreamOutput::connectingMessage() const
-{
-    const ServerAddress& address = m_config.sink.address;
-    switch (m_config.serverType) {
-    case kServerShoutcast1:
-        return Message(KX_MSG("Connecting to %1:%2 (Shoutcast source port)"),
-                       {address.urlHost(), std::to_string(uint32_t{address.port} + 1)});
-    case kServerShoutcast2:
-        return Message(KX_MSG("Connecting to %1:%2 (Shoutcast 2)"),
-                       {address.urlHost(), std::to_string(address.port)});
-    case kServerRtmp:
-        return Message(KX_MSG("Connecting to %1"), {describeRtmpTarget(m_config.sink)});
-    default:
-        return Message(KX_MSG("Connecting to %1:%2%3"),
-                       {address.urlHost(), std::to_string(address.port), address.path});
-    }
-}
-
 StreamOutput::SendResult StreamOutput::sendChunk(const std::vector<uint8_t>& chunk)
 {
     size_t offset = 0;
@@ -536,9 +508,20 @@ void StreamOutput::drainAtStop()
     }
 }
 
+bool StreamOutput::waitForServerFree()
+{
+    // Real time, not the output's clock: the earlier output's stop runs on real time too.
+    const auto deadline = std::chrono::steady_clock::now() + kServerFreeWait;
+    while (!m_serverFree() && std::chrono::steady_clock::now() < deadline) {
+        std::unique_lock lock(m_queueMutex);
+        if (m_queueWake.wait_for(lock, kWaitStep, [this] { return m_stopping.load(); })) return false;
+    }
+    return !m_stopping.load();
+}
+
 void StreamOutput::runSender()
 {
-    ::pthread_setname_np(::pthread_self(), "qw-sender");
+    ::pthread_setname_np(::pthread_self(), senderThreadName(m_name).c_str());
     struct Done {
         StreamOutput& output;
         ~Done()
@@ -550,6 +533,7 @@ void StreamOutput::runSender()
             output.m_queueWake.notify_all();
         }
     } done{*this};
+    if (m_serverFree && !waitForServerFree()) return;
     RetrySchedule schedule(m_config.retry, m_clock, m_seed ? *m_seed : std::random_device{}());
     bool connected = false;
     bool firstAttempt = true;
@@ -580,7 +564,7 @@ void StreamOutput::runSender()
                 m_reconnects.fetch_add(1);
             }
             firstAttempt = false;
-            if (!quiet) reportStatus(StreamStatus::Connecting, connectingMessage());
+            if (!quiet) reportStatus(StreamStatus::Connecting, m_sink->connectingMessage(m_config.sink));
             quiet = false;
             if (m_sink->connect(m_config.sink)) {
                 everConnected = true;

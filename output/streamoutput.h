@@ -30,9 +30,6 @@ namespace kestrelux {
 class IEncoder;
 class ProcessingChain;
 
-// "%1 (%2)" or "%1 (%2, encrypted)": the RTMP service's display name and the host.
-Message describeRtmpTarget(const SinkConfig& config);
-
 // One server of a running session: encoder, sink, a byte-limited send queue and the sender thread
 // that connects, sends and reconnects. The session creates it with make_shared, feeds it from the
 // pump thread and controls it from the GUI thread.
@@ -103,6 +100,8 @@ public:
     static constexpr uint32_t kOpusStreamRate = 48000;  // Hz, whatever the input or the setting
     static constexpr std::chrono::milliseconds kDefaultPollInterval{100};
     static constexpr std::chrono::milliseconds kImmediateRetryDelay{1000};
+    // Longer than any stop takes: a stop gives its server up within 2 s.
+    static constexpr std::chrono::milliseconds kServerFreeWait{2500};
 
     // The larger of bufferTime at the bitrate (taken as at least 64 kbit/s) and 262144 bytes.
     static uint64_t queueLimitFor(uint32_t bitrateKbps, std::chrono::milliseconds bufferTime);
@@ -117,12 +116,16 @@ public:
     bool start(const Config& config, std::chrono::milliseconds bufferTime, const StreamMetadata* initial);
     // Pump thread: one interleaved block at (inputSampleRate, inputChannels); never waits on the network.
     void pushAudio(const float* raw, const float* sessionProcessed, size_t frames, bool processingAllowed);
-    // GUI thread. Flushes the encoder, sends what is queued while the server takes it, joins the
-    // sender and disconnects. Idempotent. Returns within about 2 s whatever the server does: after
-    // that the connection is given up.
+    // The GUI thread or the session's stopper, one at a time (not the sender). Flushes the encoder,
+    // sends what is queued while the server takes it, joins the sender and disconnects. Idempotent.
+    // Returns within about 2 s whatever the server does: after that the connection is given up.
     void stop();
+    // GUI thread, before start: serverFree turns true once an earlier output of the same server has
+    // let go of it. The first login waits for that (at most kServerFreeWait), so that the two never
+    // hold the mount at once.
+    void waitForServer(std::function<bool()> serverFree) { m_serverFree = std::move(serverFree); }
     // GUI thread. The first half of stop, which does not wait: several outputs stopped together
-    // share the grace period. stop() must follow.
+    // share the grace period. stop() must follow (on any one thread).
     void beginStop();
 
     // Any thread.
@@ -137,10 +140,6 @@ public:
     void setAgcEnabled(bool enabled) { m_agcEnabled.store(enabled); }
     std::shared_ptr<VideoFrame> videoFrame() const;
 
-    // A cover or station logo for Shoutcast 2: JPEG, PNG, GIF or BMP, at most 523872 bytes. Empty
-    // with error set when the file cannot be used; empty without error for an empty path.
-    static std::vector<uint8_t> loadShoutcast2Image(const std::string& path, Message& error, bool isLogo);
-
 private:
     enum class SendResult { Sent, Lost, Stalled };
 
@@ -148,7 +147,8 @@ private:
     void runSender();
     SendResult sendChunk(const std::vector<uint8_t>& chunk);
     void drainAtStop();
-    Message connectingMessage() const;
+    // False when stop was asked meanwhile.
+    bool waitForServerFree();
     void setConnected(bool connected);
     // GUI thread: tells the title and listener threads to leave.
     void stopWorkers();
@@ -175,6 +175,7 @@ private:
     const SinkFactory m_makeSink;
     const ListenerFetcher m_fetchListeners;
     const std::function<void()> m_workerEnded;
+    std::function<bool()> m_serverFree;  // set before start, read by the sender only
     std::atomic<StreamStatus> m_status{StreamStatus::Stopped};
     Config m_config;  // written by start before the sender runs, read-only afterwards
 

@@ -2,6 +2,7 @@
 
 #include "engine/debuglog.h"
 #include "output/httptext.h"
+#include "output/shoutcast2image.h"
 #include "output/ultravoxtext.h"
 #include "output/xtea.h"
 
@@ -129,6 +130,19 @@ bool UltravoxSink::updateTitle(const SinkConfig&, const StreamMetadata&, Message
 {
     error = Message(KX_MSG("Shoutcast 2 sends titles with the stream"));
     return false;
+}
+
+Message UltravoxSink::connectingMessage(const SinkConfig& config) const
+{
+    const ServerAddress& address = config.address;
+    return Message(KX_MSG("Connecting to %1:%2 (Shoutcast 2)"),
+                   {address.urlHost(), std::to_string(address.port)});
+}
+
+bool UltravoxSink::loadStationLogo(const std::string& path, SinkConfig& config, Message& error)
+{
+    config.stationLogo = loadShoutcast2Image(path, error, true);
+    return error.isEmpty();
 }
 
 void UltravoxSink::failLost()

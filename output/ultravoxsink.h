@@ -54,6 +54,8 @@ public:
     // Any thread; the slot carries its own mutex.
     std::shared_ptr<InbandMetadata> inbandMetadata() const override { return m_slot; }
     const char* typeName() const override { return "Shoutcast 2"; }
+    Message connectingMessage(const SinkConfig& config) const override;
+    bool loadStationLogo(const std::string& path, SinkConfig& config, Message& error) override;
 
     // The largest payload of one message on the current connection.
     size_t maxPayload() const { return m_maxPayload; }

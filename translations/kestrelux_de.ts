@@ -1064,6 +1064,26 @@
         <source>TuneIn answered HTTP %1</source>
         <translation>TuneIn antwortete mit HTTP %1</translation>
     </message>
+    <message>
+        <source>The recording fell behind the disk: %1 of sound is missing from it.</source>
+        <translation>Der Datenträger war für die Aufnahme zu langsam: In ihr fehlen %1 Ton.</translation>
+    </message>
+    <message>
+        <source>the folder %1 could not be made: %2</source>
+        <translation>der Ordner %1 konnte nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder of this user&apos;s own</source>
+        <translation>%1 ist kein eigener Ordner dieses Benutzers</translation>
+    </message>
+    <message>
+        <source>%1 is a link, and links are not followed</source>
+        <translation>%1 ist eine Verknüpfung, und Verknüpfungen wird nicht gefolgt</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 ist keine gewöhnliche Datei</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1251,6 +1271,22 @@
         <translation>Diese Datei ist zu groß für eine Einstellungsdatei (%1 MB).</translation>
     </message>
     <message>
+        <source>%1 is a folder. Choose the settings file in it.</source>
+        <translation>%1 ist ein Ordner. Wählen Sie die Einstellungsdatei darin.</translation>
+    </message>
+    <message>
+        <source>%1 is not a file but a device, a pipe or a socket. Choose a settings file.</source>
+        <translation>%1 ist keine Datei, sondern ein Gerät, eine Pipe oder ein Socket. Wählen Sie eine Einstellungsdatei.</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened: %2</source>
+        <translation>%1 konnte nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation>%1 konnte nicht gelesen werden: %2</translation>
+    </message>
+    <message>
         <source>Quillonwave does not recognise this file. It reads settings from butt, Rocket Broadcaster, OBS Studio, Mixxx, Edcast, Oddcast and AltaCast.</source>
         <translation>Quillonwave erkennt diese Datei nicht. Es liest Einstellungen von butt, Rocket Broadcaster, OBS Studio, Mixxx, Edcast, Oddcast und AltaCast.</translation>
     </message>
@@ -1385,6 +1421,28 @@
 </context>
 <context>
     <name>kestrelux::gui::MainWindow</name>
+    <message>
+        <source>Not saved</source>
+        <translation>Nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>These secrets were not saved:
+%1
+
+Without them the servers cannot log in. Go back to the settings to try again?</source>
+        <translation>Diese geheimen Angaben wurden nicht gespeichert:
+%1
+
+Ohne sie können sich die Server nicht anmelden. Zurück zu den Einstellungen, um es noch einmal zu versuchen?</translation>
+    </message>
+    <message>
+        <source>Back to the settings</source>
+        <translation>Zurück zu den Einstellungen</translation>
+    </message>
+    <message>
+        <source>Save without them</source>
+        <translation>Ohne sie speichern</translation>
+    </message>
     <message>
         <source>Quillonwave %1 started.</source>
         <translation>Quillonwave %1 gestartet.</translation>
@@ -1846,6 +1904,40 @@ Quillonwave startet mit den Standardeinstellungen und überschreibt die vorhande
     <message>
         <source>Video: image not shown: %1 (%2)</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Einstellungen nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved:
+%1
+
+Try again, or exit and lose the changes made since they were last saved?</source>
+        <translation>Die Einstellungen konnten nicht gespeichert werden:
+%1
+
+Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speichern verlieren?</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>Noch einmal versuchen</translation>
+    </message>
+    <message>
+        <source>Exit anyway</source>
+        <translation>Trotzdem beenden</translation>
+    </message>
+    <message>
+        <source>%1 received: Quillonwave stops and saves as on File &gt; Exit.</source>
+        <translation>%1 empfangen: Quillonwave hält an und speichert wie bei Datei &gt; Beenden.</translation>
+    </message>
+    <message>
+        <source>The desktop session ends: Quillonwave stops and saves as on File &gt; Exit.</source>
+        <translation>Die Desktop-Sitzung endet: Quillonwave hält an und speichert wie bei Datei &gt; Beenden.</translation>
+    </message>
+    <message>
+        <source>The debug log could not be opened: %1</source>
+        <translation>Das Debug-Protokoll konnte nicht geöffnet werden: %1</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,7 @@
 #include "engine/textformat.h"
 #include "engine/videostreamer.h"
 #include "gui/mainwindow/gripsplitter.h"
+#include "gui/mainwindow/logview.h"
 #include "gui/mainwindow/vumeterwidget.h"
 #include "metadata/listenerhistory.h"
 
@@ -28,6 +29,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSessionManager>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -96,6 +98,14 @@ MainWindow::MainWindow(QWidget* parent, Services injected)
     startTimers();
     applyHotkeys();
 
+    // The desktop session's end: Qt commits data first, then ends the program with a Quit event.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+        config.windowGeometry = saveGeometry().toBase64().toStdString();
+        config.splitterState = splitter->saveState().toBase64().toStdString();
+        saveConfig();
+    });
+    qApp->installEventFilter(this);
+
     log([] { return tr("Quillonwave %1 started.").arg(QString::fromLatin1(kVersion)); });
     log([this] { return tr("Settings file: %1").arg(nativePath(settingsPath)); });
     if (!brokenSettingsCopy.isEmpty())
@@ -104,9 +114,7 @@ MainWindow::MainWindow(QWidget* parent, Services injected)
     const QString debugFolder = QFileInfo(QString::fromStdString(DebugLog::path())).absolutePath();
     QFile::remove(debugFolder + QStringLiteral("/quillonwave-rtmp-debug.log"));
 
-    if (DebugLog::isEnabled()) {
-        log([] { return tr("Debug log: %1").arg(nativePath(QString::fromStdString(DebugLog::path()))); });
-    }
+    if (DebugLog::isEnabled()) logDebugLogPlace(false);
     if (migratedFromLegacy) log([] { return tr("Your Kestrelux settings were taken over."); });
     if (config.servers.empty()) log([] { return tr("No server yet. Click Connect to add your first one."); });
 }
@@ -257,8 +265,7 @@ void MainWindow::buildCentralWidget()
     recordingLine->hide();
     lowerLayout->addWidget(recordingLine);
 
-    logView = new QPlainTextEdit(lower);
-    logView->setReadOnly(true);
+    logView = new LogView(lower);
     logView->setMaximumBlockCount(5000);
     logView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     logView->setAccessibleName(tr("Log"));
@@ -339,6 +346,7 @@ void MainWindow::buildTray()
     tray->setToolTip(QStringLiteral("Quillonwave"));
     tray->setIcon(stateIcon(false, false));
     connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (shuttingDown) return;  // the window is gone for good; only the outputs still stop
         switch (trayReaction(reason, !isVisible() || isMinimized())) {
         case TrayReaction::Show:
             showNormal();
@@ -460,15 +468,17 @@ void MainWindow::updateTrayState()
     tray->setToolTip(tip);
 }
 
-void MainWindow::saveConfig()
+bool MainWindow::saveConfig(QString* failure)
 {
     if (keepBrokenSettings) {
         log([] { return tr("Settings not saved: the existing settings file could not be read."); });
-        return;
+        return true;
     }
     QString error;
-    if (!ConfigStore::save(settingsPath, config, error))
-        log([error] { return tr("Settings not saved: %1").arg(error); });
+    if (ConfigStore::save(settingsPath, config, error)) return true;
+    log([error] { return tr("Settings not saved: %1").arg(error); });
+    if (failure) *failure = error;
+    return false;
 }
 
 void MainWindow::changeEvent(QEvent* event)

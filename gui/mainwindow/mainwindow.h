@@ -47,9 +47,15 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace kestrelux {
+class ICredentialStore;
+}
+
 namespace kestrelux::gui {
 
 class GlobalHotkeys;
+class LogView;
+class SettingsDialog;
 class VuMeterWidget;
 struct UpdateCheckResult;
 struct UpdateInfo;
@@ -80,6 +86,8 @@ public:
         QString whatsNewPath;
         // What a restart starts; empty: this program's own file.
         QString restartProgram;
+        // Where the settings dialog's secrets go; empty: the process's credential store.
+        std::optional<std::reference_wrapper<ICredentialStore>> credentials;
     };
 
     explicit MainWindow(QWidget* parent = nullptr, Services services = {});
@@ -92,7 +100,11 @@ public:
     void log(std::function<QString()> text);
     void refreshServerList();
     void updateTrayState();
-    void saveConfig();
+    // False with the reason when config.json could not be written; true also when writing it is held
+    // back on purpose (an unreadable file that must not be overwritten).
+    bool saveConfig(QString* failure = nullptr);
+    // The system ends the program (a quit signal): the shutdown of File > Exit, and no box waits.
+    void exitOnSignal(const QString& signalName);
 
     void handleSessionStatus(const QString& name, StreamStatus status, const Message& message);
     void updateStatusLabel();
@@ -111,6 +123,12 @@ public:
     bool ensureCapture();
     AudioDevice selectedDevice() const;
     void setButtonChecked(QAbstractButton* button, bool checked);
+
+    // The one way the program ends (closing the window after its question, Exit, a termination
+    // signal): saves, stops everything in order and ends the event loop. Returns at once; the
+    // outputs' stops finish while the event loop runs. A second call does nothing.
+    void shutDown();
+    bool hasShutDown() const { return shutDownDone; }
 
     // For tests and the start-up: what the window holds.
     const AppConfig& configuration() const { return config; }
@@ -143,6 +161,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void loadConfiguration();
@@ -153,7 +172,22 @@ private:
     void startTimers();
     void applyHotkeys();
     void showBalloon(const QString& text, bool warning);
+    // Names the debug log's file once it is really written there, else why it is not.
+    void logDebugLogPlace(bool switchedOn);
+    // File > Exit without any question or box, for when nobody may be there to answer: dialogs open
+    // now are closed first, so that the shutdown runs in the main event loop.
+    void exitUnattended();
+    // The save of closing; a failure offers to try again, unless the exit is unattended.
+    void saveConfigAtExit();
     std::optional<std::string> credential(const std::string& target) const;
+    ICredentialStore& credentials() const;
+    // Stores the secrets of an accepted settings dialog; one line per secret the store refused.
+    QStringList storeSettingsSecrets(const SettingsDialog& dialog, const AppConfig& after);
+    // The box that names them; true: the user goes back to the dialog.
+    bool askBackToSettings(const QStringList& refused);
+    // The rest of shutDown, once the outputs are down or their bound is up.
+    void finishShutDownWhenOutputsDown();
+    void finishShutDown();
     QDateTime localNow() const;
     std::vector<AudioDevice> audioDevices() const;
 
@@ -204,7 +238,7 @@ private:
     QLineEdit* titleEdit = nullptr;
     QLabel* nowPlayingLabel = nullptr;
     QLabel* recordingLine = nullptr;
-    QPlainTextEdit* logView = nullptr;
+    LogView* logView = nullptr;
     QLabel* statusLabel = nullptr;
     QLabel* updateLinkLabel = nullptr;
     QLabel* versionLabel = nullptr;
@@ -233,6 +267,11 @@ private:
     QElapsedTimer recordingClock;
 
     bool exitConfirmed = false;
+    bool unattendedExit = false;  // the system ends the program: no box may wait for an answer
+    bool shuttingDown = false;
+    bool shutDownDone = false;
+    QTimer* shutDownTimer = nullptr;
+    QElapsedTimer shutDownClock;
     bool deviceWarningShown = false;
     bool tracklistPending = false;
     bool recordStartedBySchedule = false;

@@ -221,7 +221,7 @@ void MainWindow::autoConnect()
     std::vector<size_t> chosen;
     for (size_t i = 0; i < config.servers.size(); ++i)
         if (config.servers[i].autoConnect) chosen.push_back(i);
-    if (chosen.empty()) return;
+    if (chosen.empty() || shuttingDown) return;
     if (connectButton->isChecked() || !ensureCapture()) return;
 
     int started = 0;

@@ -5,12 +5,12 @@
 #include "config/credentialstore.h"
 #include "config/credentialtargets.h"
 #include "engine/streamsession.h"
+#include "import/settingsfile.h"
 #include "import/settingsimport.h"
 
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -66,14 +66,13 @@ void MainWindow::onImport()
     const QString path = QFileDialog::getOpenFileName(this, tr("Import from %1").arg(source.program),
                                                       source.startFolder, source.fileFilter);
     if (path.isEmpty()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QMessageBox::warning(this, tr("Import settings"),
-                             tr("%1 could not be opened: %2").arg(path, file.errorString()), QMessageBox::Ok);
+    SettingsImport::FileContents file = SettingsImport::readSettingsFile(path);
+    if (!file.error.isEmpty()) {
+        QMessageBox::warning(this, tr("Import settings"), file.error, QMessageBox::Ok);
         return;
     }
-    SettingsImport::Result result = SettingsImport::read(file.readAll());
-    file.close();
+    SettingsImport::Result result = SettingsImport::read(file.data);
+    file.data.clear();
     if (!result.error.isEmpty()) {
         QMessageBox::warning(this, tr("Import settings"), result.error, QMessageBox::Ok);
         return;

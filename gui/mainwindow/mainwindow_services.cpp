@@ -27,7 +27,12 @@ std::vector<AudioDevice> MainWindow::audioDevices() const
 
 std::optional<std::string> MainWindow::credential(const std::string& target) const
 {
-    return readCredential(target);
+    return readCredential(credentials(), target);
+}
+
+ICredentialStore& MainWindow::credentials() const
+{
+    return services.credentials ? services.credentials->get() : credentialStore();
 }
 
 void MainWindow::migrateCredentials()

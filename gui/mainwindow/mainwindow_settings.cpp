@@ -9,25 +9,18 @@
 #include "engine/debuglog.h"
 #include "engine/streamsession.h"
 #include "gui/settings/devicechoice.h"
+#include "gui/settings/serversecrets.h"
 #include "gui/settings/settingsdialog.h"
 #include "metadata/listenerhistory.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 
 namespace kestrelux::gui {
-
-namespace {
-
-QString nativePath(const std::string& path)
-{
-    return QDir::toNativeSeparators(QString::fromStdString(path));
-}
-
-}  // namespace
 
 void MainWindow::onSettings()
 {
@@ -38,15 +31,27 @@ void MainWindow::openSettings(const QString& page)
 {
     SettingsDialog dialog(config, deviceChoices(audioDevices()), this);
     if (!page.isEmpty()) dialog.showPage(page);
-    if (dialog.exec() != QDialog::Accepted) return;
+    AppConfig edited;
+    std::optional<AppConfig> tried;
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted) {
+            // Back in the dialog and then cancelled: servers it made keep no secret behind.
+            if (tried) forgetDeletedServers(credentials(), *tried, config);
+            return;
+        }
+        edited = dialog.editedConfig();
+        const QStringList refused = storeSettingsSecrets(dialog, edited);
+        if (refused.isEmpty() || !askBackToSettings(refused)) break;
+        tried = edited;
+    }
 
     const AppConfig old = config;
-    config = dialog.editedConfig();
+    config = std::move(edited);
 
     if (config.debugLog != old.debugLog) {
         if (config.debugLog) {
             DebugLog::setEnabled(true);
-            log([] { return tr("Debug log on: %1").arg(nativePath(DebugLog::path())); });
+            logDebugLogPlace(true);
         } else {
             log([] { return tr("Debug log off."); });
             DebugLog::setEnabled(false);
@@ -57,54 +62,10 @@ void MainWindow::openSettings(const QString& page)
         if (config.checkForUpdates) QTimer::singleShot(0, this, &MainWindow::checkForUpdatesInBackground);
     }
 
-    for (auto it = dialog.editedPasswords().cbegin(); it != dialog.editedPasswords().cend(); ++it) {
-        const ServerProfile* server = config.findServer(it.key().toStdString());
-        if (!server || it.value().isEmpty()) continue;
-        std::string error;
-        if (writeCredential(passwordTarget(*server), it.value().toStdString(), error)) continue;
-        const QString name = QString::fromStdString(server->name);
-        const QString why = QString::fromStdString(error);
-        log([name, why] { return tr("Password for %1 not saved: %2").arg(name, why); });
-    }
-    for (auto it = dialog.editedStreamKeys().cbegin(); it != dialog.editedStreamKeys().cend(); ++it) {
-        const ServerProfile* server = config.findServer(it.key().toStdString());
-        const QString key = it.value().trimmed();
-        if (!server || key.isEmpty()) continue;
-        std::string error;
-        if (writeCredential(streamKeyTarget(*server), key.toStdString(), error)) {
-            deleteCredential(legacyStreamKeyTarget(*server));
-            continue;
-        }
-        const QString name = QString::fromStdString(server->name);
-        const QString why = QString::fromStdString(error);
-        log([name, why] { return tr("Stream key for %1 not saved: %2").arg(name, why); });
-    }
-    const struct {
-        QString secret;
-        const char* target;
-        const char* failure;
-    } serviceSecrets[] = {
-        {dialog.editedTuneInPartnerKey(), kTuneInTarget, QT_TR_NOOP("TuneIn key not saved: %1")},
-        {dialog.editedTwitchClientSecret(), kTwitchClientSecretTarget,
-         QT_TR_NOOP("Twitch secret not saved: %1")},
-        {dialog.editedYouTubeApiKey(), kYouTubeApiKeyTarget, QT_TR_NOOP("YouTube key not saved: %1")},
-    };
-    for (const auto& service : serviceSecrets) {
-        if (service.secret.isEmpty()) continue;
-        std::string error;
-        if (writeCredential(service.target, service.secret.toStdString(), error)) continue;
-        const char* failure = service.failure;
-        const QString why = QString::fromStdString(error);
-        log([failure, why] { return tr(failure).arg(why); });
-    }
     std::vector<std::string> deleted;
-    for (const ServerProfile& server : old.servers) {
-        if (config.findServer(server.id)) continue;
-        deleted.push_back(server.id);
-        deleteCredential(passwordTarget(server));
-        deleteCredential(streamKeyTarget(server));
-        deleteCredential(legacyStreamKeyTarget(server));
-    }
+    for (const ServerProfile& server : old.servers)
+        if (!config.findServer(server.id)) deleted.push_back(server.id);
+    forgetDeletedServers(credentials(), old, config);
 
     keepBrokenSettings = false;
     saveConfig();
@@ -164,6 +125,60 @@ void MainWindow::openSettings(const QString& page)
     log([] { return tr("Settings saved."); });
 
     if (config.language != old.language || config.formatLocale != old.formatLocale) offerRestart();
+}
+
+QStringList MainWindow::storeSettingsSecrets(const SettingsDialog& dialog, const AppConfig& after)
+{
+    QStringList refused;
+    for (const ServerSecretFailure& failure :
+         storeServerSecrets(credentials(), after, dialog.editedPasswords(), dialog.editedStreamKeys(),
+                            dialog.duplicatedServers())) {
+        const QString name = failure.serverName;
+        const QString why = failure.error;
+        const bool key = failure.streamKey;
+        const auto text = [name, why, key] {
+            return key ? tr("Stream key for %1 not saved: %2").arg(name, why)
+                       : tr("Password for %1 not saved: %2").arg(name, why);
+        };
+        log(text);
+        refused.append(text());
+    }
+    const struct {
+        QString secret;
+        const char* target;
+        const char* failure;
+    } serviceSecrets[] = {
+        {dialog.editedTuneInPartnerKey(), kTuneInTarget, QT_TR_NOOP("TuneIn key not saved: %1")},
+        {dialog.editedTwitchClientSecret(), kTwitchClientSecretTarget,
+         QT_TR_NOOP("Twitch secret not saved: %1")},
+        {dialog.editedYouTubeApiKey(), kYouTubeApiKeyTarget, QT_TR_NOOP("YouTube key not saved: %1")},
+    };
+    for (const auto& service : serviceSecrets) {
+        if (service.secret.isEmpty()) continue;
+        std::string error;
+        if (writeCredential(credentials(), service.target, service.secret.toStdString(), error)) continue;
+        const char* failure = service.failure;
+        const QString why = QString::fromStdString(error);
+        log([failure, why] { return tr(failure).arg(why); });
+        refused.append(tr(failure).arg(why));
+    }
+    return refused;
+}
+
+bool MainWindow::askBackToSettings(const QStringList& refused)
+{
+    QMessageBox box(
+        QMessageBox::Warning, tr("Not saved"),
+        tr("These secrets were not saved:\n%1\n\nWithout them the servers cannot log in. Go back to "
+           "the settings to try again?")
+            .arg(refused.join(QLatin1Char('\n'))),
+        QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("secretsNotSaved"));
+    QPushButton* back = box.addButton(tr("Back to the settings"), QMessageBox::AcceptRole);
+    box.addButton(tr("Save without them"), QMessageBox::RejectRole);
+    box.setDefaultButton(back);
+    box.exec();
+    return box.clickedButton() == back;
 }
 
 }  // namespace kestrelux::gui

@@ -7,8 +7,10 @@
 #include "engine/debuglog.h"
 #include "engine/streamsession.h"
 #include "engine/textformat.h"
+#include "gui/mainwindow/logview.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -26,11 +28,25 @@ namespace kestrelux::gui {
 void MainWindow::log(std::function<QString()> text)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
-    logView->appendPlainText(localNow().time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") +
-                             text());
+    logView->appendLine(localNow().time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") +
+                        text());
     if (!DebugLog::isEnabled()) return;
     const UntranslatedScope english;
     DebugLog::write("LOG", text().toStdString());
+}
+
+void MainWindow::logDebugLogPlace(bool switchedOn)
+{
+    Message why;
+    if (!DebugLog::open(why)) {
+        log([why] { return tr("The debug log could not be opened: %1").arg(translateMessage(why)); });
+        return;
+    }
+    const QString path = QDir::toNativeSeparators(QString::fromStdString(DebugLog::path()));
+    if (switchedOn)
+        log([path] { return tr("Debug log on: %1").arg(path); });
+    else
+        log([path] { return tr("Debug log: %1").arg(path); });
 }
 
 QString MainWindow::serverName(const QString& id) const
@@ -80,7 +96,7 @@ void MainWindow::handleSessionStatus(const QString& name, StreamStatus status, c
             failedServers.insert(name);
             stopVideo(name.toStdString());
             session->stopStream(name.toStdString());
-            if (!isVisible()) showBalloon(tr("%1: %2").arg(display, translated), true);
+            if (!isVisible() && !shuttingDown) showBalloon(tr("%1: %2").arg(display, translated), true);
             break;
         }
         if (!keepFailedText) {

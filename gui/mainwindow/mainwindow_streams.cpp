@@ -199,6 +199,8 @@ Recorder::Config MainWindow::recorderConfig() const
 
 void MainWindow::stopCaptureIfIdle()
 {
+    // The shutdown stops the capture itself, after the outputs.
+    if (shuttingDown) return;
     if (!silenceWaitList.isEmpty() || session->isStreaming() || session->isRecording()) return;
     session->stop();
     meter->reset();

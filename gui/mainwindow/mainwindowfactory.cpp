@@ -17,4 +17,9 @@ void bringToFront(QWidget& window)
     window.activateWindow();
 }
 
+void exitOnSignal(QWidget& window, const QString& signalName)
+{
+    if (auto* mainWindow = qobject_cast<MainWindow*>(&window)) mainWindow->exitOnSignal(signalName);
+}
+
 }  // namespace kestrelux::gui

@@ -12,4 +12,8 @@ std::unique_ptr<QWidget> makeMainWindow();
 // Shows the window in its normal state (not minimized), on top and active.
 void bringToFront(QWidget& window);
 
+// The system ends the program with a signal: the window shuts down as File > Exit does, and no question
+// or box waits for an answer.
+void exitOnSignal(QWidget& window, const QString& signalName);
+
 }  // namespace kestrelux::gui

@@ -16,6 +16,11 @@ QScrollArea* scrollPage(QWidget* page);
 // its parent's screen (the primary screen without a parent), but never below its minimum size.
 void resizeToScreen(QWidget* window, QSize wanted);
 
+// A dialog whose content sits in a scroll area (the dialog's layout holds the area and its buttons):
+// wide enough for the content without scrolling sideways, as high as the content wants, both within
+// the screen; the area scrolls what does not fit.
+void resizeToContent(QWidget* dialog, QScrollArea* area);
+
 // A label with word wrap on.
 QLabel* wrappedLabel(const QString& text, QWidget* parent);
 

@@ -1,6 +1,7 @@
 #include "gui/settings/schedulepage.h"
 
 #include "gui/settings/pageutils.h"
+#include "gui/settings/wheelguard.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -113,6 +114,8 @@ void SchedulePage::addScheduleRow(const ScheduleBlock& block)
     minutes->setRange(kMinDurationMinutes, kMaxDurationMinutes);
     minutes->setValue(std::clamp(block.durationMinutes, kMinDurationMinutes, kMaxDurationMinutes));
     m_table->setCellWidget(row, kMinutes, minutes);
+    WheelGuard::guardBox(this, start);
+    WheelGuard::guardBox(this, minutes);
 }
 
 void SchedulePage::writeTo(AppConfig& config) const

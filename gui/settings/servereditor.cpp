@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -117,6 +118,16 @@ ServerEditor::ServerEditor(const QString& twitchClientId, Hooks hooks, QWidget* 
     }
     m_sampleRate->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
+    // The form answers a wrong height for its width once rows of another server type were shown,
+    // and lays its rows over each other: its two wrapped labels take their height from
+    // fitTestResult instead, so that the form has no height for width at all.
+    for (QLabel* label : {m_tlsHint, m_testResult}) {
+        QSizePolicy policy = label->sizePolicy();
+        policy.setHeightForWidth(false);
+        label->setSizePolicy(policy);
+        label->installEventFilter(this);
+    }
+
     connectReactions();
     updateStatsRows();
 }
@@ -125,7 +136,32 @@ void ServerEditor::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // Once the resize has settled: the scroll bar that a taller form brings takes width as well.
-    QTimer::singleShot(0, this, [this] { chooseRowWrapping(); });
+    QTimer::singleShot(0, this, [this] {
+        chooseRowWrapping();
+        fitTestResult();
+    });
+}
+
+bool ServerEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && (watched == m_tlsHint || watched == m_testResult))
+        QTimer::singleShot(0, this, [this] { fitTestResult(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+void ServerEditor::fitTestResult()
+{
+    if (m_tlsHint->isVisible()) {
+        const int hint = m_tlsHint->heightForWidth(m_tlsHint->width());
+        if (hint > 0 && m_tlsHint->minimumHeight() != hint) m_tlsHint->setMinimumHeight(hint);
+    }
+    const int needed =
+        m_testResult->text().isEmpty() ? 0 : m_testResult->heightForWidth(std::max(1, m_testResult->width()));
+    if (m_testResult->minimumHeight() == needed) return;
+    m_testResult->setMinimumHeight(needed);
+    m_testRow->setMinimumHeight(std::max(m_test->sizeHint().height(), needed));
+    // The new height can bring the page's scroll bar, which narrows the label again.
+    QTimer::singleShot(0, this, [this] { fitTestResult(); });
 }
 
 void ServerEditor::buildMainForm(const QString& twitchClientId)
@@ -394,7 +430,7 @@ void ServerEditor::connectReactions()
     connect(m_test, &QPushButton::clicked, this, [this, call] { call(m_hooks.testRequested); });
 }
 
-void ServerEditor::load(const ServerProfile* server, const Secrets& secrets)
+void ServerEditor::load(const ServerProfile* server, const Secrets& secrets, const Address* typed)
 {
     const ServerProfile fallback;
     const ServerProfile& profile = server ? *server : fallback;
@@ -482,6 +518,14 @@ void ServerEditor::load(const ServerProfile* server, const Secrets& secrets)
         // The address's own reaction (video controls) runs again in applyServerType.
         const QSignalBlocker block(m_rtmpAddress);
         m_rtmpAddress->setText(profile.protocol == "rtmp" ? fromUtf8(profile.url) : QString());
+        if (typed && profile.protocol != "rtmp") m_rtmpAddress->setText(typed->rtmpAddress);
+    }
+    if (typed && profile.protocol == "rtmp") {
+        m_host->setText(typed->host);
+        m_hostBefore = typed->host;
+        m_port->setValue(typed->port);
+        m_mount->setText(typed->mount);
+        m_user->setText(typed->user);
     }
 
     updateStatsRows();
@@ -546,6 +590,11 @@ void ServerEditor::readInto(ServerProfile& server, const VideoSettings& defaultV
     if (!rtmp) server.sendTitles = m_sendTitles->isChecked();
     server.countsForListenerFile = m_listenerFileChoice;
     if (server.protocol == "shoutcast2") server.sendCover = m_sendCover->isChecked();
+}
+
+ServerEditor::Address ServerEditor::address() const
+{
+    return {m_host->text(), m_port->value(), m_mount->text(), m_user->text(), m_rtmpAddress->text()};
 }
 
 void ServerEditor::prepareNewServer()
@@ -620,6 +669,7 @@ void ServerEditor::setTestRunning()
     m_testResult->setStyleSheet(QString());
     m_testResult->setToolTip(QString());
     m_testResult->setText(tr("Testing..."));
+    fitTestResult();
 }
 
 void ServerEditor::showTestResult(const QString& text, const QString& colour, const QString& toolTip)
@@ -628,6 +678,8 @@ void ServerEditor::showTestResult(const QString& text, const QString& colour, co
     m_testResult->setStyleSheet(colour.isEmpty() ? QString() : QStringLiteral("color: %1;").arg(colour));
     m_testResult->setText(text);
     m_testResult->setToolTip(toolTip);
+    fitTestResult();
+    QTimer::singleShot(0, this, [this] { fitTestResult(); });
 }
 
 void ServerEditor::clearTestResult()
@@ -635,6 +687,7 @@ void ServerEditor::clearTestResult()
     m_testResult->clear();
     m_testResult->setStyleSheet(QString());
     m_testResult->setToolTip(QString());
+    fitTestResult();
 }
 
 QString ServerEditor::format() const

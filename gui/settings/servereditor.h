@@ -49,11 +49,23 @@ public:
         QString streamKey;  // typed earlier in this dialog
     };
 
+    // The address fields of both kinds as the user left them: the kind the server's type hides is not
+    // stored, but comes back when the user changes the type back.
+    struct Address {
+        QString host;
+        int port = 0;
+        QString mount;
+        QString user;
+        QString rtmpAddress;
+    };
+
     ServerEditor(const QString& twitchClientId, Hooks hooks, QWidget* parent = nullptr);
 
     // Fills the form from the server; without one the form shows a default server and is disabled.
-    // Never opens a per-server dialog and never rewrites the mount.
-    void load(const ServerProfile* server, const Secrets& secrets);
+    // Never opens a per-server dialog and never rewrites the mount. typed: the fields as the user last
+    // left them for this server, for the kind of address its type does not store.
+    void load(const ServerProfile* server, const Secrets& secrets, const Address* typed = nullptr);
+    Address address() const;
     // Writes the form into the server. defaultVideo: what the server's own video starts from when the
     // user gave up the default one here.
     void readInto(ServerProfile& server, const VideoSettings& defaultVideo) const;
@@ -88,6 +100,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMainForm(const QString& twitchClientId);
@@ -96,6 +109,9 @@ private:
 
     void applyServerType(bool byUser);
     void chooseRowWrapping();
+    // The wrapped labels of the form (the encryption hint and the test result) take the height their
+    // width needs; the form does not ask them for it.
+    void fitTestResult();
     void onFormatChanged();
     void updateBitrateChoices();
     void fillSampleRates(int rate);

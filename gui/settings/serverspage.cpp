@@ -5,6 +5,7 @@
 #include "config/credentialtargets.h"
 #include "config/rtmpservice.h"
 #include "config/serverrules.h"
+#include "config/unchangedvalues.h"
 #include "gui/ask.h"
 #include "gui/settings/connectiontest.h"
 #include "gui/settings/servereditor.h"
@@ -139,12 +140,23 @@ void ServersPage::writeTo(AppConfig& config) const
     config.twitchClientId = m_editor->twitchClientId().toStdString();
 }
 
-void ServersPage::readCurrentServer(AppConfig& config) const
+void ServersPage::readCurrentServer(AppConfig& config, bool asShown) const
 {
     if (m_currentServerId.empty()) return;
     ServerProfile* server = config.findServer(m_currentServerId);
     if (!server) return;
-    m_editor->readInto(*server, m_hooks.defaultVideo ? m_hooks.defaultVideo() : m_working.video);
+    ServerProfile edited = *server;
+    m_editor->readInto(edited, m_hooks.defaultVideo ? m_hooks.defaultVideo() : m_working.video);
+    // What the form shows otherwise than stored (an address it cannot split, a rate the format does not
+    // play, a guessed service) stays as stored until the user changes it.
+    for (const Shown& shown : m_shownServers) {
+        if (asShown) break;
+        if (shown.form.id == m_currentServerId) {
+            *server = keepUnchangedValues(shown.stored, shown.form, edited);
+            return;
+        }
+    }
+    *server = std::move(edited);
 }
 
 void ServersPage::reloadCurrentServer()
@@ -190,9 +202,13 @@ void ServersPage::loadServer(const std::string& id)
     const ServerProfile* server = id.empty() ? nullptr : m_working.findServer(id);
     ServerEditor::Secrets secrets;
     if (server) {
-        // Only whether something is stored: the stored secret itself is never shown.
-        std::optional<std::string> password = readCredential(passwordTarget(*server));
-        std::optional<std::string> streamKey = ConfigStore::readStreamKey(*server);
+        // Only whether something is stored: the stored secret itself is never shown. A copy takes its
+        // original's when the dialog's result is stored.
+        ServerProfile owner = *server;
+        if (const auto source = m_copiedFrom.constFind(fromUtf8(id)); source != m_copiedFrom.cend())
+            owner.id = source.value().toStdString();
+        std::optional<std::string> password = readCredential(passwordTarget(owner));
+        std::optional<std::string> streamKey = ConfigStore::readStreamKey(owner);
         secrets.passwordStored = holdsSecret(password);
         secrets.streamKeyStored = holdsSecret(streamKey);
         if (password) wipeSecret(*password);
@@ -200,12 +216,27 @@ void ServersPage::loadServer(const std::string& id)
         secrets.password = m_editedPasswords.value(fromUtf8(id));
         secrets.streamKey = m_editedStreamKeys.value(fromUtf8(id));
     }
-    m_editor->load(server, secrets);
+    const auto typed = m_typedAddresses.constFind(fromUtf8(id));
+    m_editor->load(server, secrets, typed != m_typedAddresses.cend() ? &typed.value() : nullptr);
+    if (!server || shownServer(id)) return;
+    ServerProfile form = *server;
+    m_editor->readInto(form, m_hooks.defaultVideo ? m_hooks.defaultVideo() : m_working.video);
+    m_shownServers.push_back({*server, std::move(form)});
+}
+
+ServersPage::Shown* ServersPage::shownServer(const std::string& id)
+{
+    for (Shown& shown : m_shownServers)
+        if (shown.form.id == id) return &shown;
+    return nullptr;
 }
 
 void ServersPage::onCurrentServerChanged(QListWidgetItem* current)
 {
-    if (!m_currentServerId.empty()) readCurrentServer(m_working);
+    if (!m_currentServerId.empty()) {
+        readCurrentServer(m_working);
+        m_typedAddresses.insert(fromUtf8(m_currentServerId), m_editor->address());
+    }
     loadServer(current ? current->data(Qt::UserRole).toString().toStdString() : std::string());
     updateListButtons();
 }
@@ -234,6 +265,14 @@ void ServersPage::onDuplicateServer()
     const ServerProfile* copy = m_working.duplicateServer(m_currentServerId);
     if (!copy) return;
     const std::string id = copy->id;
+    // A complete copy: what was typed for the original, and else what is stored for it.
+    const QString original = fromUtf8(m_currentServerId);
+    const QString copyId = fromUtf8(id);
+    if (m_editedPasswords.contains(original))
+        m_editedPasswords.insert(copyId, m_editedPasswords.value(original));
+    if (m_editedStreamKeys.contains(original))
+        m_editedStreamKeys.insert(copyId, m_editedStreamKeys.value(original));
+    m_copiedFrom.insert(copyId, m_copiedFrom.value(original, original));
     addServerItem(*copy);
     selectServer(id);
 }
@@ -249,6 +288,7 @@ void ServersPage::onDeleteServer()
     m_currentServerId.clear();
     m_editedPasswords.remove(fromUtf8(id));
     m_editedStreamKeys.remove(fromUtf8(id));
+    m_copiedFrom.remove(fromUtf8(id));
     delete item;
     m_working.removeServer(id);
     if (!m_list->currentItem()) loadServer({});
@@ -273,6 +313,8 @@ void ServersPage::editServerSound()
     // The server may be gone if the list changed while the dialog ran; look it up again.
     if (ServerProfile* still = m_working.findServer(m_currentServerId)) {
         still->processing = dialog.settings();
+        if (Shown* shown = shownServer(m_currentServerId))
+            shown->stored.processing = shown->form.processing = still->processing;
         m_editor->giveUpDefaultProcessing();
     }
 }
@@ -300,6 +342,8 @@ void ServersPage::editServerVideo()
         still->video = dialog.settings();
         still->video.enabled = m_editor->sendVideoChecked() || preset.needsVideo;
         still->useDefaultVideo = false;
+        if (Shown* shown = shownServer(m_currentServerId))
+            shown->stored.video = shown->form.video = still->video;
         m_editor->giveUpDefaultVideo();
     } else if (still->useDefaultVideo) {
         m_editor->restoreDefaultVideo();
@@ -310,7 +354,7 @@ void ServersPage::onTestConnection()
 {
     if (m_currentServerId.empty()) return;
     AppConfig copy = m_working;
-    readCurrentServer(copy);
+    readCurrentServer(copy, true);  // the test logs in with what the form shows
     const ServerProfile* server = copy.findServer(m_currentServerId);
     if (!server) return;
 

@@ -3,6 +3,7 @@
 #include "config/processingsettings.h"
 #include "config/stationdetails.h"
 #include "config/videosettings.h"
+#include "gui/settings/servereditor.h"
 #include "gui/settings/settingspage.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QBoxLayout;
 class QListWidget;
@@ -18,8 +20,6 @@ class QListWidgetItem;
 class QPushButton;
 
 namespace kestrelux::gui {
-
-class ServerEditor;
 
 // The configured servers: a list, the form of the selected one (ServerEditor), adding, duplicating and
 // deleting, the per-server sound and video dialogs and the connection test. It edits the dialog's
@@ -48,8 +48,9 @@ public:
     // The form into the current server of config, and the current server as the active one, and the
     // Twitch client id.
     void writeTo(AppConfig& config) const override;
-    // The form into the current server of config only.
-    void readCurrentServer(AppConfig& config) const;
+    // The form into the current server of config only. asShown: every value as the form shows it, also
+    // one the user left as it was stored.
+    void readCurrentServer(AppConfig& config, bool asShown = false) const;
     // Shows the current server of the working configuration again.
     void reloadCurrentServer();
     // The Station page's listeners.txt setting changed.
@@ -59,6 +60,8 @@ public:
     // Passwords and stream keys typed since the dialog opened, by server id; possibly empty texts.
     const QHash<QString, QString>& editedPasswords() const { return m_editedPasswords; }
     const QHash<QString, QString>& editedStreamKeys() const { return m_editedStreamKeys; }
+    // Duplicated servers: copy id to the id whose stored password and stream key the copy takes.
+    const QHash<QString, QString>& copiedFrom() const { return m_copiedFrom; }
     // The service secrets typed since the dialog opened (trimmed); empty when not edited.
     QString editedTwitchClientSecret() const;
     QString editedYouTubeApiKey() const;
@@ -91,6 +94,16 @@ private:
     std::string m_currentServerId;
     QHash<QString, QString> m_editedPasswords;
     QHash<QString, QString> m_editedStreamKeys;
+    QHash<QString, QString> m_copiedFrom;
+    QHash<QString, ServerEditor::Address> m_typedAddresses;  // by server id
+    // Each server the form has shown: as it was then, and as the form read it back before the user
+    // changed anything. A per-server dialog's result counts as stored.
+    struct Shown {
+        ServerProfile stored;
+        ServerProfile form;
+    };
+    Shown* shownServer(const std::string& id);
+    std::vector<Shown> m_shownServers;
 
     QListWidget* m_list = nullptr;
     QBoxLayout* m_buttonRow = nullptr;

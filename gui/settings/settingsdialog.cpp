@@ -2,6 +2,7 @@
 
 #include "config/configstore.h"
 #include "config/credentialstore.h"
+#include "config/unchangedvalues.h"
 #include "gui/ask.h"
 #include "gui/settings/pageutils.h"
 #include "gui/settings/programpage.h"
@@ -13,6 +14,7 @@
 #include "gui/settings/titlespage.h"
 #include "gui/settings/videoeditor.h"
 #include "gui/settings/videopage.h"
+#include "gui/settings/wheelguard.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -35,7 +37,7 @@ constexpr int kNavigationPadding = 12;
 }  // namespace
 
 SettingsDialog::SettingsDialog(const AppConfig& config, const QList<DeviceChoice>& devices, QWidget* parent)
-    : QDialog(parent), m_working(config)
+    : QDialog(parent), m_stored(config), m_working(config)
 {
     setWindowTitle(tr("Settings"));
     setMinimumSize(kMinimumSize);
@@ -85,7 +87,9 @@ SettingsDialog::SettingsDialog(const AppConfig& config, const QList<DeviceChoice
     layout->addWidget(m_buttons);
 
     resizeToScreen(this, kWantedSize);
+    WheelGuard::guard(m_stack);
     m_servers->fillList();
+    m_shown = readPages();
 }
 
 SettingsDialog::~SettingsDialog() = default;
@@ -183,8 +187,10 @@ void SettingsDialog::accept()
     }
     m_working.station = after;
 
+    // As it would be saved: a service the form only guessed is not asked about.
+    const AppConfig edited = editedConfig();
     QStringList unnamed;
-    for (const ServerProfile& server : m_working.servers)
+    for (const ServerProfile& server : edited.servers)
         if (server.protocol == "rtmp" && !server.statsService.empty() && server.statsName.empty())
             unnamed.append(QString::fromStdString(server.name));
     if (!unnamed.isEmpty() &&
@@ -199,6 +205,15 @@ void SettingsDialog::accept()
 }
 
 AppConfig SettingsDialog::editedConfig() const
+{
+    // OK without a change must not rewrite what a page shows otherwise than it is stored.
+    // The Servers page keeps its own servers so (their forms were shown at different times).
+    AppConfig shown = m_shown;
+    shown.servers.clear();
+    return keepUnchangedValues(m_stored, shown, readPages());
+}
+
+AppConfig SettingsDialog::readPages() const
 {
     AppConfig edited = m_working;
     for (const SettingsPage* page : std::initializer_list<const SettingsPage*>{

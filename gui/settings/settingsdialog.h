@@ -47,6 +47,8 @@ public:
     // Texts typed into a server's password or stream key field, by server id.
     const QHash<QString, QString>& editedPasswords() const;
     const QHash<QString, QString>& editedStreamKeys() const;
+    // Duplicated servers: copy id to the id whose stored secrets the copy takes.
+    const QHash<QString, QString>& duplicatedServers() const;
     // Empty when the field was not edited.
     QString editedTuneInPartnerKey() const;
     QString editedTwitchClientSecret() const;
@@ -80,7 +82,12 @@ private:
     void openListenerHistory();
     void showListenerHistory(std::vector<ListenerHistoryRow> rows, std::string path);
 
+    // Every page read back, with the values that the pages show otherwise than stored.
+    AppConfig readPages() const;
+
+    const AppConfig m_stored;
     AppConfig m_working;
+    AppConfig m_shown;  // the pages read back before the user did anything
 
     QListWidget* m_navigation = nullptr;
     QStackedWidget* m_stack = nullptr;

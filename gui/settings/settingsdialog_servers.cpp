@@ -33,4 +33,9 @@ const QHash<QString, QString>& SettingsDialog::editedStreamKeys() const
     return m_servers->editedStreamKeys();
 }
 
+const QHash<QString, QString>& SettingsDialog::duplicatedServers() const
+{
+    return m_servers->copiedFrom();
+}
+
 }  // namespace kestrelux::gui

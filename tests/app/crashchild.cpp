@@ -1,7 +1,11 @@
-// A program that installs the crash handler for the folder it is given and then crashes as asked.
+// A program that installs the crash handler for the folder it is given, and beside it the quit signals as
+// the program does, and then crashes as asked.
 // Usage: crashchild FOLDER MODE
 #include "app/crashhandler.h"
 #include "app/crashsignals.h"
+#include "app/quitsignals.h"
+
+#include <QCoreApplication>
 
 #include <QFile>
 #include <QString>
@@ -70,7 +74,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: crashchild FOLDER MODE\n");
         return 2;
     }
+    QCoreApplication app(argc, argv);
     kestrelux::installCrashHandler(QString::fromLocal8Bit(argv[1]));
+    const kestrelux::QuitSignals quitSignals;
     const char* const mode = argv[2];
     if (std::strcmp(mode, "install") == 0) return 0;
     if (std::strcmp(mode, "null-write") == 0) nullWrite();

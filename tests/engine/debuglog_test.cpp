@@ -112,6 +112,47 @@ TEST_F(DebugLogFile, FileIsPrivateAndLinksAreNotFollowed)
     std::filesystem::remove(path);
 }
 
+TEST_F(DebugLogFile, OpenSaysWhyTheFileIsRefused)
+{
+    struct Case {
+        const char* planted;
+        const char* reason;  // empty: the log opens
+    };
+    const Case cases[] = {{"nothing", ""},
+                          {"a link", "%1 is a link, and links are not followed"},
+                          {"a FIFO", "%1: %2"},
+                          {"a file in place of the folder", "%1 is not a folder of this user's own"}};
+    const std::string oldPath = DebugLog::path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planted);
+        qwtest::TempDir dir;
+        const std::string folder = dir.file("logs");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        std::string path = folder + "/quillonwave-debug.log";
+        const std::string planted = c.planted;
+        if (planted == "a link") std::filesystem::create_symlink(dir.file("elsewhere"), path);
+        if (planted == "a FIFO") {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        }
+        if (planted == "a file in place of the folder") {
+            qwtest::writeFile(dir.file("taken"), "a file");
+            path = dir.file("taken") + "/quillonwave-debug.log";
+        }
+        DebugLog::setPathForTests(path);
+        Message why;
+        const bool opened = DebugLog::open(why);
+        EXPECT_EQ(opened, std::string(c.reason).empty());
+        EXPECT_EQ(std::string(why.text ? why.text : ""), c.reason);
+        if (!opened) {
+            ASSERT_FALSE(why.args.empty());
+            EXPECT_EQ(why.args.front().text,
+                      planted == "a file in place of the folder" ? dir.file("taken") : path);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere"))) << "the link was followed";
+    }
+    DebugLog::setPathForTests(oldPath);
+}
+
 TEST_F(DebugLogFile, RotatesAtTheSizeLimit)
 {
     const std::string path = DebugLog::path();

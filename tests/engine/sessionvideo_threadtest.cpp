@@ -210,9 +210,11 @@ TEST(SessionVideo, AacAndTheNowPlayingPictureReachTheServerAndFollowTheTitle)
 
     // and it ends between these two
     const uint64_t capturedBeforeStop = session.stats().captureFrames;
-    session.stopStream("rtmp");
-    const uint64_t capturedAfterStop = session.stats().captureFrames;
     const uint64_t madeDuringRun = streamer->framesMade() - madeAtFirstPictures;
+    session.stopStream("rtmp");
+    // its last audio and video reach the server before the stop ends, on the session's own thread
+    ASSERT_TRUE(recorder.waitFor([&](const auto&) { return session.outputsStopping() == 0; }));
+    const uint64_t capturedAfterStop = session.stats().captureFrames;
     streamer.reset();
     const double rate = session.pipelineFormat().sampleRate;
     const double shortestRun = static_cast<double>(capturedBeforeStop - capturedAtFirstPictures) / rate;

@@ -101,8 +101,10 @@ Recorder::Config recordingIn(const qwtest::TempDir& dir, int format)
     return config;
 }
 
+// The recording's thread reports the saved file once it has written the end of it.
 std::string savedPath(SessionEvents& events)
 {
+    events.waitFor("Recording saved: ");
     const std::string text = events.first("Recording saved: ").text;
     return text.empty() ? std::string() : text.substr(std::string("Recording saved: ").size());
 }

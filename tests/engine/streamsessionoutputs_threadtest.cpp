@@ -76,11 +76,14 @@ protected:
     }
 
     // Stopping everything, however the servers behave, must leave the window responsive: stop does
-    // not wait for the outputs' time-outs. The bound is far below them and far above a loaded machine.
+    // not wait for the outputs' time-outs. The outputs finish their stops on a thread of the
+    // session's; each has reported Stopped once none is left stopping. The bound is far below the
+    // outputs' time-outs and far above what a loaded machine takes.
     void stopAtOnce()
     {
         const auto started = std::chrono::steady_clock::now();
         m_session.stop();
+        EXPECT_TRUE(m_recorder.waitFor([&](const auto&) { return m_session.outputsStopping() == 0; }));
         EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
     }
 

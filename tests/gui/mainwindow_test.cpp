@@ -2,6 +2,7 @@
 // and Record, the options it builds for the engine, closing and the tray.
 #include "tests/gui/windowfixture.h"
 
+#include "engine/debuglog.h"
 #include "engine/streamsession.h"
 #include "output/streamoutput.h"
 
@@ -12,6 +13,8 @@
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +43,43 @@ TEST(MainWindow, FirstStartWithoutSettingsLogsAndShowsThePlaceholderRow)
     EXPECT_TRUE(list->topLevelItem(0)->isFirstColumnSpanned());
     const QSplitter* splitter = window.findChild<QSplitter*>();
     EXPECT_EQ(splitter->sizes().size(), 2);
+}
+
+TEST(MainWindow, NamesTheDebugLogOnlyWhereItIsReallyWritten)
+{
+    struct Case {
+        const char* name;
+        bool plantLink;
+    };
+    const std::string oldPath = kestrelux::DebugLog::path();
+    for (const Case c : {Case{"a file of its own", false}, Case{"a link planted there", true}}) {
+        qwtest::TempDir logFolder;
+        const std::string path = logFolder.file("quillonwave-debug.log");
+        const std::string target = logFolder.file("elsewhere.txt");
+        if (c.plantLink) {
+            ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+        }
+        kestrelux::DebugLog::setPathForTests(path);
+        qwtest::WindowSetup setup;
+        setup.config.debugLog = true;
+        auto window = setup.open();
+        const QString log = qwtest::logText(window.get());
+        const QString shown = QString::fromStdString(path);
+        if (c.plantLink) {
+            EXPECT_TRUE(log.contains("The debug log could not be opened: " + shown +
+                                     " is a link, and links are not followed"))
+                << log.toStdString();
+            EXPECT_FALSE(log.contains("Debug log: ")) << log.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target))) << "the link was followed";
+        } else {
+            EXPECT_TRUE(log.contains("Debug log: " + shown)) << log.toStdString();
+            EXPECT_TRUE(qwtest::readFile(path).find("LOG Quillonwave 1.0.49 started.") != std::string::npos)
+                << c.name;
+        }
+        window.reset();
+        kestrelux::DebugLog::setEnabled(false);
+    }
+    kestrelux::DebugLog::setPathForTests(oldPath);
 }
 
 TEST(MainWindow, ConnectRefusesAnEmptyOrUntickedServerListAndStopsCapture)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -210,6 +211,19 @@ TEST(ImportCommand, CancellingAnyStepOrARefusedFileChangesNothing)
     cases.push_back({"file no reader knows",
                      {chooseProgram(3), pickFile(unknown), qwtest::recordAndClick(title, text, "OK")},
                      ""});
+    // Neither is read: the one has no end, the other no writer.
+    const QString endless = QStringLiteral("/dev/zero");
+    const QString pipe = QString::fromStdString(dir.file("pipe"));
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    const std::string notAFile = " is not a file but a device, a pipe or a socket. Choose a settings file.";
+    const std::string endlessWarning = endless.toStdString() + notAFile;
+    const std::string pipeWarning = pipe.toStdString() + notAFile;
+    cases.push_back({"an endless device",
+                     {chooseProgram(0), pickFile(endless), qwtest::recordAndClick(title, text, "OK")},
+                     endlessWarning.c_str()});
+    cases.push_back({"a pipe without writer",
+                     {chooseProgram(0), pickFile(pipe), qwtest::recordAndClick(title, text, "OK")},
+                     pipeWarning.c_str()});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         qwtest::WindowSetup setup;
@@ -226,6 +240,9 @@ TEST(ImportCommand, CancellingAnyStepOrARefusedFileChangesNothing)
         if (c.warning) {
             EXPECT_EQ(title, "Import settings");
             EXPECT_FALSE(text.isEmpty());
+            if (*c.warning) {
+                EXPECT_EQ(text.toStdString(), c.warning);
+            }
             EXPECT_FALSE(text.contains("Good to know")) << "notes only with a file that was read";
         }
         EXPECT_EQ(fileBytes(setup.settingsPath), configBefore);

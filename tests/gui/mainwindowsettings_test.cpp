@@ -2,7 +2,9 @@
 // the restart after a language change, and the streams of deleted servers, against a real icecast2.
 #include "app/autostart.h"
 #include "config/credentialstore.h"
+#include "config/credentialtargets.h"
 #include "engine/streamsession.h"
+#include "tests/config/faultycredentialstore.h"
 #include "tests/gui/modalanswers.h"
 #include "tests/gui/windowfixture.h"
 #include "tests/support/icecastserver.h"
@@ -245,6 +247,55 @@ TEST_F(SettingsResult, ANewNumberFormatOffersARestartThatStartsTheProgramAgain)
     kestrelux::AppConfig saved;
     ASSERT_TRUE(kestrelux::ConfigStore::load(m_setup.settingsPath, saved, error));
     EXPECT_NE(saved.formatLocale, "auto");
+}
+
+// A keyring that refuses the password: the box names the server, leads back to the dialog as the user
+// left it, and nothing is saved until the user goes on without the password.
+TEST_F(SettingsResult, ARefusedPasswordIsNamedAndTheUserCanGoBack)
+{
+    m_setup.config.servers = {m_setup.icecastServer("refused", 8000, "/live.mp3")};
+    m_setup.config.servers[0].name = "Night Show";
+    QString error;
+    ASSERT_TRUE(kestrelux::ConfigStore::save(m_setup.settingsPath, m_setup.config, error));
+    qwtest::FaultyCredentialStore refusing(kestrelux::credentialStore());
+    refusing.refuseWrites = true;
+    kestrelux::gui::MainWindow::Services services;
+    services.settingsPath = m_setup.settingsPath;
+    services.credentials = refusing;
+    kestrelux::gui::MainWindow window(nullptr, services);
+    const QByteArray before = fileBytes(m_setup.settingsPath);
+
+    const auto typePassword = [](QWidget* dialog) {
+        auto* password = dialog->findChild<QLineEdit*>("serverPassword");
+        ASSERT_NE(password, nullptr);
+        QTest::keyClicks(password, "secret");
+        auto* name = dialog->findChild<QLineEdit*>("serverName");
+        name->setText("Night Show 2");
+        qwtest::clickLater(dialog, "OK");
+    };
+    QString title, text, typedAgain;
+    {
+        ModalAnswers back({typePassword, qwtest::recordAndClick(title, text, "Back to the settings"),
+                           [&typedAgain](QWidget* dialog) {
+                               typedAgain = dialog->findChild<QLineEdit*>("serverPassword")->text();
+                               qwtest::clickLater(dialog, "Cancel");
+                           }});
+        window.onSettings();
+        EXPECT_TRUE(back.done()) << back.answered();
+    }
+    EXPECT_EQ(title, "Not saved");
+    EXPECT_TRUE(text.contains("Password for Night Show 2 not saved: refused")) << text.toStdString();
+    EXPECT_EQ(typedAgain, "secret");
+    EXPECT_EQ(fileBytes(m_setup.settingsPath), before);
+    EXPECT_EQ(window.configuration().servers[0].name, "Night Show");
+
+    ModalAnswers onward({typePassword, press("Save without them")});
+    window.onSettings();
+    EXPECT_TRUE(onward.done()) << onward.answered();
+    EXPECT_EQ(window.configuration().servers[0].name, "Night Show 2");
+    EXPECT_TRUE(qwtest::logHas(&window, "Password for Night Show 2 not saved: refused"));
+    EXPECT_TRUE(qwtest::logHas(&window, "Settings saved."));
+    EXPECT_FALSE(kestrelux::readCredential(kestrelux::passwordTarget(window.configuration().servers[0])));
 }
 
 }  // namespace

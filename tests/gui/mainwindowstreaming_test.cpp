@@ -180,14 +180,15 @@ TEST_F(WindowStreaming, RecordWritesAFileThatTheDecodersAccept)
     record->click();
     EXPECT_FALSE(window->streamSession().isRunning());
     EXPECT_EQ(record->text(), "Record");
+    // the recording's own thread finishes the file and then says so
+    ASSERT_TRUE(qwtest::processUntil([&] { return qwtest::logHas(window.get(), "Recording saved"); }))
+        << qwtest::logText(window.get()).toStdString();
     const QStringList files = QDir(QString::fromStdString(folder.path())).entryList({"*.flac"}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
     const std::string path = folder.file(files.front().toStdString());
     const auto [code, log] = qwtest::runCommand({"flac", "-t", "-s", path});
     EXPECT_EQ(code, 0) << log;
     EXPECT_EQ(qwtest::probeAudio(path)["codec_name"], "flac");
-    ASSERT_TRUE(qwtest::processUntil([&] { return qwtest::logHas(window.get(), "Recording saved"); }))
-        << qwtest::logText(window.get()).toStdString();
 }
 
 TEST_F(WindowStreaming, TheScheduleStartsAndEndsARecordingOnItsClock)
@@ -275,6 +276,8 @@ TEST_F(WindowStreaming, ClosingWhileOnAirAsksAndNoKeepsStreaming)
     answerNextQuestion("Yes");
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(m_question.isEmpty());
+    // The outputs stop while the event loop runs; the rest of the shutdown follows them.
+    ASSERT_TRUE(qwtest::processUntil([&] { return window->hasShutDown(); }));
     EXPECT_FALSE(window->streamSession().isRunning());
     ASSERT_TRUE(qwtest::processUntil([&] { return !s_icecast->mountIsLive("/close.mp3"); }));
     kestrelux::AppConfig saved;

@@ -302,6 +302,7 @@ TEST_F(WindowTitles, ARecordingsTracklistSurvivesFailedStreamsAndClosing)
     QAction* exit = menuAction(window.get(), "&Exit");
     ASSERT_TRUE(exit);
     exit->trigger();
+    ASSERT_TRUE(qwtest::processUntil([&] { return window->hasShutDown(); }));
     // The new list starts with the title that was still playing.
     EXPECT_EQ(qwtest::readFile(folder.file("tracklist 2026-12-07 09-02-00.txt")),
               "00:00  Band - Before The Failure\n00:00  Band - After The Failure\n");

@@ -1,11 +1,13 @@
 // Takes pictures of the main window's notices and of File > Import, on the offscreen platform, into the
 // folder given as the first argument: the crash notice, the what's-new box, the program choice, the
-// import preview, and the window after the import at its normal size and at its smallest.
+// import preview, the window after the import at its normal size and at its smallest, and the box of a
+// settings save that fails at exit.
 #include "app/crashhandler.h"
 #include "config/configstore.h"
 #include "gui/mainwindow/mainwindow.h"
 #include "tests/gui/modalanswers.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -109,5 +111,17 @@ int main(int argc, char** argv)
     save(&window, "import-result");
     window.resize(window.minimumSize());
     save(&window, "import-result");
+
+    // The box of a save that fails at exit: a folder stands where config.json goes.
+    QFile::remove(work + "/config.json");
+    QDir().mkpath(work + "/config.json/in-the-way");
+    {
+        qwtest::ModalAnswers answers({[](QWidget* box) {
+            save(box, "exit-save-failed");
+            qwtest::clickLater(box, "Exit anyway");
+        }});
+        for (QAction* action : window.findChildren<QAction*>())
+            if (action->text() == QStringLiteral("&Exit")) action->trigger();
+    }
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -283,6 +284,99 @@ TEST_F(Program, ConnectsByItselfFollowsHotkeysAndTrayAndExitsFromTheTrayWithTheR
     ASSERT_TRUE(kestrelux::ConfigStore::load(kestrelux::ConfigStore::defaultPath(), saved, error));
     EXPECT_TRUE(saved.servers.at(0).enabled) << "auto-connect ticked the server and saved it";
     EXPECT_FALSE(saved.windowGeometry.empty());
+}
+
+// What a desktop's logout, a system shutdown or Ctrl+C sends: each ends the program as File > Exit does,
+// within a few seconds, with the recording finished, the settings saved and listeners.txt at 0.
+TEST_F(Program, QuitSignalsEndItAsExitDoesWithTheRecordingWholeAndTheListenerFileAtZero)
+{
+    for (const char* tool : {"metaflac", "curl"})
+        QW_REQUIRE_PROGRAM(tool);
+    constexpr auto kShutdownBound = 5s;
+    struct Case {
+        int signal;
+        const char* name;
+    };
+    for (const Case c : {Case{SIGTERM, "SIGTERM"}, Case{SIGINT, "SIGINT"}, Case{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(c.name);
+        qwtest::TempDir work;
+        kestrelux::AppConfig config;
+        kestrelux::ServerProfile server;
+        server.id = "5150a1b2c3d4";
+        server.name = "Local Icecast";
+        // A mount of its own: icecast2 may still hold the one before a little after its source left.
+        const std::string mount = std::string("/signal-") + c.name + ".mp3";
+        server.url = "http://127.0.0.1:" + std::to_string(m_icecast.port()) + mount;
+        server.autoConnect = true;
+        config.servers = {server};
+        config.hotkeys.record = "Ctrl+Shift+F10";
+        config.recording.directory = work.file("recordings");
+        config.recording.format = "flac";
+        config.listenerFile.enabled = true;
+        config.listenerFile.directory = work.path();
+        config.checkForUpdates = false;
+        QString error;
+        ASSERT_TRUE(kestrelux::ConfigStore::save(kestrelux::ConfigStore::defaultPath(), config, error))
+            << error.toStdString();
+        std::string why;
+        ASSERT_TRUE(kestrelux::writeCredential(kestrelux::passwordTarget(server),
+                                               m_icecast.options().sourcePassword, why))
+            << why;
+        QDir().mkpath(QString::fromStdString(config.recording.directory));
+        const std::string programLog = work.file("program.log");
+        const std::string listenerFile = work.file("listeners.txt");
+
+        qwtest::PeerProcess program;
+        ASSERT_TRUE(program.start({QW_PROGRAM}, {"KESTRELUX_TEST_AUDIO=demo"}, programLog));
+        ASSERT_TRUE(qwtest::waitUntil([&] { return m_icecast.mountIsLive(mount); }, 30s))
+            << qwtest::readFile(programLog);
+        ASSERT_TRUE(qwtest::waitUntil(mainWindowVisible, 20s));
+        // A listener, so that listeners.txt holds a count that the exit must take back.
+        qwtest::PeerProcess listener;
+        ASSERT_TRUE(listener.start({"curl", "-s", "-o", "/dev/null",
+                                    "http://127.0.0.1:" + std::to_string(m_icecast.port()) + mount}));
+        ASSERT_TRUE(qwtest::waitUntil([&] { return qwtest::readFile(listenerFile) == "1\r\n"; }, 30s))
+            << "listeners.txt: " << qwtest::readFile(listenerFile) << qwtest::readFile(programLog);
+
+        xdotool({"key", "ctrl+shift+F10"});
+        const QDir recordings(QString::fromStdString(config.recording.directory));
+        ASSERT_TRUE(qwtest::waitUntil(
+            [&] { return recordings.entryList({"*.flac"}, QDir::Files).size() == 1; }, 20s));
+        const auto recordingSeen = std::chrono::steady_clock::now();
+        // A few seconds of sound: as much as a hard end used to lose.
+        qwtest::waitUntil([&] { return std::chrono::steady_clock::now() - recordingSeen > 3s; }, 10s);
+
+        const auto signalled = std::chrono::steady_clock::now();
+        ASSERT_EQ(::kill(program.pid(), c.signal), 0);
+        EXPECT_EQ(program.wait(kShutdownBound), 0) << program.state() << qwtest::readFile(programLog);
+        const auto ended = std::chrono::steady_clock::now();
+        EXPECT_TRUE(qwtest::waitUntil([&] { return !m_icecast.mountIsLive(mount); }, 10s));
+
+        const QStringList files = recordings.entryList({"*.flac"}, QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        const std::string flacFile = recordings.filePath(files.front()).toStdString();
+        const auto [testCode, testLog] = qwtest::runCommand({"flac", "-t", "-s", flacFile}, 60s);
+        EXPECT_EQ(testCode, 0) << testLog;
+        const auto [infoCode, info] =
+            qwtest::runCommand({"metaflac", "--show-total-samples", "--show-sample-rate", flacFile}, 60s);
+        ASSERT_EQ(infoCode, 0) << info;
+        std::istringstream numbers(info);
+        long long samples = 0, rate = 0;
+        numbers >> samples >> rate;
+        ASSERT_GT(rate, 0) << info;
+        const double seconds = static_cast<double>(samples) / static_cast<double>(rate);
+        const auto secondsOf = [](auto duration) { return std::chrono::duration<double>(duration).count(); };
+        // From the file's first sight to the signal at least (less a second for what the buffers still
+        // held: a hard end lost about three), and no more than the program ran after it.
+        EXPECT_GE(seconds, secondsOf(signalled - recordingSeen) - 1.0) << info;
+        EXPECT_LE(seconds, secondsOf(ended - recordingSeen) + 1.0) << info;
+
+        kestrelux::AppConfig saved;
+        ASSERT_TRUE(kestrelux::ConfigStore::load(kestrelux::ConfigStore::defaultPath(), saved, error));
+        EXPECT_FALSE(saved.windowGeometry.empty()) << "the settings were saved at the end";
+        EXPECT_EQ(qwtest::readFile(listenerFile), "0\r\n");
+        listener.stop();
+    }
 }
 
 }  // namespace

@@ -65,9 +65,10 @@ TEST(ServerSecrets, TypedSecretsGoToTheCredentialStoreOnly)
     for (const char* secret : {"typed-one", "typed-key", "kept-two", "old-one"})
         EXPECT_EQ(json.find(secret), std::string::npos) << secret;
 
-    EXPECT_TRUE(kestrelux::gui::storeServerSecrets(config, edited, d.dialog->editedPasswords(),
-                                                   d.dialog->editedStreamKeys())
+    EXPECT_TRUE(kestrelux::gui::storeServerSecrets(kestrelux::credentialStore(), edited,
+                                                   d.dialog->editedPasswords(), d.dialog->editedStreamKeys())
                     .isEmpty());
+    kestrelux::gui::forgetDeletedServers(kestrelux::credentialStore(), config, edited);
     EXPECT_EQ(stored(kestrelux::passwordTarget(one)), "typed-one");
     EXPECT_EQ(stored(kestrelux::passwordTarget(two)), "kept-two");
     EXPECT_EQ(stored(kestrelux::passwordTarget(three)), "<none>");
@@ -81,7 +82,7 @@ TEST(ServerSecrets, StreamKeyReplacesItsOlderTarget)
     store(kestrelux::legacyStreamKeyTarget(before.servers[0]), "older");
     QHash<QString, QString> keys{{QStringLiteral("r1"), QStringLiteral("  new-key ")},
                                  {QStringLiteral("gone"), QStringLiteral("nobody")}};
-    EXPECT_TRUE(kestrelux::gui::storeServerSecrets(before, before, {}, keys).isEmpty());
+    EXPECT_TRUE(kestrelux::gui::storeServerSecrets(kestrelux::credentialStore(), before, {}, keys).isEmpty());
     EXPECT_EQ(stored(kestrelux::streamKeyTarget(before.servers[0])), "new-key");
     EXPECT_EQ(stored(kestrelux::legacyStreamKeyTarget(before.servers[0])), "<none>");
 }

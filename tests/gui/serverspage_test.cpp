@@ -1,9 +1,14 @@
 #include "config/appconfig.h"
+#include "config/credentialstore.h"
+#include "config/credentialtargets.h"
 #include "config/serverrules.h"
+#include "gui/settings/serversecrets.h"
 #include "gui/settings/settingsdialog.h"
 #include "tests/gui/serverspagefixture.h"
+#include "tests/gui/windowfixture.h"
 
 #include <QClipboard>
+#include <QFormLayout>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -135,7 +140,11 @@ TEST(ServersPage, SampleRatesFollowTheFormat)
     QComboBox* rates = d.combo("serverSampleRate");
     EXPECT_EQ(sampleRateEntries(d), (QList<int>{44100, 48000}));
     EXPECT_EQ(rates->currentData().toInt(), 44100);
-    EXPECT_EQ(onlyServer(d.dialog->editedConfig()).sampleRate, 44100);
+    // Kept as stored until the user picks a rate (the stream plays the nearest one it can).
+    EXPECT_EQ(onlyServer(d.dialog->editedConfig()).sampleRate, 32000);
+    rates->setCurrentIndex(rates->findData(48000));
+    EXPECT_EQ(onlyServer(d.dialog->editedConfig()).sampleRate, 48000);
+    rates->setCurrentIndex(rates->findData(44100));
 
     d.choose("serverFormat", QStringLiteral("opus"));
     EXPECT_EQ(sampleRateEntries(d), (QList<int>{48000}));
@@ -247,9 +256,9 @@ TEST(ServersPage, StoredAddressesLoadAndReadBack)
          "http://radio.example.com:8000/live.mp3", false},
         // A stored https:// address is an encrypted server: accepting must not turn TLS off.
         {"https://radio.example.com:8443/live", false, "radio.example.com", 8443, "/live", true,
-         "http://radio.example.com:8443/live", true},
+         "https://radio.example.com:8443/live", false},
         {"http://radio.example.com:8000/", false, "radio.example.com", 8000, "", false,
-         "http://radio.example.com:8000", false},
+         "http://radio.example.com:8000/", false},
         // Refused by the parser: shown as it stands, for the user to mend.
         {"ftp://radio.example.com/live", false, "ftp://radio.example.com/live", 8000, "", false, nullptr,
          false},
@@ -269,6 +278,11 @@ TEST(ServersPage, StoredAddressesLoadAndReadBack)
             EXPECT_EQ(stored.url, c.storedUrl);
         }
         EXPECT_EQ(stored.useTls, c.storedTls);
+        // Untouched, the address stays as stored; a port the user sets writes the form's address.
+        if (c.host[0] == '\0') continue;
+        d.field<QSpinBox>("serverPort")->setValue(9000);
+        const ServerProfile edited = onlyServer(d.dialog->editedConfig());
+        EXPECT_EQ(edited.url, "http://" + std::string(c.host) + ":9000" + c.mount);
     }
 }
 
@@ -299,10 +313,11 @@ TEST(ServersPage, RtmpTypeForcesAacAndProposesTheServiceBitrate)
     const ServerProfile stored = onlyServer(d.dialog->editedConfig());
     EXPECT_EQ(stored.format, "aac");
     EXPECT_EQ(stored.bitrateKbps, 320);
-    EXPECT_TRUE(stored.username.empty());
+    // The hidden user name stays for a change of type back; an untouched guess is not stored.
+    EXPECT_EQ(stored.username, "source");
     EXPECT_FALSE(stored.variableBitrate);
     EXPECT_FALSE(stored.sendTitles);  // an RTMP server keeps its stored value
-    EXPECT_EQ(stored.statsService, "mixcloud");
+    EXPECT_EQ(stored.statsService, "");
 }
 
 TEST(ServersPage, ServiceThatNeedsVideoAlwaysSendsIt)
@@ -312,7 +327,8 @@ TEST(ServersPage, ServiceThatNeedsVideoAlwaysSendsIt)
     ServersDialog d(oneServer(youTube));
     EXPECT_TRUE(d.box("sendVideo")->isChecked());
     EXPECT_FALSE(d.box("sendVideo")->isEnabled());
-    EXPECT_TRUE(onlyServer(d.dialog->editedConfig()).video.enabled);
+    // Kept as stored while untouched: a stream to a service that needs video sends it anyway.
+    EXPECT_FALSE(onlyServer(d.dialog->editedConfig()).video.enabled);
 
     d.edit("rtmpAddress")->setText(QStringLiteral("rtmp://127.0.0.1/live"));
     EXPECT_TRUE(d.box("sendVideo")->isEnabled());
@@ -383,7 +399,7 @@ TEST(ServersPage, AddNamesNewServersByTheirCount)
     EXPECT_EQ(d.dialog->editedConfig().servers.size(), 3u);
 }
 
-TEST(ServersPage, DuplicateCopiesTheFormButNoTypedPassword)
+TEST(ServersPage, DuplicateCopiesTheFormAndTheTypedPassword)
 {
     ServersDialog d(
         oneServer(serverProfile("a1", "Studio", "icecast2", "http://radio.example.com:8000/live")));
@@ -394,12 +410,138 @@ TEST(ServersPage, DuplicateCopiesTheFormButNoTypedPassword)
     ASSERT_EQ(d.list()->count(), 2);
     EXPECT_EQ(d.list()->currentItem()->text(), QStringLiteral("Studio (copy)"));
     EXPECT_EQ(d.field<QSpinBox>("serverPort")->value(), 8123);
-    EXPECT_TRUE(d.edit("serverPassword")->text().isEmpty());
+    EXPECT_EQ(d.edit("serverPassword")->text(), QStringLiteral("typed"));
     const AppConfig edited = d.dialog->editedConfig();
     ASSERT_EQ(edited.servers.size(), 2u);
     EXPECT_NE(edited.servers[1].id, "a1");
     EXPECT_EQ(edited.activeServerId, edited.servers[1].id);
-    EXPECT_EQ(d.dialog->editedPasswords().size(), 1);
+    EXPECT_EQ(d.dialog->editedPasswords().value(QString::fromStdString(edited.servers[1].id)),
+              QStringLiteral("typed"));
+}
+
+// Every row a server's type shows, and the values in them.
+QMap<QString, QString> formOf(const ServersDialog& d)
+{
+    d.openMoreOptions();
+    QTest::qWait(0);  // laid out
+    QMap<QString, QString> form;
+    for (const char* row :
+         {"serverHost", "serverPort", "serverMount", "serverUser", "serverPassword", "serverTls",
+          "rtmpAddress", "streamKey", "serverFormat", "serverBitrate", "serverSampleRate", "streamId",
+          "sendVideo", "sendTitles", "sendCover", "statsService", "serverGenre"}) {
+        QWidget* field = d.field<QWidget>(row);
+        QString value = d.shown(row) ? QStringLiteral("shown") : QStringLiteral("hidden");
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            value += u' ' + edit->text() + u' ' + edit->placeholderText();
+        if (auto* spin = qobject_cast<QSpinBox*>(field)) value += u' ' + QString::number(spin->value());
+        if (auto* combo = qobject_cast<QComboBox*>(field)) value += u' ' + combo->currentText();
+        if (auto* box = qobject_cast<QCheckBox*>(field)) value += box->isChecked() ? u" on" : u" off";
+        if (!qobject_cast<QComboBox*>(field))
+            if (auto* combo = field->findChild<QComboBox*>()) value += u' ' + combo->currentText();
+        if (field->isVisible() && field->height() < field->minimumSizeHint().height())
+            value += QStringLiteral(" squeezed");
+        form.insert(QString::fromLatin1(row), value);
+    }
+    // No row lies over another: every label and field shown in the editor apart from the others.
+    QList<QWidget*> laidOut;
+    for (auto* layout : d.editor()->findChildren<QFormLayout*>())
+        for (int i = 0; i < layout->count(); ++i)
+            if (QWidget* widget = layout->itemAt(i)->widget(); widget && widget->isVisible())
+                laidOut.append(widget);
+    for (QWidget* a : laidOut)
+        for (QWidget* b : laidOut)
+            if (a != b && a->parentWidget() == b->parentWidget() && a->geometry().intersects(b->geometry()))
+                form.insert(QStringLiteral("overlap"), a->objectName() + u'/' + b->objectName());
+    return form;
+}
+
+TEST(ServersPage, DuplicateAfterAnotherTypeIsACompleteCopyWithItsSecrets)
+{
+    AppConfig config;
+    ServerProfile ice = serverProfile("d1", "Ice", "icecast2", "https://ice.example.com:8443/live.mp3");
+    ice.username = "dj";
+    ice.useTls = true;
+    ice.bitrateKbps = 192;
+    ServerProfile sc2 = serverProfile("d2", "Shout", "shoutcast2", "http://sc.example.com:8010");
+    sc2.shoutcastStreamId = 4;
+    sc2.format = "aac";
+    sc2.bitrateKbps = 64;
+    ServerProfile sc1 = serverProfile("d3", "Old", "shoutcast", "http://old.example.com:8000");
+    ServerProfile rtmp = serverProfile("d4", "Tube", "rtmp", "rtmps://a.rtmps.youtube.com/live2");
+    rtmp.format = "aac";
+    rtmp.statsService = "youtube";
+    rtmp.statsName = "UCabc";
+    config.servers = {ice, sc2, sc1, rtmp};
+    config.activeServerId = "d1";
+    std::string error;
+    for (const ServerProfile& server : config.servers) {
+        ASSERT_TRUE(kestrelux::writeCredential(kestrelux::passwordTarget(server), "pw-" + server.id, error));
+        ASSERT_TRUE(
+            kestrelux::writeCredential(kestrelux::streamKeyTarget(server), "key-" + server.id, error));
+    }
+
+    for (int original = 0; original < 4; ++original) {
+        for (int other = 0; other < 4; ++other) {
+            if (other == original) continue;
+            SCOPED_TRACE(config.servers[original].protocol + " after " + config.servers[other].protocol);
+            ServersDialog d(config);
+            // d.dialog->resize(d.dialog->minimumSize());
+            d.list()->setCurrentRow(original);
+            const QMap<QString, QString> shown = formOf(d);
+            d.list()->setCurrentRow(other);
+            d.list()->setCurrentRow(original);
+            EXPECT_EQ(formOf(d), shown);  // rows of another type were shown in between
+            d.field<QPushButton>("duplicateServer")->click();
+            ASSERT_EQ(d.list()->currentRow(), 4);
+            EXPECT_EQ(formOf(d), shown);
+            if (original == 0 && other == 3)
+                qwtest::saveScreenshot(*d.dialog, QStringLiteral("duplicate-icecast-after-rtmp.png"));
+
+            const AppConfig edited = d.dialog->editedConfig();
+            ASSERT_EQ(edited.servers.size(), 5u);
+            ServerProfile copy = edited.servers[4];
+            ServerProfile expected = edited.servers[original];
+            EXPECT_EQ(copy.name, expected.name + " (copy)");
+            copy.name = expected.name;
+            copy.id = expected.id;
+            EXPECT_TRUE(copy == expected);
+
+            // The copy's secrets go under its own id when the result is stored.
+            EXPECT_TRUE(kestrelux::gui::storeServerSecrets(
+                            kestrelux::credentialStore(), edited, d.dialog->editedPasswords(),
+                            d.dialog->editedStreamKeys(), d.dialog->duplicatedServers())
+                            .isEmpty());
+            EXPECT_EQ(kestrelux::readCredential(kestrelux::passwordTarget(edited.servers[4])).value_or(""),
+                      "pw-" + expected.id);
+            EXPECT_EQ(kestrelux::readCredential(kestrelux::streamKeyTarget(edited.servers[4])).value_or(""),
+                      "key-" + expected.id);
+        }
+    }
+}
+
+TEST(ServersPage, ChangingTheTypeKeepsWhatWasTypedForTheOtherType)
+{
+    AppConfig config;
+    config.servers = {serverProfile("t1", "One", "icecast2", ""), serverProfile("t2", "Two", "icecast2", "")};
+    config.activeServerId = "t1";
+    ServersDialog d(config);
+    d.edit("serverHost")->setText(QStringLiteral("radio.example.com"));
+    d.field<QSpinBox>("serverPort")->setValue(8010);
+    d.edit("serverMount")->setText(QStringLiteral("/night.mp3"));
+    d.edit("serverUser")->setText(QStringLiteral("dj"));
+    d.choose("serverType", QStringLiteral("rtmp"));
+    d.edit("rtmpAddress")->setText(QStringLiteral("rtmp://live.example.net/app"));
+    d.list()->setCurrentRow(1);
+    d.list()->setCurrentRow(0);
+    d.choose("serverType", QStringLiteral("icecast2"));
+    EXPECT_EQ(d.edit("serverHost")->text(), QStringLiteral("radio.example.com"));
+    EXPECT_EQ(d.field<QSpinBox>("serverPort")->value(), 8010);
+    EXPECT_EQ(d.edit("serverMount")->text(), QStringLiteral("/night.mp3"));
+    EXPECT_EQ(d.edit("serverUser")->text(), QStringLiteral("dj"));
+    d.list()->setCurrentRow(1);
+    d.list()->setCurrentRow(0);
+    d.choose("serverType", QStringLiteral("rtmp"));
+    EXPECT_EQ(d.edit("rtmpAddress")->text(), QStringLiteral("rtmp://live.example.net/app"));
 }
 
 TEST(ServersPage, DeleteAsksFirstAndForgetsTypedSecrets)

@@ -430,7 +430,10 @@ TEST(SettingsDialog, KeepDaysAreShownAndSavedWithinOneToTenYears)
         config.historyKeepDays = c.stored;
         SettingsDialog dialog(config, {});
         EXPECT_EQ(qwtest::child<QSpinBox>(&dialog, "historyKeepDays")->value(), c.saved);
-        EXPECT_EQ(dialog.editedConfig().historyKeepDays, c.saved) << c.stored;
+        // Untouched, the stored number stays (shown within the range); what the user sets is saved.
+        EXPECT_EQ(dialog.editedConfig().historyKeepDays, c.stored) << c.stored;
+        qwtest::child<QSpinBox>(&dialog, "historyKeepDays")->setValue(100);
+        EXPECT_EQ(dialog.editedConfig().historyKeepDays, 100) << c.stored;
     }
 }
 
@@ -459,7 +462,12 @@ TEST(SettingsDialog, TheSoundPageListsTheDefaultDeviceThenTheGivenOnes)
         for (int i = 0; i < input->count(); ++i)
             shown.append(input->itemText(i));
         EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(dialog.editedConfig().audio.deviceId, c.saved) << c.stored;
+        // An unplugged device stays chosen until the user picks another.
+        EXPECT_EQ(dialog.editedConfig().audio.deviceId, c.stored) << c.stored;
+        if (input->count() > 1) {
+            input->setCurrentIndex(1);
+            EXPECT_EQ(dialog.editedConfig().audio.deviceId, "mic") << c.stored;
+        }
     }
     SettingsDialog dialog(AppConfig{}, {});
     EXPECT_EQ(qwtest::child<QCheckBox>(&dialog, "disconnectOnSilence")->text(),
@@ -501,7 +509,9 @@ TEST(SettingsDialog, TheVideoPageFollowsTheStationNameSloganAndLogo)
     EXPECT_EQ(slogan->placeholderText(), "Slogan one");
     EXPECT_EQ(logo->placeholderText(), "empty: the station logo");
     EXPECT_EQ(qwtest::child<QSpinBox>(video, "videoBitrate")->maximum(), 8000);
-    EXPECT_EQ(dialog.editedConfig().video.videoBitrateKbps, 8000);
+    EXPECT_EQ(dialog.editedConfig().video.videoBitrateKbps, 9000);  // as stored until changed
+    qwtest::child<QSpinBox>(video, "videoBitrate")->setValue(7000);
+    EXPECT_EQ(dialog.editedConfig().video.videoBitrateKbps, 7000);
 
     setText(dialog, "stationName", " Radio T");
     EXPECT_EQ(title->placeholderText(), "Radio T");

@@ -29,6 +29,10 @@ public:
     kestrelux::SinkFailureKind failureKind() const override { return kestrelux::SinkFailureKind::None; }
     kestrelux::Message failureMessage() const override { return {}; }
     uint64_t bytesSent() const override { return 0; }
+    kestrelux::Message connectingMessage(const kestrelux::SinkConfig&) const override
+    {
+        return kestrelux::Message::fromText("Connecting to the stand-in");
+    }
 
 protected:
     std::atomic<kestrelux::SinkState> m_state{kestrelux::SinkState::Idle};

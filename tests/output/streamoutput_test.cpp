@@ -54,27 +54,6 @@ TEST(StreamOutputConfig, DefaultsDescribeAnMp3StreamToIcecast)
     EXPECT_TRUE(stats.listenerNote.isEmpty());
 }
 
-TEST(StreamOutputText, RtmpTargetNamesTheServiceAndEncryption)
-{
-    struct Case {
-        const char* scheme;
-        const char* host;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"rtmp", "live.twitch.tv", "Twitch (live.twitch.tv)"},
-        {"rtmps", "a.rtmp.youtube.com", "YouTube Live (a.rtmp.youtube.com, encrypted)"},
-        {"https", "example.org", "RTMP server (example.org, encrypted)"},
-        {"rtmp", "", "RTMP server ()"},
-    };
-    for (const Case& c : cases) {
-        SinkConfig config;
-        config.address.scheme = c.scheme;
-        config.address.host = c.host;
-        EXPECT_EQ(describeRtmpTarget(config).render(), c.text);
-    }
-}
-
 TEST(StreamOutputLifecycle, FailedStartReportsAndStopsSilently)
 {
     std::vector<std::pair<StreamStatus, std::string>> reports;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <dirent.h>
+#include <fstream>
 #include <regex>
 #include <sys/socket.h>
 
@@ -163,6 +165,7 @@ public:
         bool mayConnect = false;
         std::atomic<bool> stalled{false};
         std::atomic<int> sendCalls{0};
+        int connectCalls = 0;  // guarded by mutex
     };
 
     explicit GateSink(std::shared_ptr<Control> control) : m_control(std::move(control)) {}
@@ -170,6 +173,8 @@ public:
     bool connect(const SinkConfig&) override
     {
         std::unique_lock lock(m_control->mutex);
+        ++m_control->connectCalls;
+        m_control->changed.notify_all();
         m_control->changed.wait(lock, [&] { return m_control->mayConnect; });
         m_state = SinkState::Connected;
         return true;
@@ -187,7 +192,61 @@ private:
     std::shared_ptr<Control> m_control;
 };
 
+// The names of this process's threads.
+std::vector<std::string> threadNames()
+{
+    std::vector<std::string> names;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return names;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        std::string comm;
+        std::getline(std::ifstream(std::string("/proc/self/task/") + entry->d_name + "/comm"), comm);
+        names.push_back(comm);
+    }
+    ::closedir(tasks);
+    return names;
+}
+
 }  // namespace
+
+TEST(StreamOutputSender, EachSenderThreadIsNamedAfterItsServer)
+{
+    auto control = std::make_shared<GateSink::Control>();
+    const auto letConnect = [&] {
+        {
+            std::lock_guard lock(control->mutex);
+            control->mayConnect = true;
+        }
+        control->changed.notify_all();
+    };
+    std::vector<std::unique_ptr<StreamOutput>> outputs;
+    // Lets the senders go before the outputs are destroyed, also after a failed assertion: a sender
+    // held in connect would never end.
+    struct Release {
+        std::function<void()> run;
+        ~Release() { run(); }
+    } const release{letConnect};
+    for (const char* name : {"radio", "Klassik Caf\xC3\xA9"}) {
+        outputs.push_back(std::make_unique<StreamOutput>(
+            name, [](StreamStatus, const Message&) {},
+            StreamOutput::Options{{}, {}, [control](int) { return std::make_unique<GateSink>(control); },
+                                  noListenerPolls, {}}));
+        ASSERT_TRUE(outputs.back()->start(sourceConfig(1), 4000ms, nullptr));
+    }
+    {
+        std::unique_lock lock(control->mutex);
+        ASSERT_TRUE(control->changed.wait_for(lock, 10s, [&] { return control->connectCalls == 2; }));
+    }
+    // Both senders now wait inside connect, named since they began.
+    const std::vector<std::string> names = threadNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "qw-radio"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "qw-Klassik Caf"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "qw-sender"), 0);
+    letConnect();
+    for (auto& output : outputs)
+        output->stop();
+}
 
 TEST(StreamOutputSender, FirstFailureIsRetriedOnceSilentlyThenBacksOffUntilTheAttemptsRunOut)
 {

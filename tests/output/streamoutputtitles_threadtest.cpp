@@ -218,6 +218,14 @@ public:
     Message failureMessage() const override { return m_inner->failureMessage(); }
     uint64_t bytesSent() const override { return m_inner->bytesSent(); }
     const char* typeName() const override { return m_inner->typeName(); }
+    Message connectingMessage(const SinkConfig& config) const override
+    {
+        return m_inner->connectingMessage(config);
+    }
+    bool loadStationLogo(const std::string& path, SinkConfig& config, Message& error) override
+    {
+        return m_inner->loadStationLogo(path, config, error);
+    }
 
 private:
     std::shared_ptr<Line> m_line;

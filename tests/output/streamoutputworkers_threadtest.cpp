@@ -1,3 +1,4 @@
+#include "output/shoutcast2image.h"
 #include "output/streamoutput.h"
 #include "tests/output/fakesink.h"
 #include "tests/support/manualclock.h"
@@ -245,14 +246,14 @@ TEST(StreamOutputWorkers, Shoutcast2ImagesAreCheckedBySizeAndSignature)
         const std::string path = dir.file(c.name);
         qwtest::writeFile(path, c.contents);
         Message error;
-        const auto bytes = StreamOutput::loadShoutcast2Image(path, error, c.isLogo);
+        const auto bytes = loadShoutcast2Image(path, error, c.isLogo);
         EXPECT_EQ(error.render(), c.error.empty() ? "" : c.error + path);
         EXPECT_EQ(bytes.size(), c.error.empty() ? c.contents.size() : 0u);
     }
     Message error;
-    EXPECT_TRUE(StreamOutput::loadShoutcast2Image("", error, false).empty());
+    EXPECT_TRUE(loadShoutcast2Image("", error, false).empty());
     EXPECT_TRUE(error.isEmpty());
-    EXPECT_TRUE(StreamOutput::loadShoutcast2Image(dir.file("missing.jpg"), error, false).empty());
+    EXPECT_TRUE(loadShoutcast2Image(dir.file("missing.jpg"), error, false).empty());
     EXPECT_EQ(error.render(), "cover not found: " + dir.file("missing.jpg"));
 }
 

@@ -1,7 +1,9 @@
 #include "output/icecastsink.h"
 #include "output/istreamsink.h"
+#include "output/rtmpsink.h"
 #include "output/shoutcastsink.h"
 #include "output/videoframe.h"
+#include "tests/support/closedport.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +257,83 @@ TEST(ShoutcastSink, Port65535FailsWithoutConnecting)
     sink.disconnect();
     EXPECT_EQ(sink.state(), SinkState::Failed);
     EXPECT_EQ(sink.failureKind(), SinkFailureKind::WrongProtocol);
+}
+
+TEST(RtmpSinkText, TargetNamesTheServiceAndEncryption)
+{
+    struct Case {
+        const char* scheme;
+        const char* host;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"rtmp", "live.twitch.tv", "Twitch (live.twitch.tv)"},
+        {"rtmps", "a.rtmp.youtube.com", "YouTube Live (a.rtmp.youtube.com, encrypted)"},
+        {"https", "example.org", "RTMP server (example.org, encrypted)"},
+        {"rtmp", "", "RTMP server ()"},
+    };
+    for (const Case& c : cases) {
+        SinkConfig config;
+        config.address.scheme = c.scheme;
+        config.address.host = c.host;
+        EXPECT_EQ(describeRtmpTarget(config).render(), c.text);
+    }
+}
+
+TEST(StreamSinkText, ConnectingLineNamesWhereTheLoginGoes)
+{
+    struct Case {
+        int serverType;
+        const char* url;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kServerIcecast2, "http://radio.example:8000/live.mp3", "Connecting to radio.example:8000/live.mp3"},
+        {kServerIcecast2, "https://[::1]:8443/live", "Connecting to [::1]:8443/live"},
+        // the login goes to the port above the server's
+        {kServerShoutcast1, "http://radio.example:8000/",
+         "Connecting to radio.example:8001 (Shoutcast source port)"},
+        {kServerShoutcast2, "http://radio.example:8000/", "Connecting to radio.example:8000 (Shoutcast 2)"},
+        {kServerRtmp, "rtmp://live.twitch.tv/app", "Connecting to Twitch (live.twitch.tv)"},
+        {kServerRtmp, "rtmps://example.org/live", "Connecting to RTMP server (example.org, encrypted)"},
+    };
+    for (const Case& c : cases) {
+        SinkConfig config;
+        Message error;
+        ASSERT_TRUE(parseServerAddress(c.url, config.address, error)) << c.url;
+        const std::unique_ptr<IStreamSink> sink = createStreamSink(c.serverType);
+        ASSERT_NE(sink, nullptr) << c.serverType;
+        EXPECT_EQ(sink->connectingMessage(config).render(), c.text) << c.url;
+    }
+}
+
+// Both HTTP-style sinks share the title exchange but word a lost connection their own way.
+TEST(StreamSinkText, TitleUpdateWithoutConnectionNamesTheSinksTarget)
+{
+    const qwtest::ClosedPort closedPort;
+    ASSERT_NE(closedPort.port(), 0);
+    const std::string port = std::to_string(closedPort.port());
+    const std::string refused = "Connecting to 127.0.0.1:" + port + " failed: ";
+    struct Case {
+        int serverType;
+        std::string errorStart;
+    };
+    const Case cases[] = {
+        {kServerIcecast2, "no connection for the title update (" + refused},
+        {kServerShoutcast1, "no connection to port " + port + " for the title update (" + refused},
+    };
+    for (const Case& c : cases) {
+        SinkConfig config = icecastConfig();
+        config.address.host = "127.0.0.1";
+        config.address.port = closedPort.port();
+        const std::unique_ptr<IStreamSink> sink = createStreamSink(c.serverType);
+        ASSERT_NE(sink, nullptr);
+        Message error;
+        EXPECT_FALSE(sink->updateTitle(config, StreamMetadata{"Artist", "Song", "", "", ""}, error));
+        EXPECT_EQ(error.render().rfind(c.errorStart, 0), 0u) << error.render();
+        EXPECT_FALSE(sink->titleUpdatesRefused());
+        EXPECT_EQ(sink->state(), SinkState::Idle);
+    }
 }
 
 TEST(VideoFrame, DropsAFullQueueAndWaitsForAKeyframe)

@@ -15,12 +15,16 @@ ScriptedServer::~ScriptedServer()
     stop();
 }
 
-bool ScriptedServer::start(Handler handler, int backlog)
+bool ScriptedServer::start(Handler handler, int backlog, int receiveBufferBytes)
 {
     m_handler = std::move(handler);
     m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC);
     if (m_listenFd < 0 || m_wakeFd < 0) return false;
+    // Set before listen: accepted connections inherit it, and their window is scaled to it.
+    if (receiveBufferBytes > 0 &&
+        ::setsockopt(m_listenFd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes) != 0)
+        return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

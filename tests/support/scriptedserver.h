@@ -24,7 +24,9 @@ public:
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
-    bool start(Handler handler, int backlog = 16);
+    // receiveBufferBytes > 0 makes the accepted connections' receive buffers that small, so that a
+    // handler that stops reading holds its client's sends up after little data.
+    bool start(Handler handler, int backlog = 16, int receiveBufferBytes = 0);
     // Asks the handler to end (its stop token; blocked reads and writes of the current
     // connection are shut down), then joins. Safe to call twice.
     void stop();

@@ -1,0 +1,121 @@
+#include "import/settingsfile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrelux::SettingsImport {
+
+namespace {
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString tooLarge(qint64 bytes)
+{
+    return QCoreApplication::translate("SettingsImport",
+                                       "This file is too large to be a settings file (%1 MB).")
+        .arg(bytes / (1024 * 1024));
+}
+
+// Empty for a regular file.
+QString refusedKind(const QString& path, mode_t mode)
+{
+    if (S_ISREG(mode)) return {};
+    if (S_ISDIR(mode))
+        return QCoreApplication::translate("SettingsImport",
+                                           "%1 is a folder. Choose the settings file in it.")
+            .arg(path);
+    return QCoreApplication::translate(
+               "SettingsImport", "%1 is not a file but a device, a pipe or a socket. Choose a settings file.")
+        .arg(path);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+}  // namespace
+
+FileContents readSettingsFile(const QString& path)
+{
+    FileContents result;
+    const QByteArray name = QFile::encodeName(path);
+    // The kind first: opening a pipe for reading would wait for a writer, a socket cannot be opened.
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0) {
+        result.error = QCoreApplication::translate("SettingsImport", "%1 could not be opened: %2")
+                           .arg(path, systemText(errno));
+        return result;
+    }
+    result.error = refusedKind(path, info.st_mode);
+    if (!result.error.isEmpty()) return result;
+    // Non-blocking, and asked again on the open file: the path may have been replaced meanwhile.
+    const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0) {
+        result.error = QCoreApplication::translate("SettingsImport", "%1 could not be opened: %2")
+                           .arg(path, systemText(errno));
+        return result;
+    }
+    if (::fstat(file.get(), &info) != 0) {
+        result.error = QCoreApplication::translate("SettingsImport", "%1 could not be read: %2")
+                           .arg(path, systemText(errno));
+        return result;
+    }
+    result.error = refusedKind(path, info.st_mode);
+    if (!result.error.isEmpty()) return result;
+    if (info.st_size > kMaxSettingsBytes) {
+        result.error = tooLarge(info.st_size);
+        return result;
+    }
+
+    // One byte more than the file's size tells a file that grew since it was measured; it may still
+    // grow up to one byte past the limit, which refuses it.
+    result.data.resize(static_cast<qsizetype>(info.st_size) + 1);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == result.data.size()) {
+            if (filled > kMaxSettingsBytes) break;
+            result.data.resize(kMaxSettingsBytes + 1);
+        }
+        const ssize_t n = ::read(file.get(), result.data.data() + filled, result.data.size() - filled);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            result.data.clear();
+            result.error = QCoreApplication::translate("SettingsImport", "%1 could not be read: %2")
+                               .arg(path, systemText(error));
+            return result;
+        }
+        filled += n;
+    }
+    if (filled > kMaxSettingsBytes) {
+        result.data.clear();
+        result.error = tooLarge(filled);
+        return result;
+    }
+    result.data.truncate(filled);
+    result.data.squeeze();
+    return result;
+}
+
+}  // namespace kestrelux::SettingsImport

@@ -1,0 +1,173 @@
+// Stopping outputs whose servers no longer read never holds the window up: Connect off and Exit return
+// to the event loop at once, the outputs report "Stopped" within their bound, and Exit still ends the
+// outputs before the recording.
+#include "tests/gui/windowfixture.h"
+
+#include "engine/silentaudioinput.h"
+#include "engine/streamsession.h"
+#include "tests/support/scriptedserver.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using kestrelux::SilentAudioInput;
+using kestrelux::StreamStatus;
+
+// The lateness that fails: a stop that waits for its servers on the GUI thread takes their grace
+// period of 1.5 s; a window that goes on at once is back within milliseconds.
+constexpr qint64 kLatenessBoundMs = 1000;
+// Every output gives its server up within 2 s; generous for a loaded machine.
+constexpr int kStopBoundMs = 5000;
+// Small enough that the client's sends stall after little audio.
+constexpr int kServerReceiveBufferBytes = 4096;
+
+// Demo audio as fast as the pump takes it: the outputs fill their servers' buffers within moments.
+class NoWaitClock final : public SilentAudioInput::Clock {
+public:
+    SilentAudioInput::TimePoint now() override { return m_now; }
+    void waitUntil(std::unique_lock<std::mutex>&, std::condition_variable&,
+                   SilentAudioInput::TimePoint deadline, const std::function<bool()>&) override
+    {
+        m_now = std::max(m_now, deadline);
+    }
+
+private:
+    SilentAudioInput::TimePoint m_now{};
+};
+
+// Takes the login, answers it, and never reads again.
+void blackHole(int fd, std::stop_token stop)
+{
+    qwtest::readUntil(fd, "\r\n\r\n");
+    qwtest::writeAll(fd, "HTTP/1.0 200 OK\r\n\r\n");
+    qwtest::holdUntilStopped(stop);
+}
+
+// How long the event loop takes to run a timer posted now, after `act` returned.
+qint64 latenessAfter(const std::function<void()>& act)
+{
+    QElapsedTimer clock;
+    clock.start();
+    act();
+    qint64 ranAt = -1;
+    QTimer::singleShot(0, [&] { ranAt = clock.elapsed(); });
+    if (!qwtest::processUntil([&] { return ranAt >= 0; })) return -1;
+    return ranAt;
+}
+
+class WindowShutdown : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 3; ++i) {
+            m_servers.push_back(std::make_unique<qwtest::ScriptedServer>());
+            ASSERT_TRUE(m_servers.back()->start(blackHole, 16, kServerReceiveBufferBytes));
+            auto profile = m_setup.icecastServer("s" + std::to_string(i), m_servers.back()->port(), "/live");
+            profile.bitrateKbps = 320;
+            m_setup.config.servers.push_back(profile);
+            m_setup.secrets["Quillonwave/server/" + profile.id] = "secret";
+        }
+        m_setup.makeAudioInput = [] {
+            return std::make_unique<SilentAudioInput>(true, std::make_unique<NoWaitClock>());
+        };
+    }
+
+    // Connect, then wait until every server has stopped taking audio.
+    void goOnAirAndFillTheServers(kestrelux::gui::MainWindow& window)
+    {
+        qwtest::connectButton(&window)->click();
+        ASSERT_TRUE(qwtest::processUntil([&] {
+            const auto outputs = window.streamSession().outputStats();
+            return outputs.size() == 3 && std::all_of(outputs.begin(), outputs.end(), [](const auto& o) {
+                       return o.second.status == StreamStatus::Streaming;
+                   });
+        })) << qwtest::logText(&window).toStdString();
+        std::vector<uint64_t> sent;
+        ASSERT_TRUE(qwtest::processUntil([&] {
+            std::vector<uint64_t> now;
+            for (const auto& [id, stats] : window.streamSession().outputStats())
+                now.push_back(stats.bytesSent);
+            const bool still = now == sent;
+            sent = now;
+            QTest::qWait(300);
+            return still;
+        }));
+    }
+
+    int stoppedReports(QWidget* window) const
+    {
+        return static_cast<int>(qwtest::logText(window).count("Stream stopped."));
+    }
+
+    qwtest::WindowSetup m_setup;
+    std::vector<std::unique_ptr<qwtest::ScriptedServer>> m_servers;
+};
+
+TEST_F(WindowShutdown, ConnectOffReturnsAtOnceAndTheOutputsStopWithinTheirBound)
+{
+    auto window = m_setup.open();
+    window->show();
+    goOnAirAndFillTheServers(*window);
+
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    const qint64 lateness = latenessAfter([&] { qwtest::connectButton(window.get())->click(); });
+    EXPECT_GE(lateness, 0);
+    EXPECT_LT(lateness, kLatenessBoundMs) << "the window waited for the servers";
+    EXPECT_FALSE(qwtest::connectButton(window.get())->isChecked());
+
+    ASSERT_TRUE(qwtest::processUntil([&] { return stoppedReports(window.get()) == 3; }, kStopBoundMs))
+        << qwtest::logText(window.get()).toStdString();
+    EXPECT_LT(sinceClick.elapsed(), kStopBoundMs);
+    EXPECT_EQ(window->streamSession().outputsStopping(), 0u);
+    QTreeWidget* list = qwtest::serverList(window.get());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list->topLevelItem(i)->text(1), "Not connected") << i;
+}
+
+TEST_F(WindowShutdown, ExitGoesOnAtOnceAndStillStopsTheOutputsBeforeTheRecording)
+{
+    m_setup.config.recording.directory = m_setup.dir.path();
+    m_setup.config.listenerFile = {true, m_setup.dir.path()};
+    auto window = m_setup.open();
+    window->show();
+    qwtest::recordButton(window.get())->click();
+    ASSERT_TRUE(window->streamSession().isRecording()) << qwtest::logText(window.get()).toStdString();
+    goOnAirAndFillTheServers(*window);
+
+    QAction* exit = nullptr;
+    for (QAction* action : window->menuBar()->findChildren<QAction*>())
+        if (action->text() == "&Exit") exit = action;
+    ASSERT_TRUE(exit);
+    QElapsedTimer sinceExit;
+    sinceExit.start();
+    const qint64 lateness = latenessAfter([&] { exit->trigger(); });
+    EXPECT_GE(lateness, 0);
+    EXPECT_LT(lateness, kLatenessBoundMs) << "the window waited for the servers";
+    EXPECT_FALSE(window->isVisible());
+
+    ASSERT_TRUE(qwtest::processUntil([&] { return window->hasShutDown(); }, kStopBoundMs));
+    EXPECT_LT(sinceExit.elapsed(), kStopBoundMs);
+    ASSERT_TRUE(qwtest::processUntil([&] { return qwtest::logHas(window.get(), "Recording saved: "); }));
+    const QString log = qwtest::logText(window.get());
+    EXPECT_EQ(stoppedReports(window.get()), 3) << log.toStdString();
+    EXPECT_LT(log.lastIndexOf("Stream stopped."), log.indexOf("Recording saved: "))
+        << "the recording ended before the outputs:\n"
+        << log.toStdString();
+    EXPECT_FALSE(window->streamSession().isRunning());
+    EXPECT_EQ(qwtest::readFile(m_setup.dir.file("listeners.txt")), "0\r\n");
+    kestrelux::AppConfig saved;
+    QString error;
+    ASSERT_TRUE(kestrelux::ConfigStore::load(m_setup.settingsPath, saved, error));
+    EXPECT_FALSE(saved.windowGeometry.empty());
+}
+
+}  // namespace
