@@ -6,6 +6,7 @@
 #include "engine/streamsession.h"
 #include "engine/videorenderer.h"
 #include "engine/videostreamer.h"
+#include "metadata/listenerstats.h"
 #include "output/serveraddress.h"
 
 #include <QGuiApplication>
@@ -196,6 +197,10 @@ int main(int argc, char** argv)
     }
 
     StreamSession session;
+    // The outputs poll their listener counts, as the program's do.
+    StreamOutput::Options outputOptions;
+    outputOptions.fetchListeners = fetchListenerStats;
+    session.setOutputOptions(std::move(outputOptions));
     const auto onStatus = [](const std::string& id, StreamStatus status, const Message& message) {
         std::fprintf(stderr, "[%s] %s: %s\n", id.empty() ? "session" : id.c_str(), statusName(status),
                      message.render().c_str());

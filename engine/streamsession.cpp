@@ -497,6 +497,12 @@ void StreamSession::setOutputOptions(StreamOutput::Options options)
     m_outputOptions = std::move(options);
 }
 
+StreamOutput::Options StreamSession::outputOptions() const
+{
+    std::lock_guard lock(m_outputsMutex);
+    return m_outputOptions;
+}
+
 void StreamSession::setMetadata(const StreamMetadata& metadata)
 {
     {

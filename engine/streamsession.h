@@ -118,8 +118,10 @@ public:
     void setAgcEnabled(const std::string& id, bool enabled);
     std::shared_ptr<VideoFrame> videoFrame(const std::string& id) const;
     std::vector<std::pair<std::string, StreamOutput::Stats>> outputStats() const;
-    // For tests: the options of every output started afterwards.
+    // The options of every output started afterwards: where listener counts come from, and what
+    // tests replace.
     void setOutputOptions(StreamOutput::Options options);
+    StreamOutput::Options outputOptions() const;
 
     void setMetadata(const StreamMetadata& metadata);
 

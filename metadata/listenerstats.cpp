@@ -3,8 +3,9 @@
 #include "metadata/textsearch.h"
 #include "metadata/webservicestats.h"
 #include "output/httptext.h"
-#include "output/istreamsink.h"
 #include "output/netconnection.h"
+#include "output/servertype.h"
+#include "output/sinkfailurekind.h"
 
 #include <cstdlib>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/message.h"
-#include "metadata/listenercount.h"
+#include "output/listenercount.h"
 #include "output/serveraddress.h"
 
 #include <cstdint>

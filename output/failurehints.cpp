@@ -1,6 +1,6 @@
 #include "output/failurehints.h"
 
-#include "output/istreamsink.h"
+#include "output/servertype.h"
 #include "output/sinkfailurekind.h"
 
 #include <string>

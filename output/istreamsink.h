@@ -2,6 +2,7 @@
 
 #include "engine/message.h"
 #include "engine/streammetadata.h"
+#include "output/servertype.h"
 #include "output/sinkconfig.h"
 #include "output/sinkfailurekind.h"
 
@@ -15,12 +16,6 @@ namespace kestrelux {
 
 struct InbandMetadata;
 struct VideoFrame;
-
-// Server type codes: the keys of createStreamSink and of the connection-failure hints.
-constexpr int kServerIcecast2 = 0;
-constexpr int kServerShoutcast1 = 1;
-constexpr int kServerShoutcast2 = 2;
-constexpr int kServerRtmp = 3;
 
 enum class SinkState : int32_t {
     Idle = 0,        // never connected, or disconnected after a working connection

@@ -3,7 +3,6 @@
 #include "engine/debuglog.h"
 #include "engine/iencoder.h"
 #include "engine/processingchain.h"
-#include "metadata/listenerstats.h"
 #include "output/senderthreadname.h"
 #include "output/streamoutputworkers.h"
 
@@ -53,8 +52,7 @@ StreamOutput::StreamOutput(std::string name, StatusCallback onStatus, Options op
                             : Clock([] { return std::chrono::steady_clock::now(); })),
       m_seed(options.seed),
       m_makeSink(options.makeSink ? std::move(options.makeSink) : SinkFactory(createStreamSink)),
-      m_fetchListeners(options.fetchListeners ? std::move(options.fetchListeners)
-                                              : ListenerFetcher(fetchListenerStats)),
+      m_fetchListeners(std::move(options.fetchListeners)),
       m_workerEnded(std::move(options.workerEnded)), m_listenerWorker(std::make_shared<ListenerWorker>())
 {}
 
@@ -172,9 +170,10 @@ bool StreamOutput::start(const Config& config, std::chrono::milliseconds bufferT
     target.credentials = copy.statsCredentials;
     target.outputName = m_name;
     try {
-        std::thread(ListenerWorker::run, m_listenerWorker, std::move(target), m_fetchListeners, m_clock,
-                    m_workerEnded)
-            .detach();
+        if (m_fetchListeners)
+            std::thread(ListenerWorker::run, m_listenerWorker, std::move(target), m_fetchListeners, m_clock,
+                        m_workerEnded)
+                .detach();
         m_sender = std::thread([this] { runSender(); });
     } catch (const std::system_error& error) {
         return failToStart(error);

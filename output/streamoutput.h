@@ -6,8 +6,8 @@
 #include "engine/resampler.h"
 #include "engine/streammetadata.h"
 #include "engine/streamstatus.h"
-#include "metadata/listenercount.h"
 #include "output/istreamsink.h"
+#include "output/listenercount.h"
 #include "output/retryschedule.h"
 #include "output/sinkconfig.h"
 
@@ -56,7 +56,7 @@ public:
         SinkFactory makeSink;          // empty: createStreamSink (also for the title sink)
         // The detached title and listener threads keep copies of clock and fetchListeners, which
         // must therefore stay valid on their own (share their state through shared_ptr).
-        ListenerFetcher fetchListeners;  // empty: fetchListenerStats
+        ListenerFetcher fetchListeners;  // empty: no listener counts
         // Called by each detached worker as its last act, after it let go of everything it shared.
         std::function<void()> workerEnded;
     };

@@ -11,6 +11,7 @@
 #include "gui/mainwindow/logview.h"
 #include "gui/mainwindow/vumeterwidget.h"
 #include "metadata/listenerhistory.h"
+#include "metadata/listenerstats.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -80,6 +81,9 @@ MainWindow::MainWindow(QWidget* parent, Services injected)
     QApplication::setQuitOnLastWindowClosed(false);
     loadConfiguration();
     session = std::make_unique<StreamSession>();
+    StreamOutput::Options outputOptions;
+    outputOptions.fetchListeners = fetchListenerStats;
+    session->setOutputOptions(std::move(outputOptions));
 
     buildCentralWidget();
     buildMenus();

@@ -10,7 +10,7 @@
 #include "engine/streamstatus.h"
 #include "engine/videopicture.h"
 #include "engine/videostreamer.h"
-#include "gui/ask.h"
+#include "gui/common/ask.h"
 #include "metadata/ititlesource.h"
 #include "metadata/titlesettler.h"
 #include "metadata/tracklist.h"

@@ -5,7 +5,7 @@
 #include "app/translations.h"
 #include "config/credentialtargets.h"
 #include "engine/streamsession.h"
-#include "gui/mainwindow/regularimage.h"
+#include "gui/common/regularimage.h"
 #include "metadata/tuneinreporter.h"
 
 #include <QDir>

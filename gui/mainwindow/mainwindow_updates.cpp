@@ -5,7 +5,7 @@
 #include "app/updatechecker.h"
 #include "engine/debuglog.h"
 #include "engine/streamsession.h"
-#include "gui/ask.h"
+#include "gui/common/ask.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

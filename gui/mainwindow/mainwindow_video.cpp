@@ -6,7 +6,7 @@
 #include "engine/streamsession.h"
 #include "engine/videorenderer.h"
 #include "engine/videostreamer.h"
-#include "gui/mainwindow/regularimage.h"
+#include "gui/common/regularimage.h"
 
 #include <QApplication>
 #include <QDir>

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kScreenMarginWidth = 40;
 constexpr int kScreenMarginHeight = 70;  // room for the title bar and a task bar
+constexpr int kComboMinimumChars = 16;
 
 }  // namespace
 
@@ -72,6 +73,15 @@ void resizeToContent(QWidget* dialog, QScrollArea* area)
     const int room = screen ? screen->availableGeometry().width() - kScreenMarginWidth : width;
     dialog->setMinimumWidth(std::min(width, room));
     resizeToScreen(dialog, QSize(width, height));
+}
+
+QComboBox* narrowCombo(const QString& objectName, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(objectName);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(kComboMinimumChars);
+    return combo;
 }
 
 QLabel* wrappedLabel(const QString& text, QWidget* parent)

@@ -3,6 +3,7 @@
 #include <QSize>
 #include <QString>
 
+class QComboBox;
 class QLabel;
 class QScrollArea;
 class QWidget;
@@ -20,6 +21,10 @@ void resizeToScreen(QWidget* window, QSize wanted);
 // wide enough for the content without scrolling sideways, as high as the content wants, both within
 // the screen; the area scrolls what does not fit.
 void resizeToContent(QWidget* dialog, QScrollArea* area);
+
+// A combo box whose long item texts (translated names, a player's name) never widen the page beyond
+// the smallest dialog.
+QComboBox* narrowCombo(const QString& objectName, QWidget* parent);
 
 // A label with word wrap on.
 QLabel* wrappedLabel(const QString& text, QWidget* parent);

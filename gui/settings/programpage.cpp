@@ -35,7 +35,6 @@ namespace {
 const QString kAuto = QStringLiteral("auto");
 // the built-in language and "auto" alone leave nothing to choose
 constexpr int kLanguageChoicesShown = 3;
-constexpr int kComboMinimumChars = 16;
 
 QCheckBox* checkBox(const QString& text, const QString& objectName, bool checked, QWidget* parent)
 {
@@ -43,16 +42,6 @@ QCheckBox* checkBox(const QString& text, const QString& objectName, bool checked
     box->setObjectName(objectName);
     box->setChecked(checked);
     return box;
-}
-
-// Long language and locale names must not widen the page beyond the smallest dialog.
-QComboBox* narrowCombo(const QString& objectName, QWidget* parent)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(objectName);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(kComboMinimumChars);
-    return combo;
 }
 
 int findData(const QComboBox* combo, const QString& data)

@@ -6,7 +6,7 @@
 #include "config/rtmpservice.h"
 #include "config/serverrules.h"
 #include "config/unchangedvalues.h"
-#include "gui/ask.h"
+#include "gui/common/ask.h"
 #include "gui/settings/connectiontest.h"
 #include "gui/settings/servereditor.h"
 #include "gui/settings/serversounddialog.h"

@@ -3,7 +3,7 @@
 #include "config/configstore.h"
 #include "config/credentialstore.h"
 #include "config/unchangedvalues.h"
-#include "gui/ask.h"
+#include "gui/common/ask.h"
 #include "gui/settings/pageutils.h"
 #include "gui/settings/programpage.h"
 #include "gui/settings/recordingpage.h"

@@ -1,4 +1,4 @@
-#include "gui/mainwindow/historydialog.h"
+#include "gui/common/historydialog.h"
 #include "gui/settings/settingsdialog.h"
 
 namespace kestrelux::gui {

@@ -31,7 +31,6 @@ constexpr int kMaxTcpPort = 65535;
 constexpr int kMaxSettleMs = 99999;
 constexpr int kSettleStepMs = 250;
 constexpr int kHelpMarginPx = 8;
-constexpr int kComboMinimumChars = 16;
 const char* const kDefaultPattern = "%artist% - %title%";
 
 std::string trimmed(const QLineEdit* edit)
@@ -65,16 +64,6 @@ QLabel* richLabel(const QString& text, QWidget* parent)
     QLabel* label = wrappedLabel(text, parent);
     label->setTextFormat(Qt::RichText);
     return label;
-}
-
-// Long item texts (translated, or a player's name) must not widen the page beyond the smallest dialog.
-QComboBox* narrowCombo(const QString& objectName, QWidget* parent)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(objectName);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(kComboMinimumChars);
-    return combo;
 }
 
 void selectByData(QComboBox* combo, const QString& data)

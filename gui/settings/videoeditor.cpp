@@ -1,7 +1,7 @@
 #include "gui/settings/videoeditor.h"
 
 #include "engine/videorenderer.h"
-#include "gui/mainwindow/regularimage.h"
+#include "gui/common/regularimage.h"
 
 #include <QCheckBox>
 #include <QDir>

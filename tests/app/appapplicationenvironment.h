@@ -1,13 +1,12 @@
 #pragma once
 
-#include "tests/support/tempdir.h"
+#include "tests/support/privatehome.h"
 
 #include <QApplication>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 namespace qwtest {
 
@@ -19,13 +18,7 @@ public:
     {
         if (QCoreApplication::instance()) return;
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        m_home = std::make_unique<TempDir>();
-        ::setenv("HOME", m_home->path().c_str(), 1);
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const std::string folder = m_home->file(name);
-            ::mkdir(folder.c_str(), 0700);
-            ::setenv(name, folder.c_str(), 1);
-        }
+        m_home = std::make_unique<PrivateHome>();
         m_app = std::make_unique<QApplication>(m_argc, m_argv);
         QCoreApplication::setOrganizationName(QStringLiteral("Quillonwave"));
         QCoreApplication::setApplicationName(QStringLiteral("Quillonwave"));
@@ -41,7 +34,7 @@ private:
     int m_argc = 1;
     char m_name[16] = "quillonwave";
     char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<TempDir> m_home;
+    std::unique_ptr<PrivateHome> m_home;
     std::unique_ptr<QApplication> m_app;
 };
 

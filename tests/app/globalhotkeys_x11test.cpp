@@ -1,8 +1,7 @@
 #include "app/globalhotkeys.h"
 
 #include "tests/support/peerprocess.h"
-#include "tests/support/tempdir.h"
-#include "tests/support/xvfbserver.h"
+#include "tests/support/xserverenvironment.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -23,42 +22,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The whole executable runs on one private X server: QApplication connects to it on construction.
-class X11ApplicationEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (qwtest::findProgram("Xvfb").empty()) return;
-        m_home = std::make_unique<qwtest::TempDir>();
-        ::setenv("HOME", m_home->path().c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", m_home->path().c_str(), 1);
-        if (!m_xvfb.start()) {
-            ADD_FAILURE() << m_xvfb.error();
-            return;
-        }
-        ::setenv("DISPLAY", m_xvfb.display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        m_app = std::make_unique<QApplication>(m_argc, m_argv);
-    }
-    void TearDown() override
-    {
-        m_app.reset();
-        m_xvfb.stop();
-        m_home.reset();
-    }
-    static std::string display() { return std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""; }
-
-private:
-    int m_argc = 1;
-    char m_name[16] = "quillonwave";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<qwtest::TempDir> m_home;
-    qwtest::XvfbServer m_xvfb;
-    std::unique_ptr<QApplication> m_app;
-};
-
-::testing::Environment* const x11Environment =
-    ::testing::AddGlobalTestEnvironment(new X11ApplicationEnvironment);
+// The whole executable runs on one private X server.
+::testing::Environment* const x11Environment = qwtest::addXServerEnvironment("quillonwave");
 
 // Counts every key press that reaches the application, before the hotkeys see it.
 class PressCounter final : public QAbstractNativeEventFilter {
@@ -75,7 +40,7 @@ public:
 // Another X client, for a grab that is not ours.
 class OtherClient {
 public:
-    OtherClient() : m_connection(xcb_connect(X11ApplicationEnvironment::display().c_str(), nullptr)) {}
+    OtherClient() : m_connection(xcb_connect(qwtest::XServerEnvironment::display().c_str(), nullptr)) {}
     ~OtherClient() { xcb_disconnect(m_connection); }
     OtherClient(const OtherClient&) = delete;
     OtherClient& operator=(const OtherClient&) = delete;
@@ -123,7 +88,7 @@ protected:
         std::vector<std::string> argv{"xdotool"};
         argv.insert(argv.end(), args.begin(), args.end());
         const auto [code, output] =
-            qwtest::runCommand(argv, 30s, {"DISPLAY=" + X11ApplicationEnvironment::display()});
+            qwtest::runCommand(argv, 30s, {"DISPLAY=" + qwtest::XServerEnvironment::display()});
         ASSERT_EQ(code, 0) << output;
     }
 
@@ -252,7 +217,7 @@ TEST_F(GlobalHotkeysTest, AutoRepeatInEitherFormIsNotANewPress)
 {
     QString error;
     ASSERT_TRUE(m_hotkeys->registerHotkey(1, QKeySequence("Ctrl+F5"), error)) << error.toStdString();
-    xcb_connection_t* connection = xcb_connect(X11ApplicationEnvironment::display().c_str(), nullptr);
+    xcb_connection_t* connection = xcb_connect(qwtest::XServerEnvironment::display().c_str(), nullptr);
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
     xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 0xffc2 /* F5 */);
     ASSERT_TRUE(codes && codes[0] != XCB_NO_SYMBOL);

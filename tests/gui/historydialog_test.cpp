@@ -1,6 +1,6 @@
 // The listener history dialog on the offscreen platform: the chart's series, and the export through
 // its real file dialog.
-#include "gui/mainwindow/historydialog.h"
+#include "gui/common/historydialog.h"
 
 #include "tests/app/appapplicationenvironment.h"
 #include "tests/gui/windowfixture.h"

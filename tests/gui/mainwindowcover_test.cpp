@@ -4,7 +4,7 @@
 
 #include "engine/videopicture.h"
 #include "engine/videorenderer.h"
-#include "gui/mainwindow/regularimage.h"
+#include "gui/common/regularimage.h"
 
 #include <QLabel>
 #include <QScopeGuard>

@@ -7,7 +7,7 @@
 #include "tests/config/faultycredentialstore.h"
 #include "tests/gui/modalanswers.h"
 #include "tests/gui/windowfixture.h"
-#include "tests/support/icecastserver.h"
+#include "tests/support/icecastsuite.h"
 #include "tests/support/peerprocess.h"
 
 #include <QCheckBox>
@@ -60,17 +60,8 @@ ModalAnswers::Step onProgramPage(const std::function<void(QWidget*)>& edit)
     };
 }
 
-class SettingsResult : public ::testing::Test {
+class SettingsResult : public qwtest::IcecastSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (qwtest::findProgram("icecast2").empty()) return;
-        s_icecast = std::make_unique<qwtest::IcecastServer>();
-        std::string error;
-        if (!s_icecast->start({}, error)) s_icecast.reset();
-    }
-    static void TearDownTestSuite() { s_icecast.reset(); }
-
     kestrelux::ServerProfile server(const std::string& id, const std::string& mount)
     {
         auto profile = m_setup.icecastServer(id, s_icecast->port(), mount);
@@ -78,11 +69,8 @@ protected:
         return profile;
     }
 
-    static std::unique_ptr<qwtest::IcecastServer> s_icecast;
     qwtest::WindowSetup m_setup;
 };
-
-std::unique_ptr<qwtest::IcecastServer> SettingsResult::s_icecast;
 
 TEST_F(SettingsResult, ADeletedServerStopsStreamingAndLosesItsPasswordWhileTheOtherStreamsOn)
 {

@@ -6,7 +6,7 @@
 #include "engine/debuglog.h"
 #include "engine/silentaudioinput.h"
 #include "engine/streamsession.h"
-#include "tests/support/icecastserver.h"
+#include "tests/support/icecastsuite.h"
 #include "tests/support/manualclock.h"
 #include "tests/support/peerprocess.h"
 
@@ -98,20 +98,8 @@ private:
     ErrorCallback m_onError;
 };
 
-class WindowStats : public ::testing::Test {
+class WindowStats : public qwtest::IcecastSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (qwtest::findProgram("icecast2").empty()) return;
-        s_icecast = std::make_unique<qwtest::IcecastServer>();
-        std::string error;
-        if (!s_icecast->start({}, error)) {
-            s_startError = error;
-            s_icecast.reset();
-        }
-    }
-    static void TearDownTestSuite() { s_icecast.reset(); }
-
     void SetUp() override
     {
         QW_REQUIRE_PROGRAM("icecast2");
@@ -121,14 +109,9 @@ protected:
         m_setup.steadyNow = [this] { return m_clock.now(); };
     }
 
-    static std::unique_ptr<qwtest::IcecastServer> s_icecast;
-    static std::string s_startError;
     qwtest::ManualClock m_clock;  // the window's
     qwtest::WindowSetup m_setup;
 };
-
-std::unique_ptr<qwtest::IcecastServer> WindowStats::s_icecast;
-std::string WindowStats::s_startError;
 
 TEST_F(WindowStats, ACurlListenerReachesListenersTxtTheServerListAndTheHistory)
 {
@@ -138,9 +121,10 @@ TEST_F(WindowStats, ACurlListenerReachesListenersTxtTheServerListAndTheHistory)
     m_setup.config.listenerFile.directory = listenerFolder.path();
     auto window = m_setup.open();
     window->updateStats();  // the window's first look starts its first minute, before anyone listens
-    // The listener counts are fetched on the outputs' own clock, which the test runs fast.
+    // The listener counts are fetched by the window's fetcher on the outputs' own clock, which the test
+    // runs fast.
     auto outputClock = std::make_shared<qwtest::ManualClock>();
-    kestrelux::StreamOutput::Options options;
+    kestrelux::StreamOutput::Options options = window->streamSession().outputOptions();
     options.clock = [outputClock] { return outputClock->now(); };
     window->streamSession().setOutputOptions(options);
 

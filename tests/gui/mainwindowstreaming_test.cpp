@@ -4,7 +4,7 @@
 
 #include "engine/streamsession.h"
 #include "tests/support/audiocheck.h"
-#include "tests/support/icecastserver.h"
+#include "tests/support/icecastsuite.h"
 #include "tests/support/peerprocess.h"
 
 #include <QDir>
@@ -20,20 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class WindowStreaming : public ::testing::Test {
+class WindowStreaming : public qwtest::IcecastSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (qwtest::findProgram("icecast2").empty()) return;
-        s_icecast = std::make_unique<qwtest::IcecastServer>();
-        std::string error;
-        if (!s_icecast->start({}, error)) {
-            s_startError = error;
-            s_icecast.reset();
-        }
-    }
-    static void TearDownTestSuite() { s_icecast.reset(); }
-
     void SetUp() override
     {
         QW_REQUIRE_PROGRAM("icecast2");
@@ -72,15 +60,10 @@ protected:
         timer->start();
     }
 
-    static std::unique_ptr<qwtest::IcecastServer> s_icecast;
-    static std::string s_startError;
     qwtest::WindowSetup m_setup;
     QString m_question;
     bool m_questionHadParent = false;
 };
-
-std::unique_ptr<qwtest::IcecastServer> WindowStreaming::s_icecast;
-std::string WindowStreaming::s_startError;
 
 TEST_F(WindowStreaming, ConnectStreamsToEveryTickedServerAndTheDisplayFollows)
 {

@@ -3,7 +3,7 @@
 #include "tests/gui/windowfixture.h"
 
 #include "engine/streamsession.h"
-#include "tests/support/icecastserver.h"
+#include "tests/support/icecastsuite.h"
 #include "tests/support/manualclock.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/ports.h"
@@ -25,20 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class WindowTitles : public ::testing::Test {
+class WindowTitles : public qwtest::IcecastSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (qwtest::findProgram("icecast2").empty()) return;
-        s_icecast = std::make_unique<qwtest::IcecastServer>();
-        std::string error;
-        if (!s_icecast->start({}, error)) {
-            s_startError = error;
-            s_icecast.reset();
-        }
-    }
-    static void TearDownTestSuite() { s_icecast.reset(); }
-
     void SetUp() override
     {
         QW_REQUIRE_PROGRAM("icecast2");
@@ -88,16 +76,11 @@ protected:
         return nullptr;
     }
 
-    static std::unique_ptr<qwtest::IcecastServer> s_icecast;
-    static std::string s_startError;
     std::optional<std::string> m_oldTmp;
     qwtest::TempDir m_temp;
     std::string m_covers = m_temp.file("covers");
     qwtest::WindowSetup m_setup;
 };
-
-std::unique_ptr<qwtest::IcecastServer> WindowTitles::s_icecast;
-std::string WindowTitles::s_startError;
 
 TEST_F(WindowTitles, ANowPlayingFileReachesIcecastAndThePanelWithItsCoverAfterTheSettleTime)
 {

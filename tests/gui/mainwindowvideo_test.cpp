@@ -5,6 +5,7 @@
 #include "engine/streamsession.h"
 #include "engine/videorenderer.h"
 #include "metadata/titletext.h"
+#include "tests/support/imagecomparison.h"
 #include "tests/support/nginxrtmp.h"
 #include "tests/support/peerprocess.h"
 
@@ -18,52 +19,16 @@
 
 namespace {
 
-int colourDistance(QRgb p, QRgb q)
-{
-    return std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-}
-
-// Where two pictures differ clearly, on even rows and columns so that a crop keeps whole chroma samples.
-QRect differingRegion(const QImage& a, const QImage& b)
-{
-    QRect region;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (colourDistance(a.pixel(x, y), b.pixel(x, y)) > 96) region |= QRect(x, y, 1, 1);
-    if (region.isEmpty()) return region;
-    return QRect(QPoint(region.left() & ~1, region.top() & ~1),
-                 QPoint(region.right() | 1, region.bottom() | 1));
-}
-
-double meanDifference(const QImage& a, const QImage& b)
-{
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            sum += colourDistance(a.pixel(x, y), b.pixel(x, y));
-    return sum / (3.0 * a.width() * a.height());
-}
+using qwtest::differingRegion;
+using qwtest::meanDifference;
 
 // The first and the last picture of the recording, cut to the region.
 std::pair<QImage, QImage> firstAndLast(const std::string& recording, const QRect& region,
                                        const qwtest::TempDir& dir)
 {
-    const std::string raw = dir.file("region.rgb");
-    const auto [code, output] = qwtest::runCommand(
-        {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", recording, "-an", "-fps_mode", "passthrough", "-vf",
-         "crop=" + std::to_string(region.width()) + ":" + std::to_string(region.height()) + ":" +
-             std::to_string(region.x()) + ":" + std::to_string(region.y()),
-         "-pix_fmt", "bgra", "-f", "rawvideo", raw});
-    EXPECT_EQ(code, 0) << output;
-    const std::string bytes = qwtest::readFile(raw);
-    const size_t frameBytes = static_cast<size_t>(region.width()) * region.height() * 4;
-    if (bytes.size() < frameBytes) return {};
-    const auto frame = [&](size_t at) {
-        return QImage(reinterpret_cast<const uchar*>(bytes.data() + at), region.width(), region.height(),
-                      region.width() * 4, QImage::Format_RGB32)
-            .copy();
-    };
-    return {frame(0), frame((bytes.size() / frameBytes - 1) * frameBytes)};
+    const std::vector<QImage> frames = qwtest::decodeRegion(recording, region, dir);
+    if (frames.empty()) return {};
+    return {frames.front(), frames.back()};
 }
 
 // ffprobe's stream fields by codec type.

@@ -7,7 +7,7 @@
 #include "tests/support/icecastserver.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/tempdir.h"
-#include "tests/support/xvfbserver.h"
+#include "tests/support/xserverenvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,48 +35,7 @@ namespace {
 
 // The whole executable runs on one private X server with its own HOME and XDG folders; the program
 // started by the tests inherits them, and with them the file credential store.
-class ProgramEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (qwtest::findProgram("Xvfb").empty()) return;
-        m_home = std::make_unique<qwtest::TempDir>();
-        ::setenv("HOME", m_home->path().c_str(), 1);
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const std::string folder = m_home->file(name);
-            ::mkdir(folder.c_str(), 0700);
-            ::setenv(name, folder.c_str(), 1);
-        }
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        ::unsetenv("QUILLONWAVE_DEBUG");
-        if (!m_xvfb.start()) {
-            ADD_FAILURE() << m_xvfb.error();
-            return;
-        }
-        ::setenv("DISPLAY", m_xvfb.display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        m_app = std::make_unique<QApplication>(m_argc, m_argv);
-        QCoreApplication::setOrganizationName(QStringLiteral("Quillonwave"));
-        QCoreApplication::setApplicationName(QStringLiteral("Quillonwave"));
-    }
-    void TearDown() override
-    {
-        m_app.reset();
-        m_xvfb.stop();
-        m_home.reset();
-    }
-
-private:
-    int m_argc = 1;
-    char m_name[16] = "gui_x11_tests";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<qwtest::TempDir> m_home;
-    qwtest::XvfbServer m_xvfb;
-    std::unique_ptr<QApplication> m_app;
-};
-
-::testing::Environment* const programEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+::testing::Environment* const programEnvironment = qwtest::addXServerEnvironment("gui_x11_tests");
 
 // Whether a tray has taken the system tray selection of screen 0.
 bool trayPresent()

@@ -1,6 +1,6 @@
 #include "config/configstore.h"
 #include "engine/pulse/pulsedevicelist.h"
-#include "gui/mainwindow/historydialog.h"
+#include "gui/common/historydialog.h"
 #include "gui/settings/processingeditor.h"
 #include "gui/settings/settingsdialog.h"
 #include "gui/settings/videoeditor.h"

@@ -5,7 +5,7 @@
 #include "tests/gui/modalanswers.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/tempdir.h"
-#include "tests/support/xvfbserver.h"
+#include "tests/support/xserverenvironment.h"
 
 #include <QApplication>
 #include <QKeySequenceEdit>
@@ -25,53 +25,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The whole executable runs on one private X server: QApplication connects to it on construction.
-class X11WindowEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (qwtest::findProgram("Xvfb").empty()) return;
-        m_home = std::make_unique<qwtest::TempDir>();
-        ::setenv("HOME", m_home->path().c_str(), 1);
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const std::string folder = m_home->file(name);
-            ::mkdir(folder.c_str(), 0700);
-            ::setenv(name, folder.c_str(), 1);
-        }
-        if (!m_xvfb.start()) {
-            ADD_FAILURE() << m_xvfb.error();
-            return;
-        }
-        ::setenv("DISPLAY", m_xvfb.display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        m_app = std::make_unique<QApplication>(m_argc, m_argv);
-        QCoreApplication::setOrganizationName(QStringLiteral("Quillonwave"));
-        QCoreApplication::setApplicationName(QStringLiteral("Quillonwave"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.49"));
-    }
-    void TearDown() override
-    {
-        m_app.reset();
-        m_xvfb.stop();
-        m_home.reset();
-    }
-    static std::string display() { return std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""; }
-
-private:
-    int m_argc = 1;
-    char m_name[16] = "quillonwave";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<qwtest::TempDir> m_home;
-    qwtest::XvfbServer m_xvfb;
-    std::unique_ptr<QApplication> m_app;
-};
-
-::testing::Environment* const x11Environment = ::testing::AddGlobalTestEnvironment(new X11WindowEnvironment);
+// The whole executable runs on one private X server.
+::testing::Environment* const x11Environment = qwtest::addXServerEnvironment("quillonwave");
 
 void press(const char* keys)
 {
     const auto [code, output] =
-        qwtest::runCommand({"xdotool", "key", keys}, 30s, {"DISPLAY=" + X11WindowEnvironment::display()});
+        qwtest::runCommand({"xdotool", "key", keys}, 30s, {"DISPLAY=" + qwtest::XServerEnvironment::display()});
     ASSERT_EQ(code, 0) << output;
 }
 

@@ -1,6 +1,6 @@
 #include "metadata/listenerstats.h"
 
-#include "output/istreamsink.h"
+#include "output/servertype.h"
 #include "tests/support/icecastserver.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/ports.h"

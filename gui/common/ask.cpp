@@ -1,4 +1,4 @@
-#include "gui/ask.h"
+#include "gui/common/ask.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

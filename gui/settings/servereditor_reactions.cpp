@@ -1,4 +1,4 @@
-// The rules by which the server editor changes its own shape and values while the user works.
+// The server editor's reactions to edits: how it changes its own shape and values while the user works.
 #include "gui/settings/servereditor.h"
 
 #include "config/rtmpservice.h"

@@ -1,4 +1,4 @@
-#include "gui/mainwindow/regularimage.h"
+#include "gui/common/regularimage.h"
 
 #include "app/imageloading.h"
 
