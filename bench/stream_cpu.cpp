@@ -3,6 +3,7 @@
 // dropped. See bench/README.md for the arguments and the output format.
 
 #include "engine/encoderconfig.h"
+#include "engine/pulse/pulsecapturedevice.h"
 #include "engine/streamsession.h"
 #include "engine/videorenderer.h"
 #include "engine/videostreamer.h"
@@ -38,7 +39,7 @@ struct Server {
 
 void usage()
 {
-    std::fprintf(stderr, "usage: stream_cpu [--input demo|pulse[:SOURCE]] [--seconds N]\n"
+    std::fprintf(stderr, "usage: stream_cpu [--input demo|pulse[:SOURCE]] [--fragment-ms MS] [--seconds N]\n"
                          "                  [--video KBPS] [--title-every SECONDS]\n"
                          "                  --server TYPE,ADDRESS,FORMAT,KBPS,RATE,CHANNELS [--server ...]\n"
                          "  TYPE     icecast2 | shoutcast1 | shoutcast2 | rtmp\n"
@@ -142,6 +143,7 @@ int main(int argc, char** argv)
     std::string input = "demo";
     long duration = 10;
     unsigned videoKbps = 0;
+    long fragmentMs = 0;  // 0: the capture's own
     long titleEvery = 5;
     std::string picturePath;
     std::vector<Server> servers;
@@ -150,6 +152,8 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         if (arg == "--input" && hasValue) {
             input = argv[++i];
+        } else if (arg == "--fragment-ms" && hasValue) {
+            fragmentMs = std::strtol(argv[++i], nullptr, 10);
         } else if (arg == "--seconds" && hasValue) {
             duration = std::strtol(argv[++i], nullptr, 10);
         } else if (arg == "--video" && hasValue) {
@@ -182,6 +186,12 @@ int main(int argc, char** argv)
     } else if (input.rfind("pulse", 0) == 0) {
         ::unsetenv("KESTRELUX_TEST_AUDIO");
         if (input.size() > 6 && input[5] == ':') sessionConfig.device.id = input.substr(6);
+        if (fragmentMs > 0) {
+            sessionConfig.makeInput = [fragmentMs]() -> std::unique_ptr<IAudioInput> {
+                return std::make_unique<pulse::PulseCaptureDevice>(pulse::PulseServer{},
+                                                                   std::chrono::milliseconds(fragmentMs));
+            };
+        }
     } else {
         usage();
         return 2;

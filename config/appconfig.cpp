@@ -10,12 +10,12 @@ namespace kestrelux {
 void AppConfig::adoptVideoFromRtmpServers()
 {
     const auto firstRtmp = std::find_if(servers.begin(), servers.end(),
-                                        [](const ServerProfile& s) { return s.protocol == "rtmp"; });
+                                        [](const ServerProfile& s) { return s.type == ServerType::Rtmp; });
     if (firstRtmp == servers.end()) return;
     video = firstRtmp->video;
     video.enabled = true;
     for (ServerProfile& server : servers)
-        if (server.protocol == "rtmp") server.useDefaultVideo = sameVideoContent(server.video, video);
+        if (server.type == ServerType::Rtmp) server.useDefaultVideo = sameVideoContent(server.video, video);
 }
 
 void AppConfig::migrateStreamKeys()

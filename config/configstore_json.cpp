@@ -44,12 +44,15 @@ bool readServer(const QJsonObject& object, ServerProfile& s)
     f.text("homepage", s.homepage);
     f.flag("isPublic", s.isPublic);
     f.flag("enabled", s.enabled);
-    f.text("protocol", s.protocol);
+    std::string typeWord = serverTypeWord(s.type);
+    f.text("protocol", typeWord);
     // Older files named the RTMP service in place of the type.
-    if (std::string rtmpUrl = defaultRtmpUrl(s.protocol, s.url); !rtmpUrl.empty()) {
-        s.protocol = "rtmp";
+    if (std::string rtmpUrl = defaultRtmpUrl(typeWord, s.url); !rtmpUrl.empty()) {
+        typeWord = "rtmp";
         s.url = std::move(rtmpUrl);
     }
+    s.type = parseServerType(typeWord);
+    if (s.type == ServerType::Unknown) s.unknownType = std::move(typeWord);
     f.whole("shoutcastStreamId", s.shoutcastStreamId);
     f.flag("useTls", s.useTls);
     f.flag("useDefaultProcessing", s.useDefaultProcessing);
@@ -127,7 +130,7 @@ QJsonObject serverToJson(const ServerProfile& s)
         {"id", qs(s.id)},
         {"name", qs(s.name)},
         {"url", qs(s.url)},
-        {"protocol", qs(s.protocol)},
+        {"protocol", qs(s.type == ServerType::Unknown ? s.unknownType : serverTypeWord(s.type))},
         {"shoutcastStreamId", s.shoutcastStreamId},
         {"useTls", s.useTls},
         {"username", qs(s.username)},

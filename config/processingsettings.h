@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/processingparams.h"
+
 #include <string>
 
 namespace kestrelux {
@@ -32,5 +34,8 @@ struct ProcessingSettings {
 
     bool operator==(const ProcessingSettings&) const = default;
 };
+
+// The engine's processing parameters for these settings.
+ProcessingParams toProcessingParams(const ProcessingSettings& settings);
 
 }  // namespace kestrelux

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/processingsettings.h"
+#include "config/servertype.h"
 #include "config/videosettings.h"
 
 #include <cstdint>
@@ -14,7 +15,8 @@ struct ServerProfile {
     std::string id;  // names the credentials; 12 lower-case hex digits when the program makes it
     std::string name = "New server";
     std::string url;                    // Icecast/Shoutcast URL with mount, or the RTMP address without key
-    std::string protocol = "icecast2";  // "icecast2", "shoutcast", "shoutcast2" or "rtmp"
+    ServerType type = ServerType::Icecast2;
+    std::string unknownType;  // the stored word of an Unknown type, written back as it was read
     int shoutcastStreamId = 1;
     bool useTls = false;
     std::string username = "source";

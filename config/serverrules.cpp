@@ -43,11 +43,6 @@ bool isKnownFormat(const std::string& format)
     return format == "mp3" || format == "opus" || format == "vorbis" || format == "flac";
 }
 
-bool isShoutcastType(const std::string& protocol)
-{
-    return protocol == "shoutcast" || protocol == "shoutcast2";
-}
-
 bool hasMountPath(const std::string& url)
 {
     const size_t scheme = url.find("://");
@@ -62,7 +57,7 @@ bool hasMountPath(const std::string& url)
 
 bool hasListenerCount(const ServerProfile& server)
 {
-    if (server.protocol != "rtmp") return true;
+    if (server.type != ServerType::Rtmp) return true;
     return server.statsService == "mixcloud" || server.statsService == "twitch" ||
            server.statsService == "youtube";
 }
@@ -72,7 +67,7 @@ VideoSettings effectiveVideoSettings(const ServerProfile& server, const VideoSet
     if (!server.useDefaultVideo) return server.video;
     VideoSettings result = defaults;
     result.enabled = server.video.enabled;
-    if (server.protocol == "rtmp") {
+    if (server.type == ServerType::Rtmp) {
         // A negative bitrate is left as it is for validation to refuse; as a huge unsigned number it
         // would pass as the service's maximum.
         const int cap = rtmpServiceForUrl(server.url).maxVideoKbps;

@@ -23,8 +23,6 @@ int effectiveSampleRate(const ServerProfile& server);
 // The formats a recording may use: "mp3", "opus", "vorbis", "flac".
 bool isKnownFormat(const std::string& format);
 
-bool isShoutcastType(const std::string& protocol);
-
 // Whether an Icecast address names a mount: its path, without query and fragment, holds more than '/'.
 bool hasMountPath(const std::string& url);
 

@@ -39,7 +39,7 @@ void validateAddress(const ServerProfile& server, std::vector<Message>& out)
 {
     const std::string& url = server.url;
     const bool hasAt = url.find('@') != std::string::npos;
-    if (server.protocol == "rtmp") {
+    if (server.type == ServerType::Rtmp) {
         if (url.empty())
             out.emplace_back(KX_MSG("Enter the server address (rtmp:// or rtmps://)."));
         else if (!startsWith(url, "rtmp://") && !startsWith(url, "rtmps://"))
@@ -82,20 +82,20 @@ void validateVideo(const ServerProfile& server, const VideoSettings& defaultVide
 std::vector<Message> validateServer(const ServerProfile& server, const VideoSettings& defaultVideo)
 {
     std::vector<Message> out;
-    const std::string& type = server.protocol;
+    const ServerType type = server.type;
     const std::string& format = server.format;
-    const bool rtmp = type == "rtmp";
-    const bool shoutcast2 = type == "shoutcast2";
+    const bool rtmp = type == ServerType::Rtmp;
+    const bool shoutcast2 = type == ServerType::Shoutcast2;
 
     validateAddress(server, out);
     if (format != "mp3" && format != "opus" && format != "vorbis" && format != "flac" && format != "aac")
         out.emplace_back(KX_MSG("Unknown format."));
-    if (type == "icecast2" && !server.url.empty() && !hasMountPath(server.url))
+    if (type == ServerType::Icecast2 && !server.url.empty() && !hasMountPath(server.url))
         out.emplace_back(KX_MSG("Add a mount point to the address, for example http://server:8000/live.mp3. "
                                 "Without one, listeners get the Icecast status page instead of the stream."));
-    if (type != "icecast2" && type != "shoutcast" && !shoutcast2 && !rtmp)
+    if (type == ServerType::Unknown)
         out.emplace_back(KX_MSG("Unknown server type."));
-    if (type == "shoutcast" && format != "mp3")
+    if (type == ServerType::Shoutcast1 && format != "mp3")
         out.emplace_back(KX_MSG("A Shoutcast 1 server only carries MP3. Choose mp3 as the format, or pick "
                                 "Shoutcast 2 if your host has that."));
     if (shoutcast2 && format == "aac")

@@ -1,14 +1,9 @@
 #include "engine/aacencoder.h"
 
+#include "engine/avcodeclibrary.h"
 #include "engine/codeclogs.h"
 
 #include <algorithm>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/frame.h>
-}
 
 namespace kestrelux {
 namespace {
@@ -16,10 +11,10 @@ namespace {
 constexpr size_t kAdtsHeaderBytes = 7;
 constexpr char kName[] = "AAC";
 
-std::string avErrorText(int code)
+std::string avErrorText(const AvCodecLibrary& av, int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    av.errorText(code, text, sizeof text);
     return text;
 }
 
@@ -38,17 +33,17 @@ uint8_t frequencyIndex(uint32_t sampleRate)
 
 void AacEncoder::CodecDeleter::operator()(AVCodecContext* context) const
 {
-    avcodec_free_context(&context);
+    library->freeContext(&context);
 }
 
 void AacEncoder::FrameDeleter::operator()(AVFrame* frame) const
 {
-    av_frame_free(&frame);
+    library->frameFree(&frame);
 }
 
 void AacEncoder::PacketDeleter::operator()(AVPacket* packet) const
 {
-    av_packet_free(&packet);
+    library->packetFree(&packet);
 }
 
 AacEncoder::AacEncoder() = default;
@@ -74,35 +69,38 @@ bool AacEncoder::open(const EncoderConfig& config)
     if (m_codec) return false;
     m_openError = basicSettingsError(kName, config);
     if (!m_openError.isEmpty()) return false;
-    routeCodecLogs();
-    const AVCodec* aac = avcodec_find_encoder_by_name("aac");
+    const AvCodecLibrary* av = AvCodecLibrary::instance(m_openError);
+    if (!av) return false;
+    m_av = av;
+    routeCodecLogs(*av);
+    const AVCodec* aac = av->findEncoderByName("aac");
     if (!aac) {
         m_openError = refusedSettingsError(kName, config, "libavcodec has no AAC encoder");
         return false;
     }
-    std::unique_ptr<AVCodecContext, CodecDeleter> codec(avcodec_alloc_context3(aac));
-    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    std::unique_ptr<AVCodecContext, CodecDeleter> codec(av->allocContext(aac), CodecDeleter{av});
+    std::unique_ptr<AVFrame, FrameDeleter> frame(av->frameAlloc(), FrameDeleter{av});
+    std::unique_ptr<AVPacket, PacketDeleter> packet(av->packetAlloc(), PacketDeleter{av});
     if (!codec || !frame || !packet) {
         m_openError = refusedSettingsError(kName, config, "out of memory");
         return false;
     }
     codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     codec->sample_rate = static_cast<int>(config.sampleRate);
-    av_channel_layout_default(&codec->ch_layout, config.channels);
+    av->channelLayoutDefault(&codec->ch_layout, config.channels);
     codec->bit_rate = int64_t{config.bitrateKbps} * 1000;
     codec->profile = FF_PROFILE_AAC_LOW;
     codec->time_base = AVRational{1, codec->sample_rate};
-    if (const int code = avcodec_open2(codec.get(), aac, nullptr); code < 0) {
-        m_openError = refusedSettingsError(kName, config, avErrorText(code));
+    if (const int code = av->openCodec(codec.get(), aac, nullptr); code < 0) {
+        m_openError = refusedSettingsError(kName, config, avErrorText(*av, code));
         return false;
     }
 
     frame->format = AV_SAMPLE_FMT_FLTP;
     frame->sample_rate = codec->sample_rate;
     frame->nb_samples = codec->frame_size;
-    if (av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout) < 0 ||
-        av_frame_get_buffer(frame.get(), 0) < 0) {
+    if (av->channelLayoutCopy(&frame->ch_layout, &codec->ch_layout) < 0 ||
+        av->frameGetBuffer(frame.get(), 0) < 0) {
         m_openError = refusedSettingsError(kName, config, "out of memory");
         return false;
     }
@@ -127,7 +125,7 @@ bool AacEncoder::encode(const float* samples, size_t frames, std::vector<uint8_t
     size_t done = 0;
     while (done < frames) {
         // The codec may still hold a reference to the last frame it was given.
-        if (m_pending == 0 && av_frame_make_writable(m_frame.get()) < 0) return false;
+        if (m_pending == 0 && m_av->frameMakeWritable(m_frame.get()) < 0) return false;
         const size_t take = std::min(frames - done, m_frameSize - m_pending);
         for (size_t c = 0; c < channels; ++c) {
             auto* plane = reinterpret_cast<float*>(m_frame->extended_data[c]) + m_pending;
@@ -152,7 +150,7 @@ bool AacEncoder::sendFrame(size_t frames, std::vector<uint8_t>& out)
     }
     m_pending = 0;
     for (;;) {
-        const int result = avcodec_send_frame(m_codec.get(), frame);
+        const int result = m_av->sendFrame(m_codec.get(), frame);
         if (result != AVERROR(EAGAIN)) return result >= 0 || (!frame && result == AVERROR_EOF);
         // Not accepted until its output is read: drain, then offer the same frame again.
         if (!drainOutput(out)) return false;
@@ -162,12 +160,12 @@ bool AacEncoder::sendFrame(size_t frames, std::vector<uint8_t>& out)
 bool AacEncoder::drainOutput(std::vector<uint8_t>& out)
 {
     for (;;) {
-        const int result = avcodec_receive_packet(m_codec.get(), m_packet.get());
+        const int result = m_av->receivePacket(m_codec.get(), m_packet.get());
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
         if (result < 0) return false;
         writeAdtsFrame(m_packet->data, static_cast<size_t>(m_packet->size), m_config.sampleRate,
                        m_config.channels, out);
-        av_packet_unref(m_packet.get());
+        m_av->packetUnref(m_packet.get());
     }
 }
 

@@ -10,8 +10,10 @@ struct AVPacket;
 
 namespace kestrelux {
 
+class AvCodecLibrary;
+
 // AAC LC in an ADTS byte stream. libavcodec's own AAC encoder makes the raw frames; the ADTS headers
-// are ours.
+// are ours. The library is opened by the first open, so programs without AAC never load it.
 class AacEncoder final : public IEncoder {
 public:
     AacEncoder();
@@ -39,12 +41,15 @@ public:
 
 private:
     struct CodecDeleter {
+        const AvCodecLibrary* library;  // value-initialised (null) by an empty pointer
         void operator()(AVCodecContext* context) const;
     };
     struct FrameDeleter {
+        const AvCodecLibrary* library;  // value-initialised (null) by an empty pointer
         void operator()(AVFrame* frame) const;
     };
     struct PacketDeleter {
+        const AvCodecLibrary* library;  // value-initialised (null) by an empty pointer
         void operator()(AVPacket* packet) const;
     };
 
@@ -53,6 +58,7 @@ private:
 
     EncoderConfig m_config;
     Message m_openError;
+    const AvCodecLibrary* m_av = nullptr;  // set by the first open that found the library
     std::unique_ptr<AVCodecContext, CodecDeleter> m_codec;
     std::unique_ptr<AVFrame, FrameDeleter> m_frame;
     std::unique_ptr<AVPacket, PacketDeleter> m_packet;

@@ -1,13 +1,10 @@
 #include "engine/codeclogs.h"
 
+#include "engine/avcodeclibrary.h"
 #include "engine/debuglog.h"
 
 #include <cstdio>
 #include <mutex>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace kestrelux {
 namespace {
@@ -17,12 +14,15 @@ constexpr char kTag[] = "CODEC";
 void logFromAvcodec(void* context, int level, const char* format, va_list args)
 {
     if (level > AV_LOG_INFO) return;  // the library's debug and trace chatter
+    Message ignored;
+    const AvCodecLibrary* library = AvCodecLibrary::instance(ignored);  // installed only once it was open
+    if (!library) return;
     char line[1024];
     int prefix = 1;
     va_list copy;
     va_copy(copy, args);
     // Adds the "[aac @ 0x...]" part that tells which component spoke.
-    av_log_format_line2(context, level, format, copy, line, sizeof line, &prefix);
+    library->logFormatLine(context, level, format, copy, line, sizeof line, &prefix);
     va_end(copy);
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -42,11 +42,11 @@ void writeLibraryLine(const char* library, const char* format, va_list args)
 
 }  // namespace
 
-void routeCodecLogs()
+void routeCodecLogs(const AvCodecLibrary& library)
 {
     // The library keeps one callback for the process; setting it is not thread-safe.
     static std::once_flag installed;
-    std::call_once(installed, [] { av_log_set_callback(logFromAvcodec); });
+    std::call_once(installed, [&library] { library.logSetCallback(logFromAvcodec); });
 }
 
 void logFromLame(const char* format, va_list args)

@@ -5,9 +5,11 @@
 
 namespace kestrelux {
 
+class AvCodecLibrary;
+
 // Sends libavcodec's own log lines into the debug log instead of standard error. Installed once per
 // process; any thread may call it, as often as it likes.
-void routeCodecLogs();
+void routeCodecLogs(const AvCodecLibrary& library);
 
 // LAME's message hooks take a printf format and its arguments: this one writes them to the debug log.
 void logFromLame(const char* format, va_list args);

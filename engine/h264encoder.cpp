@@ -18,6 +18,7 @@ constexpr uint8_t kNalSlice = 1;
 constexpr uint8_t kNalIdrSlice = 5;
 constexpr uint8_t kNalSps = 7;
 constexpr uint8_t kNalPps = 8;
+constexpr uint8_t kNalFiller = 12;
 
 void logFromX264(void*, int level, const char* format, va_list args)
 {
@@ -111,11 +112,14 @@ bool H264Encoder::open(unsigned width, unsigned height, unsigned bitrateKbps, un
     param.b_repeat_headers = 1;
     param.b_annexb = 1;
     param.b_aud = 0;
-    // Constant bit rate: the average held to the target, no peak above it.
+    // Constant bit rate: the average held to the target, no peak above it, and filler data where a
+    // simple picture needs fewer bits, as streaming platforms judge a stream by its rate.
     param.rc.i_rc_method = X264_RC_ABR;
     param.rc.i_bitrate = static_cast<int>(bitrateKbps);
     param.rc.i_vbv_max_bitrate = static_cast<int>(bitrateKbps);
     param.rc.i_vbv_buffer_size = static_cast<int>(bitrateKbps);
+    param.i_nal_hrd = X264_NAL_HRD_CBR;
+    param.rc.b_filler = 1;
     param.vui.i_sar_width = 1;
     param.vui.i_sar_height = 1;
     param.pf_log = logFromX264;
@@ -203,12 +207,17 @@ bool H264Encoder::package(H264Output& output)
     if (!idr && !nonIdr) return true;
 
     const uint8_t wanted = idr ? kNalIdrSlice : kNalSlice;
+    bool sliced = false;
     for (const NalRange& unit : units) {
         const uint8_t* start = m_annexB.data() + unit.offset;
-        if ((start[0] & 0x1F) != wanted) continue;
+        const uint8_t type = start[0] & 0x1F;
+        // Filler data travels with the picture: it is what keeps the rate constant.
+        if (type != wanted && type != kNalFiller) continue;
+        sliced = sliced || type == wanted;
         appendBigEndian(output.data, static_cast<uint32_t>(unit.size), 4);
         output.data.insert(output.data.end(), start, start + unit.size);
     }
+    if (!sliced) output.data.clear();
 
     if (!idr) {
         if (output.data.empty()) {

@@ -1,6 +1,7 @@
 #include "engine/recordingwriter.h"
 
 #include "engine/textformat.h"
+#include "engine/vectorstate.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -123,6 +124,7 @@ RecordingWriter::State RecordingWriter::state() const
 void RecordingWriter::run()
 {
     ::pthread_setname_np(::pthread_self(), "qw-recorder");
+    clearUpperVectorState();
     std::vector<TitleChange> titles;
     std::unique_lock lock(m_mutex);
     const auto titleDue = [this] { return !m_titles.empty() && m_titles.front().fromBlock <= m_taken; };

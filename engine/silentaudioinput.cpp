@@ -1,5 +1,7 @@
 #include "engine/silentaudioinput.h"
 
+#include "engine/vectorstate.h"
+
 #include <algorithm>
 #include <cmath>
 #include <pthread.h>
@@ -87,6 +89,7 @@ void SilentAudioInput::fillBlock()
 void SilentAudioInput::run()
 {
     ::pthread_setname_np(::pthread_self(), "qw-silent-in");
+    clearUpperVectorState();
     const uint32_t frames = static_cast<uint32_t>(m_block.size() / m_format.channels);
     const std::function<bool()> stopAsked = [this] { return m_stopping; };
     TimePoint base = m_clock->now();

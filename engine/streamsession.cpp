@@ -1,6 +1,7 @@
 #include "engine/streamsession.h"
 
 #include "engine/encoderconfig.h"
+#include "engine/vectorstate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,6 +170,7 @@ bool StreamSession::sleepFor(std::chrono::milliseconds duration)
 
 void StreamSession::pumpLoop()
 {
+    clearUpperVectorState();
     using Clock = std::chrono::steady_clock;
     const AudioFormat pipeline = pipelineFormat();
     std::vector<float> block(size_t{kBlockFrames} * pipeline.channels, 0.0f);

@@ -6,6 +6,7 @@
 #include "engine/h264encoder.h"
 #include "engine/message.h"
 #include "engine/spectrumtap.h"
+#include "engine/vectorstate.h"
 #include "engine/videorenderer.h"
 #include "output/videoframe.h"
 
@@ -115,6 +116,7 @@ void VideoStreamer::setPicture(const QImage& picture, bool equalizer)
 void VideoStreamer::run(std::shared_ptr<State> state)
 {
     pthread_setname_np(pthread_self(), "qw-video");
+    clearUpperVectorState();
     FramePacer::Clock& clock = state->clock;
 
     auto encoder = std::make_unique<H264Encoder>();

@@ -112,7 +112,7 @@ void readServers(const IniDocument& ini, Result& result)
         ImportedServer server;
         ServerProfile& profile = server.profile;
         profile.name = toStdString(name);
-        profile.protocol = icecast ? "icecast2" : "shoutcast";
+        profile.type = icecast ? ServerType::Icecast2 : ServerType::Shoutcast1;
         profile.url = serverUrl(iniText(ini, name, QStringLiteral("address")),
                                 iniNumber(ini, name, QStringLiteral("port"), 8000),
                                 buttText(ini, name, QStringLiteral("mount")), icecast);

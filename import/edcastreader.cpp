@@ -46,7 +46,7 @@ Result readEdcast(const QByteArray& data)
     ImportedServer server;
     ServerProfile& profile = server.profile;
     profile.name = toStdString(name);
-    profile.protocol = icecast ? "icecast2" : "shoutcast";
+    profile.type = icecast ? ServerType::Icecast2 : ServerType::Shoutcast1;
     if (icecast && type != u"icecast2")
         result.notes.append(
             QCoreApplication::translate("SettingsImport", "%1: Icecast 1 is taken over as Icecast 2.")

@@ -86,7 +86,7 @@ void applyRateAndChannels(ServerProfile& profile, int sampleRate, int channels)
 
 void forceMp3ForShoutcast(ServerProfile& profile, QStringList& notes)
 {
-    if (profile.protocol != "shoutcast" || profile.format == "mp3") return;
+    if (profile.type != ServerType::Shoutcast1 || profile.format == "mp3") return;
     notes.append(QCoreApplication::translate("SettingsImport",
                                              "%1: a Shoutcast 1 server only carries MP3; switched to MP3.")
                      .arg(toQString(profile.name)));

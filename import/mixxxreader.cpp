@@ -74,7 +74,7 @@ Result readMixxx(const QByteArray& data)
     ImportedServer server;
     ServerProfile& profile = server.profile;
     profile.name = label.isEmpty() ? "Mixxx" : toStdString(label);
-    profile.protocol = shoutcast ? "shoutcast" : "icecast2";
+    profile.type = shoutcast ? ServerType::Shoutcast1 : ServerType::Icecast2;
     if (type.contains(u"icecast1"))
         result.notes.append(
             QCoreApplication::translate("SettingsImport", "%1: Icecast 1 is taken over as Icecast 2.")

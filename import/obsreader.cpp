@@ -61,7 +61,7 @@ Result readObs(const QByteArray& data)
 
     ImportedServer server;
     ServerProfile& profile = server.profile;
-    profile.protocol = "rtmp";
+    profile.type = ServerType::Rtmp;
     profile.name = service.isEmpty()
                        ? toStdString(QCoreApplication::translate("SettingsImport", "RTMP server"))
                        : toStdString(service);

@@ -60,7 +60,7 @@ Result readRocketBroadcaster(const QByteArray& data)
         ServerProfile& profile = server.profile;
         profile.name = toStdString(name);
         profile.stationName = profile.name;
-        profile.protocol = icecast ? "icecast2" : protocol == 4 ? "shoutcast2" : "shoutcast";
+        profile.type = icecast ? ServerType::Icecast2 : protocol == 4 ? ServerType::Shoutcast2 : ServerType::Shoutcast1;
         profile.useTls = protocol == 1;
         profile.url = serverUrl(jsonText(stream, "hostname"),
                                 wholeJsonNumber(stream.value(QStringLiteral("port")), 8000),

@@ -122,7 +122,7 @@ std::vector<Source> sources()
                                      "A broadcast profile: server, format, bitrate and station details."),
          QCoreApplication::translate("SettingsImport", "Mixxx broadcast profile (*.bcp.xml);;All files (*)"),
          mixxxStart()},
-        {QStringLiteral("Edcast, Oddcast or AltaCast"),
+        {QCoreApplication::translate("SettingsImport", "Edcast, Oddcast or AltaCast"),
          QCoreApplication::translate("SettingsImport", "One encoder: server, format, bitrate, station "
                                                        "details and the recording folder. Each encoder has "
                                                        "its own .cfg file next to the program."),

@@ -1065,6 +1065,62 @@
         <translation>TuneIn antwortete mit HTTP %1</translation>
     </message>
     <message>
+        <source>Quillonwave cannot connect to this type of server.</source>
+        <translation>Quillonwave kann sich mit dieser Art von Server nicht verbinden.</translation>
+    </message>
+    <message>
+        <source>the answer is larger than %1 bytes</source>
+        <translation>die Antwort ist größer als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>no complete answer within %1 ms</source>
+        <translation>keine vollständige Antwort innerhalb von %1 ms</translation>
+    </message>
+    <message>
+        <source>The connection was given up.</source>
+        <translation>Die Verbindung wurde aufgegeben.</translation>
+    </message>
+    <message>
+        <source>The server used more than %1 RTMP chunk streams.</source>
+        <translation>Der Server hat mehr als %1 RTMP-Chunk-Streams verwendet.</translation>
+    </message>
+    <message>
+        <source>The server announced an RTMP message of %1 bytes; at most %2 are expected.</source>
+        <translation>Der Server hat eine RTMP-Nachricht mit %1 Bytes angekündigt; erwartet werden höchstens %2.</translation>
+    </message>
+    <message>
+        <source>The server began more than %1 RTMP messages at once.</source>
+        <translation>Der Server hat mehr als %1 RTMP-Nachrichten gleichzeitig begonnen.</translation>
+    </message>
+    <message>
+        <source>The server&apos;s unfinished RTMP messages came to more than %1 bytes.</source>
+        <translation>Die unvollständigen RTMP-Nachrichten des Servers umfassten mehr als %1 Bytes.</translation>
+    </message>
+    <message>
+        <source>The server sent more than %1 messages without finishing the RTMP login.</source>
+        <translation>Der Server hat mehr als %1 Nachrichten gesendet, ohne die RTMP-Anmeldung abzuschließen.</translation>
+    </message>
+    <message>
+        <source>The server answered createStream with an unusable stream id.</source>
+        <translation>Der Server hat auf createStream mit einer unbrauchbaren Stream-ID geantwortet.</translation>
+    </message>
+    <message>
+        <source>The server sent more than %1 header lines after accepting the login. Is this a Shoutcast server?</source>
+        <translation>Der Server hat nach der angenommenen Anmeldung mehr als %1 Kopfzeilen gesendet. Ist das ein Shoutcast-Server?</translation>
+    </message>
+    <message>
+        <source>The header lines after the login did not end.</source>
+        <translation>Die Kopfzeilen nach der Anmeldung endeten nicht.</translation>
+    </message>
+    <message>
+        <source>The stream could not start: the system refused a thread for it (%1).</source>
+        <translation>Der Stream konnte nicht starten: Das System hat ihm keinen Thread gegeben (%1).</translation>
+    </message>
+    <message>
+        <source>The server did not complete the login within %1 (%2)</source>
+        <translation>Der Server hat die Anmeldung nicht innerhalb von %1 abgeschlossen (%2)</translation>
+    </message>
+    <message>
         <source>The recording fell behind the disk: %1 of sound is missing from it.</source>
         <translation>Der Datenträger war für die Aufnahme zu langsam: In ihr fehlen %1 Ton.</translation>
     </message>
@@ -1083,6 +1139,10 @@
     <message>
         <source>%1 is not a regular file</source>
         <translation>%1 ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>AAC needs the library %1, which could not be loaded: %2</source>
+        <translation>AAC braucht die Bibliothek %1, die nicht geladen werden konnte: %2</translation>
     </message>
 </context>
 <context>
@@ -1290,6 +1350,10 @@
         <source>Quillonwave does not recognise this file. It reads settings from butt, Rocket Broadcaster, OBS Studio, Mixxx, Edcast, Oddcast and AltaCast.</source>
         <translation>Quillonwave erkennt diese Datei nicht. Es liest Einstellungen von butt, Rocket Broadcaster, OBS Studio, Mixxx, Edcast, Oddcast und AltaCast.</translation>
     </message>
+    <message>
+        <source>Edcast, Oddcast or AltaCast</source>
+        <translation>Edcast, Oddcast oder AltaCast</translation>
+    </message>
 </context>
 <context>
     <name>UpdateCheck</name>
@@ -1396,27 +1460,27 @@
     <name>kestrelux::gui::HistoryDialog</name>
     <message>
         <source>Nothing recorded yet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Noch nichts aufgezeichnet.</translation>
     </message>
     <message>
         <source>Listener history</source>
-        <translation type="unfinished"></translation>
+        <translation>Hörerverlauf</translation>
     </message>
     <message>
         <source>Export CSV...</source>
-        <translation type="unfinished"></translation>
+        <translation>Als CSV exportieren...</translation>
     </message>
     <message>
         <source>Export listener history</source>
-        <translation type="unfinished"></translation>
+        <translation>Hörerverlauf exportieren</translation>
     </message>
     <message>
         <source>CSV (*.csv)</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV (*.csv)</translation>
     </message>
     <message>
         <source>Export</source>
-        <translation type="unfinished"></translation>
+        <translation>Exportieren</translation>
     </message>
 </context>
 <context>
@@ -1547,7 +1611,7 @@ Quillonwave startet mit den Standardeinstellungen und überschreibt die vorhande
     </message>
     <message>
         <source>Now playing: Artist - Title, then press Enter</source>
-        <translation>Jetzt läuft: Interpret - Titel, dann Enter drücken</translation>
+        <translation>Jetzt läuft: Interpret - Titel, dann Enter</translation>
     </message>
     <message>
         <source>Current title</source>
@@ -1780,10 +1844,6 @@ Quillonwave startet mit den Standardeinstellungen und überschreibt die vorhande
         <translation>Aufnahme · %1</translation>
     </message>
     <message>
-        <source>The server address must start with rtmp:// or rtmps://.</source>
-        <translation>Die Serveradresse muss mit rtmp:// oder rtmps:// beginnen.</translation>
-    </message>
-    <message>
         <source>[%1] Cannot connect: %2</source>
         <translation>[%1] Verbinden nicht möglich: %2</translation>
     </message>
@@ -1801,109 +1861,349 @@ Quillonwave startet mit den Standardeinstellungen und überschreibt die vorhande
     </message>
     <message>
         <source>No title sent yet</source>
-        <translation type="unfinished"></translation>
+        <translation>Noch kein Titel gesendet</translation>
     </message>
     <message>
         <source>Title: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Titel: %1</translation>
     </message>
     <message>
         <source>Artist: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Interpret: %1</translation>
     </message>
     <message>
         <source>Album: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Album: %1</translation>
     </message>
     <message>
         <source>No cover for this title</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Cover zu diesem Titel</translation>
     </message>
     <message>
         <source>Cover not shown: %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Cover nicht angezeigt: %1 (%2)</translation>
     </message>
     <message>
         <source>Cover not shown: %1
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Cover nicht angezeigt: %1
+%2</translation>
     </message>
     <message>
         <source>Cover: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cover: %1</translation>
     </message>
     <message>
         <source>TuneIn: now playing arrives.</source>
-        <translation type="unfinished"></translation>
+        <translation>TuneIn: Der aktuelle Titel kommt an.</translation>
     </message>
     <message>
         <source>TuneIn: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>TuneIn: %1.</translation>
     </message>
     <message>
         <source>Dead air: no sound for %1 seconds.</source>
-        <translation type="unfinished"></translation>
+        <translation>Sendeloch: seit %1 Sekunden kein Ton.</translation>
     </message>
     <message>
         <source>Peak: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Höchststand: %1</translation>
     </message>
     <message>
         <source>Listeners unknown: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Hörerzahl unbekannt: %1</translation>
     </message>
     <message>
         <source>[%1] Listeners unknown: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>[%1] Hörerzahl unbekannt: %2</translation>
     </message>
     <message>
         <source>Recording to %1 — %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Aufnahme in %1 — %2</translation>
     </message>
     <message>
         <source> · AGC %1%2 dB</source>
-        <translation type="unfinished"></translation>
+        <translation> · AGC %1%2 dB</translation>
     </message>
     <message>
         <source>%1 not sent: a server could not keep up.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 nicht gesendet: Ein Server kam nicht hinterher.</translation>
     </message>
     <message>
         <source>No sound for %1 seconds: disconnected. Quillonwave connects again when the sound is back (Settings &gt; Sound).</source>
-        <translation type="unfinished"></translation>
+        <translation>Seit %1 Sekunden kein Ton: Verbindung getrennt. Quillonwave verbindet sich wieder, sobald der Ton zurück ist (Einstellungen &gt; Klang).</translation>
     </message>
     <message>
         <source>The sound is back: connecting again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Ton ist zurück: Verbinde erneut.</translation>
     </message>
     <message>
         <source>Could not write listeners.txt: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>listeners.txt konnte nicht geschrieben werden: %1</translation>
     </message>
     <message>
         <source>Waiting for titles on TCP port %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Warte auf Titel an TCP-Port %1.</translation>
     </message>
     <message>
         <source>Titles over TCP: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Titel über TCP: %1</translation>
     </message>
     <message>
         <source>Title: %1 (album: %2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Titel: %1 (Album: %2)</translation>
     </message>
     <message>
         <source>Tracklist saved: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Titelliste gespeichert: %1</translation>
     </message>
     <message>
         <source>Tracklist:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Titelliste:
+%1</translation>
     </message>
     <message>
         <source>Video: image not shown: %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Video: Bild nicht angezeigt: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Import settings</source>
+        <translation>Einstellungen importieren</translation>
+    </message>
+    <message>
+        <source>Which program do you want to take the settings from?</source>
+        <translation>Aus welchem Programm möchten Sie die Einstellungen übernehmen?</translation>
+    </message>
+    <message>
+        <source>Choose file...</source>
+        <translation>Datei wählen...</translation>
+    </message>
+    <message>
+        <source>Import from %1</source>
+        <translation>Aus %1 importieren</translation>
+    </message>
+    <message numerus="yes">
+        <source>Add %n server(s): %1</source>
+        <translation>
+            <numerusform>%n Server hinzufügen: %1</numerusform>
+            <numerusform>%n Server hinzufügen: %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Already present, skipped: %1</source>
+        <translation>Schon vorhanden, übersprungen: %1</translation>
+    </message>
+    <message>
+        <source>Replace the recording settings (folder %1)</source>
+        <translation>Die Aufnahmeeinstellungen ersetzen (Ordner %1)</translation>
+    </message>
+    <message>
+        <source>Replace the default AGC with the imported compressor</source>
+        <translation>Die Standard-AGC durch den importierten Kompressor ersetzen</translation>
+    </message>
+    <message>
+        <source>Read titles from %1</source>
+        <translation>Titel aus %1 lesen</translation>
+    </message>
+    <message>
+        <source>Nothing new to import.</source>
+        <translation>Nichts Neues zu importieren.</translation>
+    </message>
+    <message>
+        <source>This will:
+
+- %1</source>
+        <translation>Der Import wird:
+
+- %1</translation>
+    </message>
+    <message>
+        <source>Good to know:
+
+- %1</source>
+        <translation>Gut zu wissen:
+
+- %1</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Importieren</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>[%1] Password not saved: %2</source>
+        <translation>[%1] Passwort nicht gespeichert: %2</translation>
+    </message>
+    <message>
+        <source>[%1] Stream key not saved: %2</source>
+        <translation>[%1] Streamschlüssel nicht gespeichert: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Imported from %1: %n server(s).</source>
+        <translation>
+            <numerusform>Aus %1 importiert: %n Server.</numerusform>
+            <numerusform>Aus %1 importiert: %n Server.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Import: %1</source>
+        <translation>Import: %1</translation>
+    </message>
+    <message>
+        <source>Quillonwave stopped unexpectedly last time. Crash report: %1</source>
+        <translation>Quillonwave wurde beim letzten Mal unerwartet beendet. Absturzbericht: %1</translation>
+    </message>
+    <message>
+        <source>Quillonwave stopped unexpectedly the last time it ran. Sorry about that.</source>
+        <translation>Quillonwave wurde beim letzten Lauf unerwartet beendet. Das tut uns leid.</translation>
+    </message>
+    <message>
+        <source>A crash report was saved on this computer; nothing is sent by itself. If you send it to us through the contact page on %1, we can find out what went wrong.</source>
+        <translation>Auf diesem Computer wurde ein Absturzbericht gespeichert; von selbst wird nichts gesendet. Wenn Sie ihn uns über die Kontaktseite auf %1 schicken, können wir herausfinden, was schiefgegangen ist.</translation>
+    </message>
+    <message>
+        <source>Show crash report</source>
+        <translation>Absturzbericht zeigen</translation>
+    </message>
+    <message>
+        <source>What&apos;s new in Quillonwave %1:</source>
+        <translation>Neu in Quillonwave %1:</translation>
+    </message>
+    <message>
+        <source>What&apos;s new</source>
+        <translation>Was ist neu</translation>
+    </message>
+    <message>
+        <source>Debug log on: %1</source>
+        <translation>Debug-Protokoll an: %1</translation>
+    </message>
+    <message>
+        <source>Debug log off.</source>
+        <translation>Debug-Protokoll aus.</translation>
+    </message>
+    <message>
+        <source>Password for %1 not saved: %2</source>
+        <translation>Passwort für %1 nicht gespeichert: %2</translation>
+    </message>
+    <message>
+        <source>Stream key for %1 not saved: %2</source>
+        <translation>Streamschlüssel für %1 nicht gespeichert: %2</translation>
+    </message>
+    <message>
+        <source>TuneIn key not saved: %1</source>
+        <translation>TuneIn-Schlüssel nicht gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>Twitch secret not saved: %1</source>
+        <translation>Twitch-Secret nicht gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>YouTube key not saved: %1</source>
+        <translation>YouTube-Schlüssel nicht gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>Starts when you log in from now on.</source>
+        <translation>Startet ab jetzt bei der Anmeldung.</translation>
+    </message>
+    <message>
+        <source>No longer starts when you log in.</source>
+        <translation>Startet nicht mehr bei der Anmeldung.</translation>
+    </message>
+    <message>
+        <source>Changed server settings will take effect on the next connection.</source>
+        <translation>Geänderte Servereinstellungen wirken ab der nächsten Verbindung.</translation>
+    </message>
+    <message>
+        <source>Settings saved.</source>
+        <translation>Einstellungen gespeichert.</translation>
+    </message>
+    <message>
+        <source>Quillonwave %1 is available. Click &quot;New version&quot; at the bottom of the window, or use Help &gt; Check for updates.</source>
+        <translation>Quillonwave %1 ist verfügbar. Klicken Sie unten im Fenster auf „Neue Version“ oder verwenden Sie Hilfe &gt; Nach Updates suchen.</translation>
+    </message>
+    <message>
+        <source>Quillonwave %1 is available.</source>
+        <translation>Quillonwave %1 ist verfügbar.</translation>
+    </message>
+    <message>
+        <source>Quillonwave %1 is available. You have %2.</source>
+        <translation>Quillonwave %1 ist verfügbar. Sie haben %2.</translation>
+    </message>
+    <message>
+        <source>Check for updates</source>
+        <translation>Nach Updates suchen</translation>
+    </message>
+    <message>
+        <source>Download and install</source>
+        <translation>Herunterladen und installieren</translation>
+    </message>
+    <message>
+        <source>More information</source>
+        <translation>Mehr erfahren</translation>
+    </message>
+    <message>
+        <source>You have the newest version of Quillonwave (%1).</source>
+        <translation>Sie haben die neueste Version von Quillonwave (%1).</translation>
+    </message>
+    <message>
+        <source>Quillonwave could not check for updates: %1
+
+Open the Quillonwave website instead?</source>
+        <translation>Quillonwave konnte nicht nach Updates suchen: %1
+
+Stattdessen die Website von Quillonwave öffnen?</translation>
+    </message>
+    <message>
+        <source>New version: %1</source>
+        <translation>Neue Version: %1</translation>
+    </message>
+    <message>
+        <source>Quillonwave %1 is available. Click to download and install it.</source>
+        <translation>Quillonwave %1 ist verfügbar. Klicken Sie, um es herunterzuladen und zu installieren.</translation>
+    </message>
+    <message>
+        <source>Quillonwave is on air. Installing the new version closes Quillonwave, so your stream stops.
+
+Install now?</source>
+        <translation>Quillonwave ist auf Sendung. Zum Installieren der neuen Version wird Quillonwave geschlossen, Ihr Stream endet also.
+
+Jetzt installieren?</translation>
+    </message>
+    <message>
+        <source>Downloading Quillonwave %1…</source>
+        <translation>Quillonwave %1 wird heruntergeladen…</translation>
+    </message>
+    <message>
+        <source>The new language or number format is used after a restart. Restart Quillonwave now?</source>
+        <translation>Die neue Sprache oder das neue Zahlenformat gilt nach einem Neustart. Quillonwave jetzt neu starten?</translation>
+    </message>
+    <message>
+        <source>This stops streaming and recording.</source>
+        <translation>Dabei enden Streaming und Aufnahme.</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>Neu starten</translation>
+    </message>
+    <message>
+        <source>The new language or number format is used from the next start.</source>
+        <translation>Die neue Sprache oder das neue Zahlenformat gilt ab dem nächsten Start.</translation>
+    </message>
+    <message>
+        <source>About Quillonwave</source>
+        <translation>Über Quillonwave</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Quillonwave %1&lt;/b&gt;&lt;br&gt;&lt;br&gt;Stream encoder for internet radio.&lt;br&gt;&lt;br&gt;Website: %2&lt;br&gt;&lt;br&gt;See the &lt;a href=&quot;notice&quot;&gt;third-party notices&lt;/a&gt; for all components and their licenses, including the full text of the GNU LGPL and GPL. The &lt;a href=&quot;source&quot;&gt;source code of Qt and LAME&lt;/a&gt; is included with Quillonwave.</source>
+        <translation>&lt;b&gt;Quillonwave %1&lt;/b&gt;&lt;br&gt;&lt;br&gt;Stream-Encoder für Internetradio.&lt;br&gt;&lt;br&gt;Website: %2&lt;br&gt;&lt;br&gt;Alle Komponenten und ihre Lizenzen, einschließlich des vollständigen Texts der GNU LGPL und GPL, finden Sie in den &lt;a href=&quot;notice&quot;&gt;Hinweisen zu Drittanbietern&lt;/a&gt;. Der &lt;a href=&quot;source&quot;&gt;Quellcode von Qt und LAME&lt;/a&gt; liegt Quillonwave bei.</translation>
+    </message>
+    <message>
+        <source>%1 is part of the installed program and was not found next to quillonwave.</source>
+        <translation>%1 gehört zum installierten Programm und wurde neben quillonwave nicht gefunden.</translation>
     </message>
     <message>
         <source>Settings not saved</source>
@@ -2801,16 +3101,511 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
         <source>&lt;b&gt;Any program that sends titles over the network&lt;/b&gt;&lt;br&gt;Let your program send the song that is playing to address &lt;tt&gt;127.0.0.1&lt;/tt&gt; (this computer) and the port above; from another computer, use this computer&apos;s address and tick &lt;i&gt;Also accept from other computers&lt;/i&gt;.&lt;br&gt;Quillonwave recognises &lt;tt&gt;ARTIST=...^TITLE=...&lt;/tt&gt; and XML with &lt;tt&gt;&amp;lt;artist&amp;gt;&lt;/tt&gt; and &lt;tt&gt;&amp;lt;title&amp;gt;&lt;/tt&gt; by itself. For other text, write above how the title is written.</source>
         <translation>&lt;b&gt;Jedes Programm, das Titel über das Netzwerk schickt&lt;/b&gt;&lt;br&gt;Lassen Sie Ihr Programm das laufende Lied an die Adresse &lt;tt&gt;127.0.0.1&lt;/tt&gt; (dieser Computer) und den Port oben schicken; von einem anderen Computer aus verwenden Sie die Adresse dieses Computers und haken &lt;i&gt;Auch von anderen Computern annehmen&lt;/i&gt; an.&lt;br&gt;Quillonwave erkennt &lt;tt&gt;ARTIST=...^TITLE=...&lt;/tt&gt; und XML mit &lt;tt&gt;&amp;lt;artist&amp;gt;&lt;/tt&gt; und &lt;tt&gt;&amp;lt;title&amp;gt;&lt;/tt&gt; von selbst. Für anderen Text schreiben Sie oben, wie der Titel geschrieben wird.</translation>
     </message>
-</context>
-<context>
-    <name>kestrelux::gui::StandInWindow</name>
     <message>
-        <source>&amp;Show</source>
-        <translation>&amp;Anzeigen</translation>
+        <source>Fill in the stream key first.</source>
+        <translation>Tragen Sie zuerst den Streamschlüssel ein.</translation>
     </message>
     <message>
-        <source>E&amp;xit</source>
-        <translation>&amp;Beenden</translation>
+        <source>Fill in the password first.</source>
+        <translation>Tragen Sie zuerst das Passwort ein.</translation>
+    </message>
+    <message>
+        <source>Connection works. You can go on air.</source>
+        <translation>Die Verbindung funktioniert. Sie können auf Sendung gehen.</translation>
+    </message>
+    <message>
+        <source>Fill in what your stream host gave you. Got a full address? Paste it into &lt;i&gt;Server&lt;/i&gt;.</source>
+        <translation>Tragen Sie ein, was Ihnen Ihr Stream-Anbieter gegeben hat. Sie haben eine vollständige Adresse? Fügen Sie sie bei &lt;i&gt;Server&lt;/i&gt; ein.</translation>
+    </message>
+    <message>
+        <source>More options</source>
+        <translation>Weitere Optionen</translation>
+    </message>
+    <message>
+        <source>For yourself, e.g. My radio</source>
+        <translation>Für Sie selbst, z. B. Mein Radio</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Icecast 2 (most common)</source>
+        <translation>Icecast 2 (am häufigsten)</translation>
+    </message>
+    <message>
+        <source>Shoutcast 2</source>
+        <translation>Shoutcast 2</translation>
+    </message>
+    <message>
+        <source>Shoutcast 1 (legacy)</source>
+        <translation>Shoutcast 1 (veraltet)</translation>
+    </message>
+    <message>
+        <source>RTMP server (Mixcloud, YouTube, Twitch, Facebook, ...)</source>
+        <translation>RTMP-Server (Mixcloud, YouTube, Twitch, Facebook, ...)</translation>
+    </message>
+    <message>
+        <source>Not sure? Choose Icecast 2. Your host tells you if it is Shoutcast.
+Shoutcast 2 sends titles with album and %1; it needs a Shoutcast 2 server (DNAS 2). Shoutcast 1 works with every Shoutcast server, but sends only the title.
+RTMP servers (Mixcloud Live, YouTube Live, Twitch and others) need the server address and the stream key from their dashboard; they get AAC audio and video.</source>
+        <translation>Nicht sicher? Wählen Sie Icecast 2. Ihr Anbieter sagt Ihnen, wenn es Shoutcast ist.
+Shoutcast 2 sendet Titel mit Album und %1; dafür braucht es einen Shoutcast-2-Server (DNAS 2). Shoutcast 1 funktioniert mit jedem Shoutcast-Server, sendet aber nur den Titel.
+RTMP-Server (Mixcloud Live, YouTube Live, Twitch und andere) brauchen die Serveradresse und den Streamschlüssel aus ihrem Dashboard; sie bekommen AAC-Audio und Video.</translation>
+    </message>
+    <message>
+        <source>the cover image</source>
+        <translation>Coverbild</translation>
+    </message>
+    <message>
+        <source>Server type:</source>
+        <translation>Servertyp:</translation>
+    </message>
+    <message>
+        <source>e.g. radio.example.com, or localhost</source>
+        <translation>z. B. radio.example.com oder localhost</translation>
+    </message>
+    <message>
+        <source>The name or IP address of the server. You can also paste the whole address, e.g. http://radio.example.com:8000/live.mp3: Quillonwave fills in the fields.</source>
+        <translation>Der Name oder die IP-Adresse des Servers. Sie können auch die ganze Adresse einfügen, z. B. http://radio.example.com:8000/live.mp3: Quillonwave füllt die Felder aus.</translation>
+    </message>
+    <message>
+        <source>The port of the stream, usually 8000; not the port of your control panel. Shoutcast 1: fill in the server port; Quillonwave sends to the port above it by itself.</source>
+        <translation>Der Port des Streams, meist 8000; nicht der Port Ihres Control-Panels. Shoutcast 1: Tragen Sie den Serverport ein; Quillonwave sendet von selbst an den Port darüber.</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>Server:</source>
+        <translation>Server:</translation>
+    </message>
+    <message>
+        <source>The name of your stream on the server, exactly as your host gives it (upper and lower case count). Listeners use http://server:port/mount to listen.</source>
+        <translation>Der Name Ihres Streams auf dem Server, genau so, wie Ihr Anbieter ihn angibt (Groß- und Kleinschreibung zählen). Hörer hören über http://server:port/mount zu.</translation>
+    </message>
+    <message>
+        <source>Mount point:</source>
+        <translation>Mountpoint:</translation>
+    </message>
+    <message>
+        <source>Almost always &quot;source&quot;, unless your host gave you a DJ account.</source>
+        <translation>Fast immer „source“, außer Ihr Anbieter hat Ihnen ein DJ-Konto gegeben.</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>Benutzername:</translation>
+    </message>
+    <message>
+        <source>Source or DJ password, not the admin password</source>
+        <translation>Source- oder DJ-Passwort, nicht das Admin-Passwort</translation>
+    </message>
+    <message>
+        <source>The source password (some hosts call it the DJ or encoder password), not the password of your control panel or the admin password. Saved in the system keyring, not in a file.</source>
+        <translation>Das Source-Passwort (manche Anbieter nennen es DJ- oder Encoder-Passwort), nicht das Passwort Ihres Control-Panels oder das Admin-Passwort. Wird im Schlüsselbund des Systems gespeichert, nicht in einer Datei.</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Passwort:</translation>
+    </message>
+    <message>
+        <source>Encrypted connection (SSL/TLS)</source>
+        <translation>Verschlüsselte Verbindung (SSL/TLS)</translation>
+    </message>
+    <message>
+        <source>Your provider must support this. Turn it on only if your host says your Icecast server has SSL/TLS (a certificate). Without it the connection fails.</source>
+        <translation>Ihr Anbieter muss das unterstützen. Schalten Sie es nur ein, wenn Ihr Anbieter sagt, dass Ihr Icecast-Server SSL/TLS (ein Zertifikat) hat. Ohne das schlägt die Verbindung fehl.</translation>
+    </message>
+    <message>
+        <source>Security:</source>
+        <translation>Sicherheit:</translation>
+    </message>
+    <message>
+        <source>Your provider must support this. Turn it on only if your host says this Icecast server has SSL/TLS (a certificate); without it the connection fails.</source>
+        <translation>Ihr Anbieter muss das unterstützen. Schalten Sie es nur ein, wenn Ihr Anbieter sagt, dass dieser Icecast-Server SSL/TLS (ein Zertifikat) hat; ohne das schlägt die Verbindung fehl.</translation>
+    </message>
+    <message>
+        <source>rtmp://server/app  or  rtmps://server:443/app</source>
+        <translation>rtmp://server/app  oder  rtmps://server:443/app</translation>
+    </message>
+    <message>
+        <source>The server address from your host, without the stream key. rtmps:// is encrypted.</source>
+        <translation>Die Serveradresse von Ihrem Anbieter, ohne den Streamschlüssel. rtmps:// ist verschlüsselt.</translation>
+    </message>
+    <message>
+        <source>Stream key:</source>
+        <translation>Streamschlüssel:</translation>
+    </message>
+    <message>
+        <source>MP3 — plays everywhere</source>
+        <translation>MP3 — läuft überall</translation>
+    </message>
+    <message>
+        <source>Opus — best sound at low bitrates</source>
+        <translation>Opus — bester Klang bei niedrigen Bitraten</translation>
+    </message>
+    <message>
+        <source>Ogg Vorbis</source>
+        <translation>Ogg Vorbis</translation>
+    </message>
+    <message>
+        <source>AAC</source>
+        <translation>AAC</translation>
+    </message>
+    <message>
+        <source>Stereo</source>
+        <translation>Stereo</translation>
+    </message>
+    <message>
+        <source>Mono</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>Mono: left and right mixed together; sounds the same on one speaker, and the bitrate goes further (for example speech at a low bitrate).</source>
+        <translation>Mono: links und rechts zusammengemischt; klingt auf einem Lautsprecher gleich, und die Bitrate reicht weiter (zum Beispiel für Sprache bei niedriger Bitrate).</translation>
+    </message>
+    <message>
+        <source>Sample rate:</source>
+        <translation>Abtastrate:</translation>
+    </message>
+    <message>
+        <source>Use the default AGC</source>
+        <translation>Standard-AGC verwenden</translation>
+    </message>
+    <message>
+        <source>Uncheck to give this server its own sound processing.</source>
+        <translation>Häkchen entfernen, um diesem Server eine eigene Klangbearbeitung zu geben.</translation>
+    </message>
+    <message>
+        <source>Set up...</source>
+        <translation>Einrichten...</translation>
+    </message>
+    <message>
+        <source>Sound processing just for this server</source>
+        <translation>Klangbearbeitung nur für diesen Server</translation>
+    </message>
+    <message>
+        <source>Sound:</source>
+        <translation>Klang:</translation>
+    </message>
+    <message>
+        <source>Send video</source>
+        <translation>Video senden</translation>
+    </message>
+    <message>
+        <source>Off: audio only.</source>
+        <translation>Aus: nur Audio.</translation>
+    </message>
+    <message>
+        <source>Use the default video</source>
+        <translation>Standardvideo verwenden</translation>
+    </message>
+    <message>
+        <source>The video from Settings &gt; Video. Uncheck to give this server its own.</source>
+        <translation>Das Video aus Einstellungen &gt; Video. Häkchen entfernen, um diesem Server ein eigenes zu geben.</translation>
+    </message>
+    <message>
+        <source>A video just for this server</source>
+        <translation>Ein Video nur für diesen Server</translation>
+    </message>
+    <message>
+        <source>Video:</source>
+        <translation>Video:</translation>
+    </message>
+    <message>
+        <source>Send the song titles to this server</source>
+        <translation>Die Songtitel an diesen Server senden</translation>
+    </message>
+    <message>
+        <source>Listeners see the song that is playing in their player. Where the titles come from: Settings &gt; Titles.</source>
+        <translation>Hörer sehen in ihrem Player, welcher Song gerade läuft. Woher die Titel kommen: Einstellungen &gt; Titel.</translation>
+    </message>
+    <message>
+        <source>Titles:</source>
+        <translation>Titel:</translation>
+    </message>
+    <message>
+        <source>Send the cover image with the title</source>
+        <translation>Das Coverbild mit dem Titel senden</translation>
+    </message>
+    <message>
+        <source>Shoutcast 2 can show the cover image of the song in the player. Where the covers come from: Settings &gt; Titles.</source>
+        <translation>Shoutcast 2 kann das Coverbild des Songs im Player zeigen. Woher die Cover kommen: Einstellungen &gt; Titel.</translation>
+    </message>
+    <message>
+        <source>Cover:</source>
+        <translation>Cover:</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Who can tell how many people are watching: Mixcloud Live, Twitch or YouTube Live. Twitch and YouTube need their own keys; those fields appear here when you choose them. Mixcloud has no official way to ask for this number, so it works for as long as Mixcloud allows it.</source>
+        <translation>Wer sagen kann, wie viele Menschen zuschauen: Mixcloud Live, Twitch oder YouTube Live. Twitch und YouTube brauchen eigene Schlüssel; die Felder dafür erscheinen hier, wenn Sie sie wählen. Mixcloud bietet keinen offiziellen Weg, diese Zahl abzufragen; es funktioniert also nur, solange Mixcloud es zulässt.</translation>
+    </message>
+    <message>
+        <source>Listener statistics:</source>
+        <translation>Hörerstatistik:</translation>
+    </message>
+    <message>
+        <source>your Mixcloud name</source>
+        <translation>Ihr Mixcloud-Name</translation>
+    </message>
+    <message>
+        <source>Mixcloud name:</source>
+        <translation>Mixcloud-Name:</translation>
+    </message>
+    <message>
+        <source>your Twitch channel</source>
+        <translation>Ihr Twitch-Kanal</translation>
+    </message>
+    <message>
+        <source>Twitch channel:</source>
+        <translation>Twitch-Kanal:</translation>
+    </message>
+    <message>
+        <source>UC... or a video or channel link</source>
+        <translation>UC... oder ein Video- oder Kanallink</translation>
+    </message>
+    <message>
+        <source>Your channel or the live broadcast.
+A channel link is enough, e.g. youtube.com/@name or youtube.com/channel/UC...
+You can also paste the link of the live video.
+The number of viewers needs the API key below.</source>
+        <translation>Ihr Kanal oder die Live-Übertragung.
+Ein Kanallink genügt, z. B. youtube.com/@name oder youtube.com/channel/UC...
+Sie können auch den Link des Live-Videos einfügen.
+Für die Zuschauerzahl wird der API-Schlüssel unten gebraucht.</translation>
+    </message>
+    <message>
+        <source>YouTube channel or video:</source>
+        <translation>YouTube-Kanal oder -Video:</translation>
+    </message>
+    <message>
+        <source>Count this server in listeners.txt</source>
+        <translation>Diesen Server in listeners.txt mitzählen</translation>
+    </message>
+    <message>
+        <source>Listeners file:</source>
+        <translation>Hörerdatei:</translation>
+    </message>
+    <message>
+        <source>from your Twitch application</source>
+        <translation>aus Ihrer Twitch-Anwendung</translation>
+    </message>
+    <message>
+        <source>The Client ID of your own Twitch application.
+Register one on dev.twitch.tv: Console &gt; Applications &gt; Register your application.
+Needed, together with the secret below, to read the number of viewers.</source>
+        <translation>Die Client-ID Ihrer eigenen Twitch-Anwendung.
+Registrieren Sie eine auf dev.twitch.tv: Console &gt; Applications &gt; Register your application.
+Wird zusammen mit dem Secret unten gebraucht, um die Zuschauerzahl abzufragen.</translation>
+    </message>
+    <message>
+        <source>Twitch Client ID:</source>
+        <translation>Twitch-Client-ID:</translation>
+    </message>
+    <message>
+        <source>The Client secret of the same Twitch application.</source>
+        <translation>Das Client-Secret derselben Twitch-Anwendung.</translation>
+    </message>
+    <message>
+        <source>Twitch Client secret:</source>
+        <translation>Twitch-Client-Secret:</translation>
+    </message>
+    <message>
+        <source>from your Google project</source>
+        <translation>aus Ihrem Google-Projekt</translation>
+    </message>
+    <message>
+        <source>How Quillonwave reads the number of viewers.
+Make a free key in the Google Cloud console: a new project, then enable &quot;YouTube Data API v3&quot;.
+Credentials -&gt; Create credentials -&gt; API key.
+Leave Application restrictions on None and restrict the key to YouTube Data API v3.
+The key is kept in the system keyring on this computer.</source>
+        <translation>Damit fragt Quillonwave die Zuschauerzahl ab.
+Erstellen Sie einen kostenlosen Schlüssel in der Google Cloud Console: ein neues Projekt, dann „YouTube Data API v3“ aktivieren.
+Anmeldedaten -&gt; Anmeldedaten erstellen -&gt; API-Schlüssel.
+Lassen Sie die Anwendungseinschränkungen auf „Keine“ und beschränken Sie den Schlüssel auf YouTube Data API v3.
+Der Schlüssel wird im Schlüsselbund des Systems auf diesem Computer aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>YouTube API key:</source>
+        <translation>YouTube-API-Schlüssel:</translation>
+    </message>
+    <message>
+        <source>Connect automatically when the program starts</source>
+        <translation>Beim Programmstart automatisch verbinden</translation>
+    </message>
+    <message>
+        <source>Together with &quot;Start when I log in&quot; (Settings &gt; Program), this server goes on air by itself after a restart.</source>
+        <translation>Zusammen mit „Beim Anmelden starten“ (Einstellungen &gt; Programm) geht dieser Server nach einem Neustart von selbst auf Sendung.</translation>
+    </message>
+    <message>
+        <source>Startup:</source>
+        <translation>Start:</translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation>Verbindung testen</translation>
+    </message>
+    <message>
+        <source>Logs in once with these settings and tells you what is wrong, if anything. Nothing goes on air.</source>
+        <translation>Meldet sich einmal mit diesen Einstellungen an und sagt Ihnen, was nicht stimmt, falls etwas nicht stimmt. Nichts geht auf Sendung.</translation>
+    </message>
+    <message>
+        <source>Shown to listeners</source>
+        <translation>Wird Hörern angezeigt</translation>
+    </message>
+    <message>
+        <source>Genre:</source>
+        <translation>Genre:</translation>
+    </message>
+    <message>
+        <source>Description:</source>
+        <translation>Beschreibung:</translation>
+    </message>
+    <message>
+        <source>List this stream in public directories</source>
+        <translation>Diesen Stream in öffentlichen Verzeichnissen aufführen</translation>
+    </message>
+    <message>
+        <source>Icecast and Shoutcast servers can list your stream in public directories, such as dir.xiph.org or the Shoutcast directory.</source>
+        <translation>Icecast- und Shoutcast-Server können Ihren Stream in öffentlichen Verzeichnissen aufführen, etwa auf dir.xiph.org oder im Shoutcast-Verzeichnis.</translation>
+    </message>
+    <message>
+        <source>Variable bitrate (smaller, but some players dislike it)</source>
+        <translation>Variable Bitrate (kleiner, aber manche Player mögen das nicht)</translation>
+    </message>
+    <message>
+        <source>Which stream on a Shoutcast 2 server. Leave at 1 if unsure.</source>
+        <translation>Welcher Stream auf einem Shoutcast-2-Server. Im Zweifel bei 1 lassen.</translation>
+    </message>
+    <message>
+        <source>Stream ID:</source>
+        <translation>Stream-ID:</translation>
+    </message>
+    <message>
+        <source>the source password from your host</source>
+        <translation>das Source-Passwort von Ihrem Anbieter</translation>
+    </message>
+    <message>
+        <source>the stream key from your dashboard</source>
+        <translation>der Streamschlüssel aus Ihrem Dashboard</translation>
+    </message>
+    <message>
+        <source>Testing...</source>
+        <translation>Teste...</translation>
+    </message>
+    <message>
+        <source>Saved in the system keyring, not in a file.</source>
+        <translation>Wird im Schlüsselbund des Systems gespeichert, nicht in einer Datei.</translation>
+    </message>
+    <message>
+        <source>Fill in the server address and the stream key from your dashboard (Mixcloud, YouTube, Twitch, ...). The key is saved in the system keyring, not in a file.</source>
+        <translation>Tragen Sie die Serveradresse und den Streamschlüssel aus Ihrem Dashboard ein (Mixcloud, YouTube, Twitch, ...). Der Schlüssel wird im Schlüsselbund des Systems gespeichert, nicht in einer Datei.</translation>
+    </message>
+    <message>
+        <source>The stream key or stream name from your host. Mixcloud: on the Mixcloud Live page. YouTube: YouTube Studio &gt; Go live &gt; Stream. Twitch: Creator Dashboard &gt; Settings &gt; Stream.</source>
+        <translation>Der Streamschlüssel oder Streamname von Ihrem Anbieter. Mixcloud: auf der Seite Mixcloud Live. YouTube: YouTube Studio &gt; Livestream starten &gt; Stream. Twitch: Creator-Dashboard &gt; Einstellungen &gt; Stream.</translation>
+    </message>
+    <message>
+        <source>Fill in what your stream host gave you. Got a full address? Paste it into &lt;i&gt;Server&lt;/i&gt;. Most mix-ups: use the &lt;b&gt;port of the stream&lt;/b&gt; (often 8000), not that of your control panel, and the &lt;b&gt;source or DJ password&lt;/b&gt;, not the admin password. Then click &lt;i&gt;Test connection&lt;/i&gt;.</source>
+        <translation>Tragen Sie ein, was Ihnen Ihr Stream-Anbieter gegeben hat. Sie haben eine vollständige Adresse? Fügen Sie sie bei &lt;i&gt;Server&lt;/i&gt; ein. Häufigste Verwechslungen: Nehmen Sie den &lt;b&gt;Port des Streams&lt;/b&gt; (oft 8000), nicht den Ihres Control-Panels, und das &lt;b&gt;Source- oder DJ-Passwort&lt;/b&gt;, nicht das Admin-Passwort. Klicken Sie dann auf &lt;i&gt;Verbindung testen&lt;/i&gt;.</translation>
+    </message>
+    <message>
+        <source>Shown on the video, unless the video has its own title.</source>
+        <translation>Wird im Video angezeigt, außer das Video hat einen eigenen Titel.</translation>
+    </message>
+    <message>
+        <source>Shown to listeners in their player.</source>
+        <translation>Wird Hörern in ihrem Player angezeigt.</translation>
+    </message>
+    <message>
+        <source>A Shoutcast 2 server carries MP3, Opus, Vorbis and AAC. Not every player can play Opus or Vorbis, and AAC often does not work in the Shoutcast directory; MP3 works everywhere, and for a low bitrate an Icecast server is the safer choice.</source>
+        <translation>Ein Shoutcast-2-Server überträgt MP3, Opus, Vorbis und AAC. Nicht jeder Player spielt Opus oder Vorbis, und AAC funktioniert im Shoutcast-Verzeichnis oft nicht; MP3 funktioniert überall, und für eine niedrige Bitrate ist ein Icecast-Server die sicherere Wahl.</translation>
+    </message>
+    <message>
+        <source>A Shoutcast 1 server only carries MP3.</source>
+        <translation>Ein Shoutcast-1-Server überträgt nur MP3.</translation>
+    </message>
+    <message>
+        <source>RTMP carries AAC audio.</source>
+        <translation>RTMP überträgt AAC-Audio.</translation>
+    </message>
+    <message>
+        <source>This server&apos;s listeners are added up in listeners.txt (Settings &gt; Station).</source>
+        <translation>Die Hörer dieses Servers werden in listeners.txt zusammengezählt (Einstellungen &gt; Sender).</translation>
+    </message>
+    <message>
+        <source>An RTMP server does not tell how many people are listening. Choose Mixcloud Live, Twitch or YouTube Live under Listener statistics first; without one, this number stays unknown.</source>
+        <translation>Ein RTMP-Server verrät nicht, wie viele Menschen zuhören. Wählen Sie zuerst Mixcloud Live, Twitch oder YouTube Live unter Hörerstatistik; ohne das bleibt diese Zahl unbekannt.</translation>
+    </message>
+    <message>
+        <source>Counting is off: switch on the listeners.txt file in Settings &gt; Station (and pick a folder) first.</source>
+        <translation>Das Zählen ist aus: Schalten Sie zuerst die Datei listeners.txt unter Einstellungen &gt; Sender ein (und wählen Sie einen Ordner).</translation>
+    </message>
+    <message>
+        <source>%1 needs video, so it is always sent.</source>
+        <translation>%1 braucht Video, daher wird es immer gesendet.</translation>
+    </message>
+    <message>
+        <source>Opus always works at 48 kHz.</source>
+        <translation>Opus arbeitet immer mit 48 kHz.</translation>
+    </message>
+    <message>
+        <source>44.1 kHz is the usual rate for music streams. Quillonwave converts the sound card to this rate.</source>
+        <translation>44,1 kHz ist die übliche Rate für Musikstreams. Quillonwave rechnet den Ton der Soundkarte auf diese Rate um.</translation>
+    </message>
+    <message>
+        <source>Sound for %1</source>
+        <translation>Klang für %1</translation>
+    </message>
+    <message>
+        <source>Sound processing for this server only. The default AGC in Settings &gt; Sound stays as it is.</source>
+        <translation>Klangbearbeitung nur für diesen Server. Die Standard-AGC unter Einstellungen &gt; Klang bleibt, wie sie ist.</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplizieren</translation>
+    </message>
+    <message>
+        <source>My radio</source>
+        <translation>Mein Radio</translation>
+    </message>
+    <message>
+        <source>Server %1</source>
+        <translation>Server %1</translation>
+    </message>
+    <message>
+        <source>Delete server</source>
+        <translation>Server löschen</translation>
+    </message>
+    <message>
+        <source>Delete server &quot;%1&quot;? The saved password will also be deleted.</source>
+        <translation>Server „%1“ löschen? Das gespeicherte Passwort wird ebenfalls gelöscht.</translation>
+    </message>
+    <message>
+        <source>Video for %1</source>
+        <translation>Video für %1</translation>
+    </message>
+    <message>
+        <source>A video for this server only. The default video in Settings &gt; Video stays as it is.</source>
+        <translation>Ein Video nur für diesen Server. Das Standardvideo unter Einstellungen &gt; Video bleibt, wie es ist.</translation>
+    </message>
+    <message>
+        <source>The Sample Band</source>
+        <translation>Die Beispielband</translation>
+    </message>
+    <message>
+        <source>A Made-Up Song</source>
+        <translation>Ein erfundenes Lied</translation>
+    </message>
+    <message>
+        <source>Demo Album</source>
+        <translation>Demo-Album</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "engine/pulse/pulseconnection.h"
 #include "engine/pulse/sampleconversion.h"
+#include "engine/vectorstate.h"
 
 #include <algorithm>
 #include <pthread.h>
@@ -12,7 +13,6 @@ namespace kestrelux::pulse {
 
 namespace {
 
-constexpr pa_usec_t kFragmentUs = 10'000;  // the server hands over about one 10 ms packet at a time
 constexpr int kRealtimePriority = 10;      // SCHED_FIFO, when the system allows it
 
 struct SourceInfo {
@@ -95,7 +95,10 @@ CaptureError captureErrorFor(int paError)
     }
 }
 
-PulseCaptureDevice::PulseCaptureDevice(PulseServer server) : m_server(std::move(server)) {}
+PulseCaptureDevice::PulseCaptureDevice(PulseServer server, std::chrono::microseconds fragment)
+    : m_server(std::move(server)), m_fragment(fragment)
+{
+}
 
 PulseCaptureDevice::~PulseCaptureDevice()
 {
@@ -165,6 +168,7 @@ void PulseCaptureDevice::fail(CaptureError error)
 void PulseCaptureDevice::captureThread(std::string id, bool loopback)
 {
     pthread_setname_np(pthread_self(), "qw-capture");
+    clearUpperVectorState();
     PulseConnection connection;
     setLoop(connection.mainloop());
     pa_stream* stream = nullptr;
@@ -246,7 +250,7 @@ void PulseCaptureDevice::captureThread(std::string id, bool loopback)
     attr.tlength = static_cast<uint32_t>(-1);
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUs, &source.spec));
+    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(m_fragment.count()), &source.spec));
     state.buffer.assign(2 * attr.fragsize / state.layout.bytes, 0.0f);
     pa_stream_set_read_callback(
         stream, [](pa_stream* s, size_t, void* data) { drain(s, *static_cast<CaptureState*>(data)); },

@@ -4,6 +4,7 @@
 #include "engine/pulse/pulseserver.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -18,7 +19,11 @@ namespace kestrelux::pulse {
 // The stream is pinned to its device, so a removed device ends capture with DeviceLost.
 class PulseCaptureDevice final : public IAudioInput {
 public:
-    explicit PulseCaptureDevice(PulseServer server = {});
+    // How much sound the server gathers before it wakes the capture thread. 40 ms wakes it a quarter as
+    // often as 10 ms and costs less; the listener hears no later than with other streaming clients.
+    static constexpr std::chrono::microseconds kDefaultFragment{40'000};
+
+    explicit PulseCaptureDevice(PulseServer server = {}, std::chrono::microseconds fragment = kDefaultFragment);
     ~PulseCaptureDevice() override;
     PulseCaptureDevice(const PulseCaptureDevice&) = delete;
     PulseCaptureDevice& operator=(const PulseCaptureDevice&) = delete;
@@ -43,6 +48,7 @@ private:
     void setLoop(pa_mainloop* loop);
 
     const PulseServer m_server;
+    const std::chrono::microseconds m_fragment;
     DataCallback m_onData;
     ErrorCallback m_onError;
     std::thread m_thread;

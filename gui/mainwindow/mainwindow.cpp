@@ -9,6 +9,7 @@
 #include "engine/videostreamer.h"
 #include "gui/mainwindow/gripsplitter.h"
 #include "gui/mainwindow/logview.h"
+#include "gui/mainwindow/stablepalettestyle.h"
 #include "gui/mainwindow/vumeterwidget.h"
 #include "metadata/listenerhistory.h"
 #include "metadata/listenerstats.h"
@@ -74,16 +75,16 @@ QString nativePath(const QString& path)
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent, Services injected)
-    : QMainWindow(parent), services(std::move(injected))
+    : QMainWindow(parent), m_services(std::move(injected))
 {
     // The program ends through closeEvent's explicit quit only: a question box closing while the window
     // is hidden in the tray must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     loadConfiguration();
-    session = std::make_unique<StreamSession>();
+    m_session = std::make_unique<StreamSession>();
     StreamOutput::Options outputOptions;
     outputOptions.fetchListeners = fetchListenerStats;
-    session->setOutputOptions(std::move(outputOptions));
+    m_session->setOutputOptions(std::move(outputOptions));
 
     buildCentralWidget();
     buildMenus();
@@ -94,59 +95,60 @@ MainWindow::MainWindow(QWidget* parent, Services injected)
     setWindowTitle(QStringLiteral("Quillonwave"));
     setMinimumSize(440, 400);
     resize(500, 500);
-    if (!config.windowGeometry.empty())
-        restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(config.windowGeometry)));
-    if (!config.splitterState.empty())
-        splitter->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(config.splitterState)));
+    if (!m_config.windowGeometry.empty())
+        restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(m_config.windowGeometry)));
+    if (!m_config.splitterState.empty())
+        m_splitter->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(m_config.splitterState)));
 
     startTimers();
     applyHotkeys();
 
     // The desktop session's end: Qt commits data first, then ends the program with a Quit event.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-        config.windowGeometry = saveGeometry().toBase64().toStdString();
-        config.splitterState = splitter->saveState().toBase64().toStdString();
+        m_config.windowGeometry = saveGeometry().toBase64().toStdString();
+        m_config.splitterState = m_splitter->saveState().toBase64().toStdString();
         saveConfig();
     });
     qApp->installEventFilter(this);
 
     log([] { return tr("Quillonwave %1 started.").arg(QString::fromLatin1(kVersion)); });
-    log([this] { return tr("Settings file: %1").arg(nativePath(settingsPath)); });
-    if (!brokenSettingsCopy.isEmpty())
-        log([this] { return tr("Unreadable settings kept as: %1").arg(nativePath(brokenSettingsCopy)); });
+    log([this] { return tr("Settings file: %1").arg(nativePath(m_settingsPath)); });
+    if (!m_brokenSettingsCopy.isEmpty())
+        log([this] { return tr("Unreadable settings kept as: %1").arg(nativePath(m_brokenSettingsCopy)); });
 
     const QString debugFolder = QFileInfo(QString::fromStdString(DebugLog::path())).absolutePath();
     QFile::remove(debugFolder + QStringLiteral("/quillonwave-rtmp-debug.log"));
 
     if (DebugLog::isEnabled()) logDebugLogPlace(false);
-    if (migratedFromLegacy) log([] { return tr("Your Kestrelux settings were taken over."); });
-    if (config.servers.empty()) log([] { return tr("No server yet. Click Connect to add your first one."); });
+    if (m_migratedFromLegacy) log([] { return tr("Your Kestrelux settings were taken over."); });
+    if (m_config.servers.empty())
+        log([] { return tr("No server yet. Click Connect to add your first one."); });
 }
 
 MainWindow::~MainWindow()
 {
-    videoStreamers.clear();
-    if (session) session->stop();
-    if (!coverTempPath.isEmpty()) QFile::remove(coverTempPath);
+    m_videoStreamers.clear();
+    if (m_session) m_session->stop();
+    if (!m_coverTempPath.isEmpty()) QFile::remove(m_coverTempPath);
 }
 
 void MainWindow::loadConfiguration()
 {
-    settingsPath = services.settingsPath.isEmpty() ? ConfigStore::defaultPath() : services.settingsPath;
-    migratedFromLegacy = ConfigStore::importLegacyConfig(settingsPath);
+    m_settingsPath = m_services.settingsPath.isEmpty() ? ConfigStore::defaultPath() : m_services.settingsPath;
+    m_migratedFromLegacy = ConfigStore::importLegacyConfig(m_settingsPath);
 
     QString error;
-    if (!ConfigStore::load(settingsPath, config, error)) {
+    if (!ConfigStore::load(m_settingsPath, m_config, error)) {
         QString keptAs;
-        if (ConfigStore::keepBrokenFile(settingsPath, keptAs)) {
-            brokenSettingsCopy = keptAs;
+        if (ConfigStore::keepBrokenFile(m_settingsPath, keptAs)) {
+            m_brokenSettingsCopy = keptAs;
             QMessageBox::warning(
                 nullptr, tr("Settings"),
                 tr("The settings could not be read:\n%1\n\nQuillonwave will start with default "
                    "settings. The unreadable file is kept as:\n%2")
                     .arg(error, nativePath(keptAs)));
         } else {
-            keepBrokenSettings = true;
+            m_keepBrokenSettings = true;
             QMessageBox::warning(
                 nullptr, tr("Settings"),
                 tr("The settings could not be read:\n%1\n\nQuillonwave will start with default "
@@ -157,20 +159,20 @@ void MainWindow::loadConfiguration()
         // config still holds the defaults: a failed load leaves it alone.
     }
 
-    DebugLog::setEnabled(config.debugLog);
+    DebugLog::setEnabled(m_config.debugLog);
     QStringList preferred = preferredUiLanguages();
     std::string languageLine = "interface language " + interfaceLanguage().toStdString() + " (setting " +
-                               config.language + "), number and date format " +
-                               QLocale().bcp47Name().toStdString() + " (setting " + config.formatLocale +
+                               m_config.language + "), number and date format " +
+                               QLocale().bcp47Name().toStdString() + " (setting " + m_config.formatLocale +
                                "), UI languages " + preferred.join(QStringLiteral(", ")).toStdString();
     if (interfaceLanguage() != QStringLiteral("en") && !hasQtTranslation())
         languageLine += ", Qt translation missing";
     DebugLog::write("APP", languageLine);
 
-    const QString folder = QFileInfo(settingsPath).absolutePath();
-    listenerHistoryPath = (folder + QStringLiteral("/listener-history.csv")).toStdString();
+    const QString folder = QFileInfo(m_settingsPath).absolutePath();
+    m_listenerHistoryPath = (folder + QStringLiteral("/listener-history.csv")).toStdString();
     std::string pruneError;
-    pruneListenerHistory(listenerHistoryPath, config.historyKeepDays, QDateTime::currentSecsSinceEpoch(),
+    pruneListenerHistory(m_listenerHistoryPath, m_config.historyKeepDays, QDateTime::currentSecsSinceEpoch(),
                          pruneError);
     migrateCredentials();
     QFile::remove(folder + QStringLiteral("/mixcloud-tracklist.json"));
@@ -191,117 +193,122 @@ void MainWindow::buildCentralWidget()
         button->setObjectName(name);
         button->setCheckable(true);
         button->setMinimumHeight(38);
-        button->setMinimumWidth(200);
+        button->setMinimumWidth(kToggleMinimumWidth);
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         button->setToolTip(tip);
         return button;
     };
-    connectButton = makeToggle(QStringLiteral("connectButton"), tr("Connect"),
-                               tr("Start streaming to all checked servers. Click again to stop."));
-    recordButton = makeToggle(QStringLiteral("recordButton"), tr("Record"),
-                              tr("Record to disk, separate from streaming. Click again to stop."));
-    buttons->addWidget(connectButton);
-    buttons->addWidget(recordButton);
+    m_connectButton = makeToggle(QStringLiteral("connectButton"), tr("Connect"),
+                                 tr("Start streaming to all checked servers. Click again to stop."));
+    m_recordButton = makeToggle(QStringLiteral("recordButton"), tr("Record"),
+                                tr("Record to disk, separate from streaming. Click again to stop."));
+    // A child of the window made after the central widget: it goes after the buttons do.
+    auto* buttonStyle = new StablePaletteStyle;
+    buttonStyle->setParent(this);
+    m_connectButton->setStyle(buttonStyle);
+    m_recordButton->setStyle(buttonStyle);
+    buttons->addWidget(m_connectButton);
+    buttons->addWidget(m_recordButton);
     top->addLayout(buttons);
-    meter = new VuMeterWidget(central);
-    meter->setToolTip(tr("Input level, before processing. Aim for peaks around -6 dB."));
-    meter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    top->addWidget(meter, 1);
+    m_meter = new VuMeterWidget(central);
+    m_meter->setToolTip(tr("Input level, before processing. Aim for peaks around -6 dB."));
+    m_meter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    top->addWidget(m_meter, 1);
     layout->addLayout(top);
 
-    splitter = makeGripSplitter(Qt::Vertical, central);
-    splitter->setChildrenCollapsible(false);
-    splitter->setHandleWidth(9);
+    m_splitter = makeGripSplitter(Qt::Vertical, central);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(9);
 
-    serverList = new QTreeWidget(splitter);
-    serverList->setAccessibleName(tr("Servers"));
-    serverList->setMinimumHeight(48);
-    serverList->setHeaderLabels({tr("Servers"), tr("Status"), tr("Sent"), tr("Format"), tr("AGC")});
-    QFont bold = serverList->headerItem()->font(0);
+    m_serverList = new QTreeWidget(m_splitter);
+    m_serverList->setAccessibleName(tr("Servers"));
+    m_serverList->setMinimumHeight(48);
+    m_serverList->setHeaderLabels({tr("Servers"), tr("Status"), tr("Sent"), tr("Format"), tr("AGC")});
+    QFont bold = m_serverList->headerItem()->font(0);
     bold.setWeight(QFont::Bold);
-    serverList->headerItem()->setFont(0, bold);
-    serverList->headerItem()->setToolTip(0, tr("Checked servers go on air when you click Connect"));
-    serverList->headerItem()->setToolTip(
+    m_serverList->headerItem()->setFont(0, bold);
+    m_serverList->headerItem()->setToolTip(0, tr("Checked servers go on air when you click Connect"));
+    m_serverList->headerItem()->setToolTip(
         4,
         tr("AGC (sound processing) for this server, on or off. Works live, also while on air. Set it up in "
            "Settings > Sound."));
-    serverList->setRootIsDecorated(false);
-    serverList->setUniformRowHeights(true);
-    serverList->setSelectionMode(QAbstractItemView::NoSelection);
-    QHeaderView* header = serverList->header();
+    m_serverList->setRootIsDecorated(false);
+    m_serverList->setUniformRowHeights(true);
+    m_serverList->setSelectionMode(QAbstractItemView::NoSelection);
+    QHeaderView* header = m_serverList->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     for (int column = 2; column <= 4; ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 
-    auto* lower = new QWidget(splitter);
+    auto* lower = new QWidget(m_splitter);
     auto* lowerLayout = new QVBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
     lowerLayout->setSpacing(6);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(2);
-    coverLabel = new QLabel(lower);
-    coverLabel->setFixedSize(44, 44);
-    coverLabel->setAlignment(Qt::AlignCenter);
-    coverLabel->setAccessibleName(tr("Cover"));
-    grid->addWidget(coverLabel, 0, 0, 2, 1);
-    titleEdit = new QLineEdit(lower);
-    titleEdit->setPlaceholderText(tr("Now playing: Artist - Title, then press Enter"));
-    titleEdit->setAccessibleName(tr("Current title"));
-    titleEdit->setToolTip(tr(
+    m_coverLabel = new QLabel(lower);
+    m_coverLabel->setFixedSize(44, 44);
+    m_coverLabel->setAlignment(Qt::AlignCenter);
+    m_coverLabel->setAccessibleName(tr("Cover"));
+    grid->addWidget(m_coverLabel, 0, 0, 2, 1);
+    m_titleEdit = new QLineEdit(lower);
+    m_titleEdit->setPlaceholderText(tr("Now playing: Artist - Title, then press Enter"));
+    m_titleEdit->setAccessibleName(tr("Current title"));
+    m_titleEdit->setToolTip(tr(
         "Shown in your listeners' players. Can also come from a file or a media player: Settings > Titles."));
-    grid->addWidget(titleEdit, 0, 1);
+    grid->addWidget(m_titleEdit, 0, 1);
     auto* sendButton = new QPushButton(tr("Send"), lower);
     grid->addWidget(sendButton, 0, 2);
-    nowPlayingLabel = new QLabel(lower);
-    nowPlayingLabel->setTextFormat(Qt::RichText);
-    nowPlayingLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    nowPlayingLabel->setAccessibleName(tr("Now playing"));
-    grid->addWidget(nowPlayingLabel, 1, 1, 1, 2);
+    m_nowPlayingLabel = new QLabel(lower);
+    m_nowPlayingLabel->setTextFormat(Qt::RichText);
+    m_nowPlayingLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_nowPlayingLabel->setAccessibleName(tr("Now playing"));
+    grid->addWidget(m_nowPlayingLabel, 1, 1, 1, 2);
     grid->setColumnStretch(1, 1);
     lowerLayout->addLayout(grid);
     showNowPlaying(StreamMetadata{});
 
-    recordingLine = new QLabel(lower);
-    recordingLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    recordingLine->hide();
-    lowerLayout->addWidget(recordingLine);
+    m_recordingLine = new QLabel(lower);
+    m_recordingLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_recordingLine->hide();
+    lowerLayout->addWidget(m_recordingLine);
 
-    logView = new LogView(lower);
-    logView->setMaximumBlockCount(5000);
-    logView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    logView->setAccessibleName(tr("Log"));
-    logView->setMinimumHeight(50);
-    lowerLayout->addWidget(logView, 1);
+    m_logView = new LogView(lower);
+    m_logView->setMaximumBlockCount(5000);
+    m_logView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_logView->setAccessibleName(tr("Log"));
+    m_logView->setMinimumHeight(50);
+    lowerLayout->addWidget(m_logView, 1);
 
-    splitter->addWidget(serverList);
-    splitter->addWidget(lower);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({92, 300});
-    splitter->handle(1)->setToolTip(tr("Drag to make the server list or the log taller"));
-    layout->addWidget(splitter, 1);
+    m_splitter->addWidget(m_serverList);
+    m_splitter->addWidget(lower);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({92, 300});
+    m_splitter->handle(1)->setToolTip(tr("Drag to make the server list or the log taller"));
+    layout->addWidget(m_splitter, 1);
     setCentralWidget(central);
 
-    statusLabel = new QLabel(tr("Not connected"), this);
-    updateLinkLabel = new QLabel(this);
-    updateLinkLabel->setTextFormat(Qt::RichText);
-    updateLinkLabel->setOpenExternalLinks(false);
-    updateLinkLabel->hide();
-    versionLabel = new QLabel(tr("v%1").arg(QString::fromLatin1(kVersion)), this);
-    versionLabel->setToolTip(tr("Quillonwave version"));
-    statusBar()->addPermanentWidget(statusLabel);
-    statusBar()->addPermanentWidget(updateLinkLabel);
-    statusBar()->addPermanentWidget(versionLabel);
+    m_statusLabel = new QLabel(tr("Not connected"), this);
+    m_updateLinkLabel = new QLabel(this);
+    m_updateLinkLabel->setTextFormat(Qt::RichText);
+    m_updateLinkLabel->setOpenExternalLinks(false);
+    m_updateLinkLabel->hide();
+    m_versionLabel = new QLabel(tr("v%1").arg(QString::fromLatin1(kVersion)), this);
+    m_versionLabel->setToolTip(tr("Quillonwave version"));
+    statusBar()->addPermanentWidget(m_statusLabel);
+    statusBar()->addPermanentWidget(m_updateLinkLabel);
+    statusBar()->addPermanentWidget(m_versionLabel);
 
-    connect(connectButton, &QPushButton::toggled, this, &MainWindow::onConnectToggled);
-    connect(recordButton, &QPushButton::toggled, this, &MainWindow::onRecordToggled);
-    connect(serverList, &QTreeWidget::itemChanged, this, &MainWindow::onServerItemChanged);
+    connect(m_connectButton, &QPushButton::toggled, this, &MainWindow::onConnectToggled);
+    connect(m_recordButton, &QPushButton::toggled, this, &MainWindow::onRecordToggled);
+    connect(m_serverList, &QTreeWidget::itemChanged, this, &MainWindow::onServerItemChanged);
     connect(sendButton, &QPushButton::clicked, this, &MainWindow::onUpdateTitle);
-    connect(titleEdit, &QLineEdit::returnPressed, this, &MainWindow::onUpdateTitle);
-    connect(updateLinkLabel, &QLabel::linkActivated, this, &MainWindow::onUpdateLinkActivated);
+    connect(m_titleEdit, &QLineEdit::returnPressed, this, &MainWindow::onUpdateTitle);
+    connect(m_updateLinkLabel, &QLabel::linkActivated, this, &MainWindow::onUpdateLinkActivated);
 }
 
 void MainWindow::buildMenus()
@@ -312,7 +319,7 @@ void MainWindow::buildMenus()
     file->addAction(tr("&Import..."), this, &MainWindow::onImport);
     file->addSeparator();
     file->addAction(tr("&Exit"), this, [this] {
-        exitConfirmed = true;
+        m_exitConfirmed = true;
         close();
     });
 
@@ -326,31 +333,31 @@ void MainWindow::buildMenus()
 void MainWindow::buildTray()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-    tray = new QSystemTrayIcon(this);
+    m_tray = new QSystemTrayIcon(this);
     auto* menu = new QMenu(this);
     menu->addAction(tr("Show"), this, [this] {
         showNormal();
         activateWindow();
     });
     menu->addSeparator();
-    trayConnect = menu->addAction(tr("Connect"));
-    trayConnect->setCheckable(true);
-    trayRecord = menu->addAction(tr("Record"));
-    trayRecord->setCheckable(true);
+    m_trayConnect = menu->addAction(tr("Connect"));
+    m_trayConnect->setCheckable(true);
+    m_trayRecord = menu->addAction(tr("Record"));
+    m_trayRecord->setCheckable(true);
     menu->addSeparator();
     menu->addAction(tr("Exit"), this, [this] {
-        exitConfirmed = true;
+        m_exitConfirmed = true;
         close();
     });
-    connect(trayConnect, &QAction::triggered, this,
-            [this](bool checked) { connectButton->setChecked(checked); });
-    connect(trayRecord, &QAction::triggered, this,
-            [this](bool checked) { recordButton->setChecked(checked); });
-    tray->setContextMenu(menu);
-    tray->setToolTip(QStringLiteral("Quillonwave"));
-    tray->setIcon(stateIcon(false, false));
-    connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (shuttingDown) return;  // the window is gone for good; only the outputs still stop
+    connect(m_trayConnect, &QAction::triggered, this,
+            [this](bool checked) { m_connectButton->setChecked(checked); });
+    connect(m_trayRecord, &QAction::triggered, this,
+            [this](bool checked) { m_recordButton->setChecked(checked); });
+    m_tray->setContextMenu(menu);
+    m_tray->setToolTip(QStringLiteral("Quillonwave"));
+    m_tray->setIcon(stateIcon(false, false));
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (m_shuttingDown) return;  // the window is gone for good; only the outputs still stop
         switch (trayReaction(reason, !isVisible() || isMinimized())) {
         case TrayReaction::Show:
             showNormal();
@@ -364,7 +371,7 @@ void MainWindow::buildTray()
             break;
         }
     });
-    tray->show();
+    m_tray->show();
 }
 
 TrayReaction trayReaction(QSystemTrayIcon::ActivationReason reason, bool hiddenOrMinimised)
@@ -382,19 +389,19 @@ void MainWindow::startTimers()
         connect(timer, &QTimer::timeout, this, slot);
         return timer;
     };
-    meterTimer = repeating(kMeterIntervalMs, &MainWindow::updateMeters);
-    meterTimer->start();
-    statsTimer = repeating(kStatsIntervalMs, &MainWindow::updateStats);
-    statsTimer->start();
-    titlePollTimer = repeating(kTitlePollIntervalMs, &MainWindow::pollTitleSource);
+    m_meterTimer = repeating(kMeterIntervalMs, &MainWindow::updateMeters);
+    m_meterTimer->start();
+    m_statsTimer = repeating(kStatsIntervalMs, &MainWindow::updateStats);
+    m_statsTimer->start();
+    m_titlePollTimer = repeating(kTitlePollIntervalMs, &MainWindow::pollTitleSource);
     rebuildTitleSource();
-    scheduleTimer = repeating(kScheduleIntervalMs, &MainWindow::checkSchedule);
-    scheduleTimer->start();
+    m_scheduleTimer = repeating(kScheduleIntervalMs, &MainWindow::checkSchedule);
+    m_scheduleTimer->start();
     QTimer::singleShot(0, this, &MainWindow::checkSchedule);
     updateButtons();
     QTimer::singleShot(kAutoConnectDelayMs, this, &MainWindow::autoConnect);
-    dailyTimer = repeating(kDailyIntervalMs, &MainWindow::checkForUpdatesInBackground);
-    dailyTimer->start();
+    m_dailyTimer = repeating(kDailyIntervalMs, &MainWindow::checkForUpdatesInBackground);
+    m_dailyTimer->start();
     showUpdateLink();
     QTimer::singleShot(kFirstUpdateCheckDelayMs, this, &MainWindow::checkForUpdatesInBackground);
     QTimer::singleShot(kCrashNoticeDelayMs, this, &MainWindow::reportPreviousCrash);
@@ -403,18 +410,18 @@ void MainWindow::startTimers()
 
 void MainWindow::applyHotkeys()
 {
-    if (!hotkeys) {
-        hotkeys = new GlobalHotkeys(this);
-        connect(hotkeys, &GlobalHotkeys::activated, this, &MainWindow::onHotkey);
+    if (!m_hotkeys) {
+        m_hotkeys = new GlobalHotkeys(this);
+        connect(m_hotkeys, &GlobalHotkeys::activated, this, &MainWindow::onHotkey);
     }
-    hotkeys->unregisterAll();
-    const std::pair<int, const std::string*> keys[] = {{1, &config.hotkeys.connect},
-                                                       {2, &config.hotkeys.record}};
+    m_hotkeys->unregisterAll();
+    const std::pair<int, const std::string*> keys[] = {{1, &m_config.hotkeys.connect},
+                                                       {2, &m_config.hotkeys.record}};
     for (const auto& [id, text] : keys) {
         QString error;
         const QKeySequence sequence =
             QKeySequence::fromString(QString::fromStdString(*text), QKeySequence::PortableText);
-        if (hotkeys->registerHotkey(id, sequence, error)) continue;
+        if (m_hotkeys->registerHotkey(id, sequence, error)) continue;
         log([id, error] {
             return tr("Hotkey for %1 not available: %2").arg(id == 1 ? tr("Connect") : tr("Record"), error);
         });
@@ -423,35 +430,35 @@ void MainWindow::applyHotkeys()
 
 void MainWindow::refreshServerList()
 {
-    const bool blocked = serverList->blockSignals(true);
-    serverList->clear();
-    for (const ServerProfile& server : config.servers) {
-        auto* item = new QTreeWidgetItem(serverList);
+    const bool blocked = m_serverList->blockSignals(true);
+    m_serverList->clear();
+    for (const ServerProfile& server : m_config.servers) {
+        auto* item = new QTreeWidgetItem(m_serverList);
         const QString id = QString::fromStdString(server.id);
         item->setText(0, QString::fromStdString(server.name));
         item->setToolTip(0, QString::fromStdString(server.url));
         item->setData(0, Qt::UserRole, id);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setCheckState(0, server.enabled ? Qt::Checked : Qt::Unchecked);
-        item->setText(1, statusTexts.value(id, tr("Not connected")));
+        item->setText(1, m_statusTexts.value(id, tr("Not connected")));
         item->setText(2, QStringLiteral("\u2014"));
         item->setText(3, QString::fromStdString(server.format + " " + formatBitrate(server.bitrateKbps)));
         item->setCheckState(4, server.agcEnabled ? Qt::Checked : Qt::Unchecked);
         item->setToolTip(4, server.useDefaultProcessing ? tr("Default AGC") : tr("Own AGC for this server"));
     }
-    if (config.servers.empty()) {
-        auto* item = new QTreeWidgetItem(serverList);
+    if (m_config.servers.empty()) {
+        auto* item = new QTreeWidgetItem(m_serverList);
         item->setText(0, tr("No server yet: click Connect or Settings to add one"));
         item->setFlags(Qt::NoItemFlags);
         item->setFirstColumnSpanned(true);
     }
-    serverList->blockSignals(blocked);
+    m_serverList->blockSignals(blocked);
 }
 
 QTreeWidgetItem* MainWindow::findServerItem(const QString& id)
 {
-    for (int i = 0; i < serverList->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = serverList->topLevelItem(i);
+    for (int i = 0; i < m_serverList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_serverList->topLevelItem(i);
         if (item->data(0, Qt::UserRole).toString() == id && !id.isEmpty()) return item;
     }
     return nullptr;
@@ -459,27 +466,27 @@ QTreeWidgetItem* MainWindow::findServerItem(const QString& id)
 
 void MainWindow::updateTrayState()
 {
-    if (connectButton) updateButtons();
-    const bool streaming = session->isStreaming();
-    const bool recording = session->isRecording();
+    if (m_connectButton) updateButtons();
+    const bool streaming = m_session->isStreaming();
+    const bool recording = m_session->isRecording();
     const QIcon icon = stateIcon(streaming, recording);
     setWindowIcon(icon);
-    if (!tray) return;
-    tray->setIcon(icon);
+    if (!m_tray) return;
+    m_tray->setIcon(icon);
     QString tip = QStringLiteral("Quillonwave");
     if (streaming) tip += tr(" \u2014 streaming");
     if (recording) tip += tr(" \u2014 record");
-    tray->setToolTip(tip);
+    m_tray->setToolTip(tip);
 }
 
 bool MainWindow::saveConfig(QString* failure)
 {
-    if (keepBrokenSettings) {
+    if (m_keepBrokenSettings) {
         log([] { return tr("Settings not saved: the existing settings file could not be read."); });
         return true;
     }
     QString error;
-    if (ConfigStore::save(settingsPath, config, error)) return true;
+    if (ConfigStore::save(m_settingsPath, m_config, error)) return true;
     log([error] { return tr("Settings not saved: %1").arg(error); });
     if (failure) *failure = error;
     return false;
@@ -487,7 +494,7 @@ bool MainWindow::saveConfig(QString* failure)
 
 void MainWindow::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && tray && config.minimizeToTray)
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_tray && m_config.minimizeToTray)
         QTimer::singleShot(0, this, &QWidget::hide);
     QMainWindow::changeEvent(event);
 }

@@ -11,6 +11,8 @@
 #include "engine/videopicture.h"
 #include "engine/videostreamer.h"
 #include "gui/common/ask.h"
+#include "gui/mainwindow/deadairguard.h"
+#include "gui/mainwindow/scheduledriver.h"
 #include "metadata/ititlesource.h"
 #include "metadata/titlesettler.h"
 #include "metadata/tracklist.h"
@@ -53,6 +55,9 @@ class ICredentialStore;
 
 namespace kestrelux::gui {
 
+// The Connect and Record buttons are at least this wide.
+inline constexpr int kToggleMinimumWidth = 200;
+
 class GlobalHotkeys;
 class LogView;
 class SettingsDialog;
@@ -90,7 +95,7 @@ public:
         std::optional<std::reference_wrapper<ICredentialStore>> credentials;
     };
 
-    explicit MainWindow(QWidget* parent = nullptr, Services services = {});
+    explicit MainWindow(QWidget* parent = nullptr, Services m_services = {});
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -107,11 +112,11 @@ public:
     void exitOnSignal(const QString& signalName);
 
     void handleSessionStatus(const QString& name, StreamStatus status, const Message& message);
-    void updateStatusLabel();
+    void updateStatusLabel(const QString& suffix = QString());
     void updateButtons();
     QString serverName(const QString& id) const;
 
-    bool streamConfigFor(const ServerProfile& profile, StreamOutput::Config& config,
+    bool streamConfigFor(const ServerProfile& profile, StreamOutput::Config& m_config,
                          std::function<QString()>& error) const;
     bool startServer(const ServerProfile& profile);
     Recorder::Config recorderConfig() const;
@@ -128,15 +133,15 @@ public:
     // signal): saves, stops everything in order and ends the event loop. Returns at once; the
     // outputs' stops finish while the event loop runs. A second call does nothing.
     void shutDown();
-    bool hasShutDown() const { return shutDownDone; }
+    bool hasShutDown() const { return m_shutDownDone; }
 
     // For tests and the start-up: what the window holds.
-    const AppConfig& configuration() const { return config; }
-    StreamSession& streamSession() { return *session; }
-    QSystemTrayIcon* trayIcon() const { return tray; }
-    QAction* trayConnectAction() const { return trayConnect; }
-    QAction* trayRecordAction() const { return trayRecord; }
-    const QString& configPath() const { return settingsPath; }
+    const AppConfig& configuration() const { return m_config; }
+    StreamSession& streamSession() { return *m_session; }
+    QSystemTrayIcon* trayIcon() const { return m_tray; }
+    QAction* trayConnectAction() const { return m_trayConnect; }
+    QAction* trayRecordAction() const { return m_trayRecord; }
+    const QString& configPath() const { return m_settingsPath; }
 
 public slots:
     void onConnectToggled(bool checked);
@@ -219,85 +224,79 @@ private:
     void installUpdate(const UpdateInfo& info);
     void offerRestart();
 
-    Services services;
+    Services m_services;
 
-    AppConfig config;
-    QString settingsPath;
-    QString brokenSettingsCopy;
-    bool keepBrokenSettings = false;
-    bool migratedFromLegacy = false;
-    std::string listenerHistoryPath;
-    std::unique_ptr<StreamSession> session;
+    AppConfig m_config;
+    QString m_settingsPath;
+    QString m_brokenSettingsCopy;
+    bool m_keepBrokenSettings = false;
+    bool m_migratedFromLegacy = false;
+    std::string m_listenerHistoryPath;
+    std::unique_ptr<StreamSession> m_session;
+    DeadAirGuard m_deadAir;
+    ScheduleDriver m_schedule;
 
-    QPushButton* connectButton = nullptr;
-    QPushButton* recordButton = nullptr;
-    VuMeterWidget* meter = nullptr;
-    QSplitter* splitter = nullptr;
-    QTreeWidget* serverList = nullptr;
-    QLabel* coverLabel = nullptr;
-    QLineEdit* titleEdit = nullptr;
-    QLabel* nowPlayingLabel = nullptr;
-    QLabel* recordingLine = nullptr;
-    LogView* logView = nullptr;
-    QLabel* statusLabel = nullptr;
-    QLabel* updateLinkLabel = nullptr;
-    QLabel* versionLabel = nullptr;
+    QPushButton* m_connectButton = nullptr;
+    QPushButton* m_recordButton = nullptr;
+    VuMeterWidget* m_meter = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QTreeWidget* m_serverList = nullptr;
+    QLabel* m_coverLabel = nullptr;
+    QLineEdit* m_titleEdit = nullptr;
+    QLabel* m_nowPlayingLabel = nullptr;
+    QLabel* m_recordingLine = nullptr;
+    LogView* m_logView = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QLabel* m_updateLinkLabel = nullptr;
+    QLabel* m_versionLabel = nullptr;
 
-    QSystemTrayIcon* tray = nullptr;
-    QAction* trayConnect = nullptr;
-    QAction* trayRecord = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    QAction* m_trayConnect = nullptr;
+    QAction* m_trayRecord = nullptr;
 
-    QTimer* meterTimer = nullptr;
-    QTimer* statsTimer = nullptr;
-    QTimer* titlePollTimer = nullptr;
-    QTimer* scheduleTimer = nullptr;
-    QTimer* dailyTimer = nullptr;
+    QTimer* m_meterTimer = nullptr;
+    QTimer* m_statsTimer = nullptr;
+    QTimer* m_titlePollTimer = nullptr;
+    QTimer* m_scheduleTimer = nullptr;
+    QTimer* m_dailyTimer = nullptr;
 
-    GlobalHotkeys* hotkeys = nullptr;
+    GlobalHotkeys* m_hotkeys = nullptr;
 
-    QHash<QString, QString> statusTexts;
-    QSet<QString> failedServers;
-    QList<QString> silenceWaitList;
-    bool resumingAfterSilence = false;
-    std::map<std::string, std::unique_ptr<VideoStreamer>> videoStreamers;
-    QHash<QString, QImage> imageCache;
-    StreamMetadata currentTitle;
-    Tracklist tracklist;
-    QString coverTempPath;
-    QElapsedTimer recordingClock;
+    QHash<QString, QString> m_statusTexts;
+    QSet<QString> m_failedServers;
+    std::map<std::string, std::unique_ptr<VideoStreamer>> m_videoStreamers;
+    QHash<QString, QImage> m_imageCache;
+    StreamMetadata m_currentTitle;
+    Tracklist m_tracklist;
+    QString m_coverTempPath;
+    QElapsedTimer m_recordingClock;
 
-    bool exitConfirmed = false;
-    bool unattendedExit = false;  // the system ends the program: no box may wait for an answer
-    bool shuttingDown = false;
-    bool shutDownDone = false;
-    QTimer* shutDownTimer = nullptr;
-    QElapsedTimer shutDownClock;
-    bool deviceWarningShown = false;
-    bool tracklistPending = false;
-    bool recordStartedBySchedule = false;
-    bool streamStartedBySchedule = false;
-    bool scheduleRecordActive = false;
-    bool scheduleStreamActive = false;
-    bool updateCheckRunning = false;
-    bool updateDownloadRunning = false;
-    bool tuneInLastOk = false;
+    bool m_exitConfirmed = false;
+    bool m_unattendedExit = false;  // the system ends the program: no box may wait for an answer
+    bool m_shuttingDown = false;
+    bool m_shutDownDone = false;
+    QTimer* m_shutDownTimer = nullptr;
+    QElapsedTimer m_shutDownClock;
+    bool m_deviceWarningShown = false;
+    bool m_tracklistPending = false;
+    bool m_updateCheckRunning = false;
+    bool m_updateDownloadRunning = false;
+    bool m_tuneInLastOk = false;
     // Sends run side by side; an answer that comes after a newer send's is old news.
-    uint64_t tuneInSends = 0;
-    uint64_t tuneInNewestAnswered = 0;
+    uint64_t m_tuneInSends = 0;
+    uint64_t m_tuneInNewestAnswered = 0;
 
-    std::unique_ptr<metadata::ITitleSource> titleSource;
-    std::unique_ptr<metadata::TitleSettler> titleSettler;
-    bool tracklistOpen = false;  // a broadcast's list runs and has not been exported
-    int coverRequest = 0;
-    static constexpr unsigned long long silenceDisconnectSeconds = 30;
-    bool deadAirWarned = false;
-    int64_t lastHistoryWriteMs = 0;
-    std::string listenerFileDir;
-    int listenerFileSum = -1;
-    int64_t listenerFileWriteMs = 0;
-    QString listenerFileError;
-    QHash<QString, QString> lastListenerNotes;
-    int statsTicks = 0;
+    std::unique_ptr<metadata::ITitleSource> m_titleSource;
+    std::unique_ptr<metadata::TitleSettler> m_titleSettler;
+    bool m_tracklistOpen = false;  // a broadcast's list runs and has not been exported
+    int m_coverRequest = 0;
+    int64_t m_lastHistoryWriteMs = 0;
+    std::string m_listenerFileDir;
+    int m_listenerFileSum = -1;
+    int64_t m_listenerFileWriteMs = 0;
+    QString m_listenerFileError;
+    QHash<QString, QString> m_lastListenerNotes;
+    int m_statsTicks = 0;
 };
 
 // What a click on the tray icon does: a single click shows a hidden or minimised window and hides a
@@ -313,11 +312,5 @@ QIcon stateIcon(bool streaming, bool recording);
 
 // "999 B", "1.0 kB" ... "1000.0 TB", in steps of 1000 and the default locale's number format.
 QString formatBytes(unsigned long long bytes);
-
-// The engine's processing parameters for the configuration's processing settings.
-ProcessingParams toProcessingParams(const ProcessingSettings& settings);
-
-// Encoder format code of a configuration format name: "opus" 1, "vorbis" 2, "flac" 3, "aac" 4, else 0.
-int encoderFormatCode(const std::string& format);
 
 }  // namespace kestrelux::gui

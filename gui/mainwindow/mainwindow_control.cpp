@@ -30,10 +30,12 @@ void MainWindow::setButtonChecked(QAbstractButton* button, bool checked)
 {
     const bool blocked = button->blockSignals(true);
     button->setChecked(checked);
-    if (button == recordButton && !checked) recordingClock.invalidate();
+    if (button == m_recordButton && !checked) m_recordingClock.invalidate();
     // Whatever switches a button off, the schedule must not later switch off what the user turns on.
-    if (!checked) (button == connectButton ? streamStartedBySchedule : recordStartedBySchedule) = false;
-    QAction* action = button == connectButton ? trayConnect : trayRecord;
+    if (!checked)
+        m_schedule.switchedOff(button == m_connectButton ? ScheduleDriver::Button::Connect
+                                                     : ScheduleDriver::Button::Record);
+    QAction* action = button == m_connectButton ? m_trayConnect : m_trayRecord;
     if (action) action->setChecked(checked);
     button->blockSignals(blocked);
 }
@@ -41,7 +43,7 @@ void MainWindow::setButtonChecked(QAbstractButton* button, bool checked)
 AudioDevice MainWindow::selectedDevice() const
 {
     for (const AudioDevice& device : audioDevices())
-        if (device.id == config.audio.deviceId) return device;
+        if (device.id == m_config.audio.deviceId) return device;
     AudioDevice systemSound;
     systemSound.loopback = true;
     return systemSound;
@@ -49,16 +51,16 @@ AudioDevice MainWindow::selectedDevice() const
 
 bool MainWindow::ensureCapture()
 {
-    if (session->isRunning()) return true;
+    if (m_session->isRunning()) return true;
 
-    const std::string& wanted = config.audio.deviceId;
+    const std::string& wanted = m_config.audio.deviceId;
     const std::vector<AudioDevice> devices = wanted.empty() ? std::vector<AudioDevice>{} : audioDevices();
     const bool found =
         std::any_of(devices.begin(), devices.end(), [&](const AudioDevice& d) { return d.id == wanted; });
     if (found || wanted.empty()) {
-        deviceWarningShown = false;
-    } else if (!deviceWarningShown) {
-        deviceWarningShown = true;
+        m_deviceWarningShown = false;
+    } else if (!m_deviceWarningShown) {
+        m_deviceWarningShown = true;
         const auto text = [] {
             return tr("The selected audio device is not available; using the default (system) sound instead. "
                       "Check Settings > Sound.");
@@ -71,8 +73,8 @@ bool MainWindow::ensureCapture()
     sessionConfig.device = selectedDevice();
     sessionConfig.format = AudioFormat{48000, 2};
     sessionConfig.bufferMs = 4000;
-    sessionConfig.processing = toProcessingParams(config.processing);
-    sessionConfig.makeInput = services.makeAudioInput;
+    sessionConfig.processing = toProcessingParams(m_config.processing);
+    sessionConfig.makeInput = m_services.makeAudioInput;
     // Engine threads report here; the handler runs on the GUI thread.
     QPointer<MainWindow> self(this);
     const auto onStatus = [self](const std::string& id, StreamStatus status, const Message& message) {
@@ -84,32 +86,32 @@ bool MainWindow::ensureCapture()
             },
             Qt::QueuedConnection);
     };
-    if (!session->start(sessionConfig, onStatus)) {
+    if (!m_session->start(sessionConfig, onStatus)) {
         log([] { return tr("The audio device could not be opened."); });
         return false;
     }
-    session->setRecordProcessed(config.recording.agcEnabled);
-    meter->reset();
+    m_session->setRecordProcessed(m_config.recording.agcEnabled);
+    m_meter->reset();
     return true;
 }
 
 void MainWindow::onConnectToggled(bool checked)
 {
-    if (trayConnect) trayConnect->setChecked(checked);
+    if (m_trayConnect) m_trayConnect->setChecked(checked);
     if (checked) {
         if (!ensureCapture()) {
-            setButtonChecked(connectButton, false);
+            setButtonChecked(m_connectButton, false);
             return;
         }
         int ticked = 0;
         int started = 0;
-        for (const ServerProfile& server : config.servers) {
+        for (const ServerProfile& server : m_config.servers) {
             if (!server.enabled) continue;
             ++ticked;
             if (startServer(server)) ++started;
         }
-        if (config.servers.empty()) {
-            setButtonChecked(connectButton, false);
+        if (m_config.servers.empty()) {
+            setButtonChecked(m_connectButton, false);
             stopCaptureIfIdle();
             log([] { return tr("No server yet. Add one in the window that opens now."); });
             QTimer::singleShot(0, this, &MainWindow::onSettings);
@@ -118,16 +120,15 @@ void MainWindow::onConnectToggled(bool checked)
         if (ticked == 0)
             log([] { return tr("Cannot connect: no server is checked. Tick one in the list."); });
         if (started == 0) {
-            setButtonChecked(connectButton, false);
+            setButtonChecked(m_connectButton, false);
             stopCaptureIfIdle();
         }
     } else {
-        streamStartedBySchedule = false;
-        for (const QString& id : std::as_const(silenceWaitList))
+        m_schedule.switchedOff(ScheduleDriver::Button::Connect);
+        for (const QString& id : m_deadAir.takeWaiting())
             setServerRowStatus(id, tr("Not connected"));
-        silenceWaitList.clear();
-        session->stopStreams();
-        videoStreamers.clear();
+        m_session->stopStreams();
+        m_videoStreamers.clear();
         exportTracklist();
         stopCaptureIfIdle();
     }
@@ -137,35 +138,35 @@ void MainWindow::onConnectToggled(bool checked)
 
 void MainWindow::onRecordToggled(bool checked)
 {
-    if (trayRecord) trayRecord->setChecked(checked);
+    if (m_trayRecord) m_trayRecord->setChecked(checked);
     if (!checked) {
-        recordStartedBySchedule = false;
-        recordingClock.invalidate();
-        session->stopRecording();
+        m_schedule.switchedOff(ScheduleDriver::Button::Record);
+        m_recordingClock.invalidate();
+        m_session->stopRecording();
         stopCaptureIfIdle();
         updateTrayState();
         return;
     }
 
-    RecordingSettings recording = config.recording;
+    RecordingSettings recording = m_config.recording;
     recording.enabled = true;
     const std::vector<Message> issues = validateRecording(recording);
     if (!issues.empty()) {
         const Message first = issues.front();
         log([first] { return tr("Cannot record: %1").arg(translateMessage(first)); });
-        setButtonChecked(recordButton, false);
+        setButtonChecked(m_recordButton, false);
         return;
     }
-    const bool started = ensureCapture() && session->startRecording(recorderConfig());
+    const bool started = ensureCapture() && m_session->startRecording(recorderConfig());
     if (!started) {
-        setButtonChecked(recordButton, false);
+        setButtonChecked(m_recordButton, false);
         stopCaptureIfIdle();
         updateTrayState();
         return;
     }
-    recordingClock.start();
-    tracklistPending = true;
-    const QString folder = QString::fromStdString(config.recording.directory);
+    m_recordingClock.start();
+    m_tracklistPending = true;
+    const QString folder = QString::fromStdString(m_config.recording.directory);
     log([folder] { return tr("Recording started in %1").arg(folder); });
     updateTrayState();
 }
@@ -173,7 +174,7 @@ void MainWindow::onRecordToggled(bool checked)
 void MainWindow::onServerItemChanged(QTreeWidgetItem* item, int column)
 {
     const QString id = item->data(0, Qt::UserRole).toString();
-    ServerProfile* server = id.isEmpty() ? nullptr : config.findServer(id.toStdString());
+    ServerProfile* server = id.isEmpty() ? nullptr : m_config.findServer(id.toStdString());
     if (!server) return;
 
     if (column == 4) {
@@ -182,7 +183,7 @@ void MainWindow::onServerItemChanged(QTreeWidgetItem* item, int column)
         server->agcEnabled = agc;
         const QString name = QString::fromStdString(server->name);
         saveConfig();
-        session->setAgcEnabled(id.toStdString(), agc);
+        m_session->setAgcEnabled(id.toStdString(), agc);
         log([name, agc] { return tr("[%1] AGC %2.").arg(name, agc ? tr("on") : tr("off")); });
         return;
     }
@@ -193,22 +194,22 @@ void MainWindow::onServerItemChanged(QTreeWidgetItem* item, int column)
     server->enabled = onAir;
     const ServerProfile profile = *server;  // saving or starting must not hold an iterator into the list
     saveConfig();
-    if (!connectButton->isChecked()) return;
+    if (!m_connectButton->isChecked()) return;
 
     if (onAir) {
-        if (!silenceWaitList.isEmpty()) {
-            if (!silenceWaitList.contains(id)) silenceWaitList.append(id);
+        if (m_deadAir.isWaiting()) {
+            m_deadAir.wait(id);
             setServerRowStatus(id, tr("Waiting for sound"));
         } else {
             startServer(profile);
         }
     } else {
-        if (silenceWaitList.removeAll(id) > 0) setServerRowStatus(id, tr("Not connected"));
-        session->stopStream(id.toStdString());
-        failedServers.remove(id);
+        if (m_deadAir.forget(id)) setServerRowStatus(id, tr("Not connected"));
+        m_session->stopStream(id.toStdString());
+        m_failedServers.remove(id);
         stopVideo(id.toStdString());
-        if (!session->isStreaming() && silenceWaitList.isEmpty()) {
-            setButtonChecked(connectButton, false);
+        if (!m_session->isStreaming() && !m_deadAir.isWaiting()) {
+            setButtonChecked(m_connectButton, false);
             stopCaptureIfIdle();
         }
     }
@@ -219,20 +220,20 @@ void MainWindow::onServerItemChanged(QTreeWidgetItem* item, int column)
 void MainWindow::autoConnect()
 {
     std::vector<size_t> chosen;
-    for (size_t i = 0; i < config.servers.size(); ++i)
-        if (config.servers[i].autoConnect) chosen.push_back(i);
-    if (chosen.empty() || shuttingDown) return;
-    if (connectButton->isChecked() || !ensureCapture()) return;
+    for (size_t i = 0; i < m_config.servers.size(); ++i)
+        if (m_config.servers[i].autoConnect) chosen.push_back(i);
+    if (chosen.empty() || m_shuttingDown) return;
+    if (m_connectButton->isChecked() || !ensureCapture()) return;
 
     int started = 0;
     for (const size_t i : chosen) {
-        config.servers[i].enabled = true;
-        if (startServer(config.servers[i])) ++started;
+        m_config.servers[i].enabled = true;
+        if (startServer(m_config.servers[i])) ++started;
     }
     refreshServerList();
     saveConfig();
     if (started > 0) {
-        setButtonChecked(connectButton, true);
+        setButtonChecked(m_connectButton, true);
         log([started] { return tr("Connected automatically to %n server(s).", nullptr, started); });
     } else {
         stopCaptureIfIdle();
@@ -243,7 +244,7 @@ void MainWindow::autoConnect()
 
 void MainWindow::onHotkey(int id)
 {
-    QPushButton* button = id == 1 ? connectButton : id == 2 ? recordButton : nullptr;
+    QPushButton* button = id == 1 ? m_connectButton : id == 2 ? m_recordButton : nullptr;
     if (!button || !button->isEnabled()) return;
     const bool goesOn = !button->isChecked();
     log([id, goesOn] {
@@ -254,8 +255,8 @@ void MainWindow::onHotkey(int id)
 
 void MainWindow::showBalloon(const QString& text, bool warning)
 {
-    if (!tray) return;
-    tray->showMessage(QStringLiteral("Quillonwave"), text,
+    if (!m_tray) return;
+    m_tray->showMessage(QStringLiteral("Quillonwave"), text,
                       warning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information, kBalloonMs);
 }
 

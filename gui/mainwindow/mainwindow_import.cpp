@@ -78,14 +78,14 @@ void MainWindow::onImport()
         return;
     }
 
-    // A server counts as present when address and protocol match one already configured.
+    // A server counts as present when address and type match one already configured.
     std::vector<const SettingsImport::ImportedServer*> toAdd;
     QStringList addNames;
     QStringList skipped;
     for (const SettingsImport::ImportedServer& imported : result.servers) {
         const bool present =
-            std::any_of(config.servers.begin(), config.servers.end(), [&](const ServerProfile& s) {
-                return s.url == imported.profile.url && s.protocol == imported.profile.protocol;
+            std::any_of(m_config.servers.begin(), m_config.servers.end(), [&](const ServerProfile& s) {
+                return s.url == imported.profile.url && s.type == imported.profile.type;
             });
         if (present) {
             skipped << QString::fromStdString(imported.profile.name);
@@ -124,8 +124,8 @@ void MainWindow::onImport()
 
     for (const SettingsImport::ImportedServer* imported : toAdd) {
         ServerProfile copy = imported->profile;
-        const std::string id = config.addServer(std::move(copy))->id;
-        const ServerProfile* added = config.findServer(id);
+        const std::string id = m_config.addServer(std::move(copy))->id;
+        const ServerProfile* added = m_config.findServer(id);
         if (!added) continue;
         const QString name = QString::fromStdString(added->name);
         std::string error;
@@ -141,13 +141,13 @@ void MainWindow::onImport()
             log([name, why] { return tr("[%1] Stream key not saved: %2").arg(name, why); });
         }
     }
-    if (result.recording) config.recording = *result.recording;
-    if (result.processing) config.processing = *result.processing;
-    if (result.titles) config.metadata = *result.titles;
+    if (result.recording) m_config.recording = *result.recording;
+    if (result.processing) m_config.processing = *result.processing;
+    if (result.titles) m_config.metadata = *result.titles;
 
     saveConfig();
     refreshServerList();
-    session->processing().setParams(toProcessingParams(config.processing));
+    m_session->processing().setParams(toProcessingParams(m_config.processing));
     rebuildTitleSource();
     const int added = static_cast<int>(toAdd.size());
     const QString program = result.program;

@@ -57,7 +57,7 @@ void MainWindow::showWhatsNewOnce()
         settings.setValue(kLastRunVersionKey, version);
     }
     if (last.isEmpty()) return;
-    const QStringList items = whatsNewItems(version, services.whatsNewPath);
+    const QStringList items = whatsNewItems(version, m_services.whatsNewPath);
     if (items.isEmpty()) return;
     QString text = tr("What's new in Quillonwave %1:").arg(version);
     for (const QString& item : items)

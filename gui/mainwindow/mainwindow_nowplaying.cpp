@@ -59,9 +59,9 @@ void MainWindow::showNowPlaying(const StreamMetadata& title)
     const QString artist = QString::fromStdString(title.artist);
     const QString album = QString::fromStdString(title.album);
     if (name.isEmpty() && artist.isEmpty()) {
-        nowPlayingLabel->setText(QStringLiteral("<span style=\"color:gray\">%1</span>")
+        m_nowPlayingLabel->setText(QStringLiteral("<span style=\"color:gray\">%1</span>")
                                      .arg(tr("No title sent yet").toHtmlEscaped()));
-        nowPlayingLabel->setToolTip(QString());
+        m_nowPlayingLabel->setToolTip(QString());
     } else {
         QStringList details;
         if (!artist.isEmpty()) details << artist.toHtmlEscaped();
@@ -70,14 +70,14 @@ void MainWindow::showNowPlaying(const StreamMetadata& title)
                                    ? QString()
                                    : QStringLiteral(" <span style=\"color:gray\">\u00b7 %1</span>")
                                          .arg(details.join(QStringLiteral(" \u00b7 ")));
-        nowPlayingLabel->setText(QStringLiteral("<b>%1</b>%2").arg(name.toHtmlEscaped(), detail));
+        m_nowPlayingLabel->setText(QStringLiteral("<b>%1</b>%2").arg(name.toHtmlEscaped(), detail));
         QStringList tip{tr("Title: %1").arg(name)};
         if (!artist.isEmpty()) tip << tr("Artist: %1").arg(artist);
         if (!album.isEmpty()) tip << tr("Album: %1").arg(album);
-        nowPlayingLabel->setToolTip(tip.join(QLatin1Char('\n')));
+        m_nowPlayingLabel->setToolTip(tip.join(QLatin1Char('\n')));
     }
 
-    const int request = ++coverRequest;
+    const int request = ++m_coverRequest;
     const QString path = QString::fromStdString(title.cover);
     if (path.isEmpty()) {
         showCover(QImage(), tr("No cover for this title"));
@@ -95,7 +95,7 @@ void MainWindow::showNowPlaying(const StreamMetadata& title)
             result->image = image;
         },
         [this, request, path, result] {
-            if (request != coverRequest) return;  // a newer title owns the panel
+            if (request != m_coverRequest) return;  // a newer title owns the panel
             const QString shown = QDir::toNativeSeparators(path);
             if (result->image.isNull()) {
                 const QString error = result->error;
@@ -110,63 +110,63 @@ void MainWindow::showNowPlaying(const StreamMetadata& title)
 
 void MainWindow::showCover(const QImage& image, const QString& toolTip)
 {
-    if (!coverTempPath.isEmpty()) {
-        QFile::remove(coverTempPath);
-        coverTempPath.clear();
+    if (!m_coverTempPath.isEmpty()) {
+        QFile::remove(m_coverTempPath);
+        m_coverTempPath.clear();
     }
     if (image.isNull()) {
-        coverLabel->setPixmap(QPixmap());
-        coverLabel->setText(QStringLiteral("\u266a"));
-        coverLabel->setStyleSheet(QString::fromLatin1(kNoCoverStyle));
-        coverLabel->setToolTip(toolTip);
+        m_coverLabel->setPixmap(QPixmap());
+        m_coverLabel->setText(QStringLiteral("\u266a"));
+        m_coverLabel->setStyleSheet(QString::fromLatin1(kNoCoverStyle));
+        m_coverLabel->setToolTip(toolTip);
         return;
     }
-    const qreal ratio = coverLabel->devicePixelRatioF();
+    const qreal ratio = m_coverLabel->devicePixelRatioF();
     const int side = static_cast<int>(std::lround(kCoverLabelPixels * ratio));
     QPixmap pixmap =
         QPixmap::fromImage(image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(ratio);
-    coverLabel->setText(QString());
-    coverLabel->setStyleSheet(QString());
-    coverLabel->setPixmap(pixmap);
+    m_coverLabel->setText(QString());
+    m_coverLabel->setStyleSheet(QString());
+    m_coverLabel->setPixmap(pixmap);
 
     const QString file =
-        QDir(QDir::tempPath()).filePath(QStringLiteral("Quillonwave-cover-%1.png").arg(coverRequest));
+        QDir(QDir::tempPath()).filePath(QStringLiteral("Quillonwave-cover-%1.png").arg(m_coverRequest));
     if (image.save(file, "PNG")) {
-        coverTempPath = file;
-        coverLabel->setToolTip(
+        m_coverTempPath = file;
+        m_coverLabel->setToolTip(
             QStringLiteral("<img src=\"%1\" width=\"240\"><br>%2")
                 .arg(QUrl::fromLocalFile(file).toString().toHtmlEscaped(), toolTip.toHtmlEscaped()));
     } else {
-        coverLabel->setToolTip(toolTip);
+        m_coverLabel->setToolTip(toolTip);
     }
 }
 
 void MainWindow::sendToTuneIn(const StreamMetadata& title)
 {
-    if (!config.tunein.enabled || !session->isStreaming()) return;
+    if (!m_config.tunein.enabled || !m_session->isStreaming()) return;
     TuneInReporter reporter;
-    reporter.stationId = config.tunein.stationId;
-    reporter.partnerId = config.tunein.partnerId;
+    reporter.stationId = m_config.tunein.stationId;
+    reporter.partnerId = m_config.tunein.partnerId;
     reporter.partnerKey = credential(kTuneInTarget).value_or(std::string());
-    if (services.tuneInServer) std::tie(reporter.host, reporter.port) = *services.tuneInServer;
+    if (m_services.tuneInServer) std::tie(reporter.host, reporter.port) = *m_services.tuneInServer;
     auto result = std::make_shared<TuneInResult>();
-    const uint64_t send = ++tuneInSends;
+    const uint64_t send = ++m_tuneInSends;
     runOnce(
         this,
         [reporter, artist = title.artist, name = title.title, album = title.album, result] {
             result->ok = reporter.send(artist, name, album, result->error);
         },
         [this, result, send] {
-            if (send < tuneInNewestAnswered) return;
-            tuneInNewestAnswered = send;
+            if (send < m_tuneInNewestAnswered) return;
+            m_tuneInNewestAnswered = send;
             if (result->ok) {
-                if (!tuneInLastOk) log([] { return tr("TuneIn: now playing arrives."); });
+                if (!m_tuneInLastOk) log([] { return tr("TuneIn: now playing arrives."); });
             } else {
                 const Message error = result->error;
                 log([error] { return tr("TuneIn: %1.").arg(translateMessage(error)); });
             }
-            tuneInLastOk = result->ok;
+            m_tuneInLastOk = result->ok;
         });
 }
 

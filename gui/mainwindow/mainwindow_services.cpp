@@ -13,12 +13,12 @@ namespace kestrelux::gui {
 
 QDateTime MainWindow::localNow() const
 {
-    return services.now ? services.now() : QDateTime::currentDateTime();
+    return m_services.now ? m_services.now() : QDateTime::currentDateTime();
 }
 
 std::vector<AudioDevice> MainWindow::audioDevices() const
 {
-    if (services.listDevices) return services.listDevices();
+    if (m_services.listDevices) return m_services.listDevices();
     // The stand-in input has no devices to choose from; asking the sound server would only wait.
     const char* testAudio = std::getenv("KESTRELUX_TEST_AUDIO");
     if (testAudio && *testAudio && std::strcmp(testAudio, "0") != 0) return {};
@@ -32,13 +32,13 @@ std::optional<std::string> MainWindow::credential(const std::string& target) con
 
 ICredentialStore& MainWindow::credentials() const
 {
-    return services.credentials ? services.credentials->get() : credentialStore();
+    return m_services.credentials ? m_services.credentials->get() : credentialStore();
 }
 
 void MainWindow::migrateCredentials()
 {
-    moveLegacyPasswords(config.servers);
-    config.migrateStreamKeys();
+    moveLegacyPasswords(m_config.servers);
+    m_config.migrateStreamKeys();
     deleteCredential(kMixcloudClientSecretTarget);
     deleteCredential(kMixcloudAccessTokenTarget);
 }

@@ -29,14 +29,14 @@ void MainWindow::onSettings()
 
 void MainWindow::openSettings(const QString& page)
 {
-    SettingsDialog dialog(config, deviceChoices(audioDevices()), this);
+    SettingsDialog dialog(m_config, deviceChoices(audioDevices()), this);
     if (!page.isEmpty()) dialog.showPage(page);
     AppConfig edited;
     std::optional<AppConfig> tried;
     for (;;) {
         if (dialog.exec() != QDialog::Accepted) {
             // Back in the dialog and then cancelled: servers it made keep no secret behind.
-            if (tried) forgetDeletedServers(credentials(), *tried, config);
+            if (tried) forgetDeletedServers(credentials(), *tried, m_config);
             return;
         }
         edited = dialog.editedConfig();
@@ -45,11 +45,11 @@ void MainWindow::openSettings(const QString& page)
         tried = edited;
     }
 
-    const AppConfig old = config;
-    config = std::move(edited);
+    const AppConfig old = m_config;
+    m_config = std::move(edited);
 
-    if (config.debugLog != old.debugLog) {
-        if (config.debugLog) {
+    if (m_config.debugLog != old.debugLog) {
+        if (m_config.debugLog) {
             DebugLog::setEnabled(true);
             logDebugLogPlace(true);
         } else {
@@ -57,25 +57,25 @@ void MainWindow::openSettings(const QString& page)
             DebugLog::setEnabled(false);
         }
     }
-    if (config.checkForUpdates != old.checkForUpdates) {
+    if (m_config.checkForUpdates != old.checkForUpdates) {
         showUpdateLink();
-        if (config.checkForUpdates) QTimer::singleShot(0, this, &MainWindow::checkForUpdatesInBackground);
+        if (m_config.checkForUpdates) QTimer::singleShot(0, this, &MainWindow::checkForUpdatesInBackground);
     }
 
     std::vector<std::string> deleted;
     for (const ServerProfile& server : old.servers)
-        if (!config.findServer(server.id)) deleted.push_back(server.id);
-    forgetDeletedServers(credentials(), old, config);
+        if (!m_config.findServer(server.id)) deleted.push_back(server.id);
+    forgetDeletedServers(credentials(), old, m_config);
 
-    keepBrokenSettings = false;
+    m_keepBrokenSettings = false;
     saveConfig();
     refreshServerList();
-    if (!listenerHistoryPath.empty()) {
+    if (!m_listenerHistoryPath.empty()) {
         std::string error;
-        pruneListenerHistory(listenerHistoryPath, config.historyKeepDays, QDateTime::currentSecsSinceEpoch(),
+        pruneListenerHistory(m_listenerHistoryPath, m_config.historyKeepDays, QDateTime::currentSecsSinceEpoch(),
                              error);
     }
-    imageCache.clear();
+    m_imageCache.clear();
     refreshVideoPictures();
 
     const bool startAtLogin = dialog.autostartChecked();
@@ -89,12 +89,12 @@ void MainWindow::openSettings(const QString& page)
             log([] { return tr("No longer starts when you log in."); });
     }
 
-    session->processing().setParams(toProcessingParams(config.processing));
-    session->setRecordProcessed(config.recording.agcEnabled);
-    for (const auto& [id, stats] : session->outputStats()) {
-        const ServerProfile* server = config.findServer(id);
+    m_session->processing().setParams(toProcessingParams(m_config.processing));
+    m_session->setRecordProcessed(m_config.recording.agcEnabled);
+    for (const auto& [id, stats] : m_session->outputStats()) {
+        const ServerProfile* server = m_config.findServer(id);
         if (!server) continue;
-        session->setStreamProcessing(
+        m_session->setStreamProcessing(
             id, server->useDefaultProcessing
                     ? std::nullopt
                     : std::optional<ProcessingParams>(toProcessingParams(server->processing)));
@@ -106,16 +106,16 @@ void MainWindow::openSettings(const QString& page)
     // A deleted server's stream would go on under a name the window no longer knows: it stops, with its
     // video. A changed one stays on air with the settings it started with (the log says so below): a
     // setting edited in the dialog is no reason to drop the listeners.
-    const bool streamed = session->isStreaming();
+    const bool streamed = m_session->isStreaming();
     for (const std::string& id : deleted) {
         stopVideo(id);
-        session->stopStream(id);
-        failedServers.remove(QString::fromStdString(id));
+        m_session->stopStream(id);
+        m_failedServers.remove(QString::fromStdString(id));
     }
     for (const std::string& id : deleted)
-        silenceWaitList.removeAll(QString::fromStdString(id));
-    if (streamed && !session->isStreaming() && silenceWaitList.isEmpty()) {
-        setButtonChecked(connectButton, false);
+        m_deadAir.forget(QString::fromStdString(id));
+    if (streamed && !m_session->isStreaming() && !m_deadAir.isWaiting()) {
+        setButtonChecked(m_connectButton, false);
         stopCaptureIfIdle();
     }
     updateStatusLabel();
@@ -124,7 +124,7 @@ void MainWindow::openSettings(const QString& page)
     if (streamed) log([] { return tr("Changed server settings will take effect on the next connection."); });
     log([] { return tr("Settings saved."); });
 
-    if (config.language != old.language || config.formatLocale != old.formatLocale) offerRestart();
+    if (m_config.language != old.language || m_config.formatLocale != old.formatLocale) offerRestart();
 }
 
 QStringList MainWindow::storeSettingsSecrets(const SettingsDialog& dialog, const AppConfig& after)

@@ -23,7 +23,6 @@ namespace kestrelux::gui {
 
 namespace {
 
-constexpr uint64_t kDeadAirSeconds = 10;
 constexpr int64_t kHistoryIntervalMs = 60000;
 constexpr int64_t kListenerFileRefreshMs = 60000;
 constexpr int kStatsLineEveryTicks = 10;
@@ -33,70 +32,64 @@ constexpr int kBalloonMs = 10000;
 
 void MainWindow::updateMeters()
 {
-    if (!session->isRunning() || !isVisible() || isMinimized()) return;
-    const LevelMeter::Reading reading = session->levelMeter().take();
+    if (!m_session->isRunning() || !isVisible() || isMinimized()) return;
+    const LevelMeter::Reading reading = m_session->levelMeter().take();
     if (reading.channels == 0) return;
     const int right = reading.channels == 1 ? 0 : 1;
-    meter->setLevels(reading.peak[0], reading.peak[right], reading.rms[0], reading.rms[right]);
+    m_meter->setLevels(reading.peak[0], reading.peak[right], reading.rms[0], reading.rms[right]);
 }
 
 void MainWindow::updateStats()
 {
-    const StreamSession::Stats stats = session->stats();
+    const StreamSession::Stats stats = m_session->stats();
     const int64_t nowMs = steadyNs() / 1'000'000;
 
-    if ((stats.anyOutput || stats.recording) && stats.silenceSeconds >= kDeadAirSeconds) {
-        if (!deadAirWarned) {
-            deadAirWarned = true;
-            const unsigned long long seconds = stats.silenceSeconds;
-            const auto text = [seconds] { return tr("Dead air: no sound for %1 seconds.").arg(seconds); };
-            log(text);
-            if (tray)
-                tray->showMessage(QStringLiteral("Quillonwave"), text(), QSystemTrayIcon::Warning,
-                                  kBalloonMs);
-        }
-    } else {
-        deadAirWarned = false;
+    const DeadAirGuard::Decision deadAirNow =
+        m_deadAir.decide({stats.anyOutput, stats.recording, stats.silenceSeconds,
+                          m_config.audio.disconnectOnSilence, m_connectButton->isChecked()});
+    if (deadAirNow.warn) {
+        const unsigned long long seconds = stats.silenceSeconds;
+        const auto text = [seconds] { return tr("Dead air: no sound for %1 seconds.").arg(seconds); };
+        log(text);
+        if (m_tray)
+            m_tray->showMessage(QStringLiteral("Quillonwave"), text(), QSystemTrayIcon::Warning, kBalloonMs);
     }
-
-    if (!silenceWaitList.isEmpty()) {
-        if (stats.silenceSeconds == 0 || !config.audio.disconnectOnSilence) resumeAfterSilence();
-    } else if (config.audio.disconnectOnSilence && connectButton->isChecked() && stats.anyOutput &&
-               stats.silenceSeconds >= silenceDisconnectSeconds) {
+    if (deadAirNow.action == DeadAirGuard::Action::Resume)
+        resumeAfterSilence();
+    else if (deadAirNow.action == DeadAirGuard::Action::TakeOffAir)
         pauseForSilence(stats.silenceSeconds);
-    }
 
     QHash<QString, StreamOutput::Stats> outputs;
     QHash<QString, unsigned long long> sent;
-    for (const auto& [id, output] : session->outputStats()) {
+    for (const auto& [id, output] : m_session->outputStats()) {
         outputs.insert(QString::fromStdString(id), output);
         sent.insert(QString::fromStdString(id), output.bytesSent);
     }
 
-    if (!listenerHistoryPath.empty() && config.historyEnabled &&
-        nowMs - lastHistoryWriteMs >= kHistoryIntervalMs) {
-        lastHistoryWriteMs = nowMs;
+    if (!m_listenerHistoryPath.empty() && m_config.historyEnabled &&
+        nowMs - m_lastHistoryWriteMs >= kHistoryIntervalMs) {
+        m_lastHistoryWriteMs = nowMs;
         const int64_t unixSeconds = localNow().toSecsSinceEpoch();
         for (auto it = outputs.cbegin(); it != outputs.cend(); ++it) {
             if (it->status != StreamStatus::Streaming || it->listeners < 0) continue;
             std::string ignored;
-            appendListenerHistory(listenerHistoryPath, unixSeconds, it.key().toStdString(),
+            appendListenerHistory(m_listenerHistoryPath, unixSeconds, it.key().toStdString(),
                                   static_cast<unsigned>(it->listeners), ignored);
         }
     }
 
     writeListenerFile(outputs);
 
-    for (int i = 0; i < serverList->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = serverList->topLevelItem(i);
+    for (int i = 0; i < m_serverList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_serverList->topLevelItem(i);
         const QString id = item->data(0, Qt::UserRole).toString();
         if (id.isEmpty()) continue;
         item->setText(2, sent.contains(id) ? formatBytes(sent.value(id)) : QStringLiteral("\u2014"));
         const auto output = outputs.constFind(id);
         const bool found = output != outputs.constEnd();
         const bool counted = found && output->status == StreamStatus::Streaming && output->listeners >= 0;
-        if (statusTexts.contains(id)) {
-            QString text = statusTexts.value(id);
+        if (m_statusTexts.contains(id)) {
+            QString text = m_statusTexts.value(id);
             if (counted) {
                 text += QStringLiteral(" \u00b7 ") + tr("%n listener(s)", nullptr, output->listeners);
                 item->setToolTip(
@@ -110,32 +103,31 @@ void MainWindow::updateStats()
         }
         const Message note = found ? output->listenerNote : Message();
         const QString rendered = QString::fromStdString(note.render());
-        if (rendered != lastListenerNotes.value(id) && !rendered.isEmpty()) {
+        if (rendered != m_lastListenerNotes.value(id) && !rendered.isEmpty()) {
             const QString name = serverName(id);
             log([name, note] { return tr("[%1] Listeners unknown: %2").arg(name, translateMessage(note)); });
         }
-        lastListenerNotes.insert(id, rendered);
+        m_lastListenerNotes.insert(id, rendered);
     }
 
     if (stats.recording) {
         QString file = QString::fromStdString(stats.recordingFile);
         file = file.mid(file.lastIndexOf(QLatin1Char('\\')) + 1);
         file = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
-        recordingLine->setText(tr("Recording to %1 \u2014 %2").arg(file, formatBytes(stats.recordedBytes)));
+        m_recordingLine->setText(tr("Recording to %1 \u2014 %2").arg(file, formatBytes(stats.recordedBytes)));
     }
-    recordingLine->setVisible(stats.recording);
+    m_recordingLine->setVisible(stats.recording);
 
     QString agc;
-    if (session->isRunning()) {
+    if (m_session->isRunning()) {
         const double gain = double{stats.levelerGain} - stats.compression - stats.limiter;
         if (std::abs(gain) > 0.05)
             agc = tr(" \u00b7 AGC %1%2 dB")
                       .arg(gain > 0 ? QStringLiteral("+") : QString(), QLocale().toString(gain, 'f', 1));
     }
-    updateStatusLabel();
-    statusLabel->setText(statusLabel->text() + agc);
+    updateStatusLabel(agc);
     if (stats.bytesDropped > 0)
-        statusLabel->setToolTip(
+        m_statusLabel->setToolTip(
             tr("%1 not sent: a server could not keep up.").arg(formatBytes(stats.bytesDropped)));
 
     updateButtons();
@@ -144,19 +136,20 @@ void MainWindow::updateStats()
 
 void MainWindow::pauseForSilence(unsigned long long seconds)
 {
-    for (const auto& [id, output] : session->outputStats())
-        silenceWaitList.append(QString::fromStdString(id));
-    if (silenceWaitList.isEmpty()) return;
+    for (const auto& [id, output] : m_session->outputStats())
+        m_deadAir.wait(QString::fromStdString(id));
+    if (!m_deadAir.isWaiting()) return;
     const auto text = [seconds] {
         return tr("No sound for %1 seconds: disconnected. Quillonwave connects again when the sound is back "
                   "(Settings > Sound).")
             .arg(seconds);
     };
     log(text);
-    if (tray) tray->showMessage(QStringLiteral("Quillonwave"), text(), QSystemTrayIcon::Warning, kBalloonMs);
-    for (const QString& id : std::as_const(silenceWaitList)) {
+    if (m_tray)
+        m_tray->showMessage(QStringLiteral("Quillonwave"), text(), QSystemTrayIcon::Warning, kBalloonMs);
+    for (const QString& id : m_deadAir.waiting()) {
         stopVideo(id.toStdString());
-        session->stopStream(id.toStdString());
+        m_session->stopStream(id.toStdString());
         setServerRowStatus(id, tr("Waiting for sound"));
     }
     updateStatusLabel();
@@ -165,18 +158,17 @@ void MainWindow::pauseForSilence(unsigned long long seconds)
 
 void MainWindow::resumeAfterSilence()
 {
-    const QList<QString> waiting = silenceWaitList;
-    silenceWaitList.clear();
+    const QList<QString> waiting = m_deadAir.takeWaiting();
     log([] { return tr("The sound is back: connecting again."); });
-    resumingAfterSilence = true;
+    m_deadAir.setResuming(true);
     for (const QString& id : waiting) {
-        const ServerProfile* profile = config.findServer(id.toStdString());
+        const ServerProfile* profile = m_config.findServer(id.toStdString());
         if (profile && profile->enabled && startServer(*profile)) continue;
         setServerRowStatus(id, tr("Not connected"));
     }
-    resumingAfterSilence = false;
-    if (!session->isStreaming()) {
-        setButtonChecked(connectButton, false);
+    m_deadAir.setResuming(false);
+    if (!m_session->isStreaming()) {
+        setButtonChecked(m_connectButton, false);
         stopCaptureIfIdle();
     }
     updateStatusLabel();
@@ -185,17 +177,17 @@ void MainWindow::resumeAfterSilence()
 
 void MainWindow::writeListenerFile(const QHash<QString, StreamOutput::Stats>& running)
 {
-    const std::string dir = config.listenerFile.enabled ? config.listenerFile.directory : std::string();
+    const std::string dir = m_config.listenerFile.enabled ? m_config.listenerFile.directory : std::string();
     std::string error;
-    if (!listenerFileDir.empty() && listenerFileDir != dir) {
-        writeListenerCount(listenerFileDir, 0, error);
-        listenerFileDir.clear();
-        listenerFileSum = -1;
+    if (!m_listenerFileDir.empty() && m_listenerFileDir != dir) {
+        writeListenerCount(m_listenerFileDir, 0, error);
+        m_listenerFileDir.clear();
+        m_listenerFileSum = -1;
     }
     if (dir.empty()) return;
 
     int sum = 0;
-    for (const ServerProfile& server : config.servers) {
+    for (const ServerProfile& server : m_config.servers) {
         if (!server.countsForListenerFile || !hasListenerCount(server)) continue;
         const auto output = running.constFind(QString::fromStdString(server.id));
         if (output == running.constEnd() || output->status != StreamStatus::Streaming ||
@@ -204,30 +196,30 @@ void MainWindow::writeListenerFile(const QHash<QString, StreamOutput::Stats>& ru
         sum += output->listeners;
     }
     const int64_t nowMs = steadyNs() / 1'000'000;
-    if (sum == listenerFileSum && nowMs - listenerFileWriteMs < kListenerFileRefreshMs) return;
+    if (sum == m_listenerFileSum && nowMs - m_listenerFileWriteMs < kListenerFileRefreshMs) return;
     error.clear();
     writeListenerCount(dir, sum, error);
-    listenerFileWriteMs = nowMs;
-    listenerFileSum = sum;
-    listenerFileDir = dir;
+    m_listenerFileWriteMs = nowMs;
+    m_listenerFileSum = sum;
+    m_listenerFileDir = dir;
     const QString shown = QString::fromStdString(error);
-    if (shown != listenerFileError && !shown.isEmpty())
+    if (shown != m_listenerFileError && !shown.isEmpty())
         log([shown] { return tr("Could not write listeners.txt: %1").arg(shown); });
-    listenerFileError = shown;
+    m_listenerFileError = shown;
 }
 
 void MainWindow::writeStatsLine(const StreamSession::Stats& stats)
 {
     if (!DebugLog::isEnabled() || !stats.running) return;
-    if (++statsTicks % kStatsLineEveryTicks != 0) return;
-    const StreamSession::TimingPeaks peaks = session->takeTimingPeaks();
+    if (++m_statsTicks % kStatsLineEveryTicks != 0) return;
+    const StreamSession::TimingPeaks peaks = m_session->takeTimingPeaks();
     std::string line = "capture_frames=" + std::to_string(stats.captureFrames) +
                        " ring_dropped=" + std::to_string(stats.ringDropped) +
                        " capture_gaps=" + std::to_string(stats.captureGaps) +
                        " silent_packets=" + std::to_string(stats.silentPackets) +
                        " ring_peak_ms=" + std::to_string(peaks.ringPeakMs) +
                        " slowest_block_ms=" + std::to_string(peaks.slowestBlockMs);
-    for (const auto& [id, output] : session->outputStats()) {
+    for (const auto& [id, output] : m_session->outputStats()) {
         line += " | " + id + " " + statusName(output.status) + " sent=" + std::to_string(output.bytesSent) +
                 " net_dropped=" + std::to_string(output.bytesDropped) +
                 " discarded_frames=" + std::to_string(output.framesDiscarded) +

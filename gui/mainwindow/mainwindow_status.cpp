@@ -28,8 +28,8 @@ namespace kestrelux::gui {
 void MainWindow::log(std::function<QString()> text)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
-    logView->appendLine(localNow().time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") +
-                        text());
+    m_logView->appendLine(localNow().time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") +
+                          text());
     if (!DebugLog::isEnabled()) return;
     const UntranslatedScope english;
     DebugLog::write("LOG", text().toStdString());
@@ -52,14 +52,14 @@ void MainWindow::logDebugLogPlace(bool switchedOn)
 QString MainWindow::serverName(const QString& id) const
 {
     const std::string wanted = id.toStdString();
-    for (const ServerProfile& server : config.servers)
+    for (const ServerProfile& server : m_config.servers)
         if (server.id == wanted) return QString::fromStdString(server.name);
     return id;
 }
 
 void MainWindow::setServerRowStatus(const QString& id, const QString& text)
 {
-    statusTexts.insert(id, text);
+    m_statusTexts.insert(id, text);
     if (QTreeWidgetItem* item = findServerItem(id)) {
         item->setText(1, text);
         item->setToolTip(1, QString());
@@ -79,8 +79,8 @@ void MainWindow::handleSessionStatus(const QString& name, StreamStatus status, c
         bool keepFailedText = false;
         switch (status) {
         case StreamStatus::Stopped:
-            text = silenceWaitList.contains(name) ? tr("Waiting for sound") : tr("Not connected");
-            keepFailedText = failedServers.contains(name);
+            text = m_deadAir.isWaitingFor(name) ? tr("Waiting for sound") : tr("Not connected");
+            keepFailedText = m_failedServers.contains(name);
             break;
         case StreamStatus::Connecting:
             text = tr("Connecting...");
@@ -93,14 +93,14 @@ void MainWindow::handleSessionStatus(const QString& name, StreamStatus status, c
             break;
         case StreamStatus::Failed:
             text = translated.isEmpty() ? tr("Failed") : tr("Failed: %1").arg(translated);
-            failedServers.insert(name);
+            m_failedServers.insert(name);
             stopVideo(name.toStdString());
-            session->stopStream(name.toStdString());
-            if (!isVisible() && !shuttingDown) showBalloon(tr("%1: %2").arg(display, translated), true);
+            m_session->stopStream(name.toStdString());
+            if (!isVisible() && !m_shuttingDown) showBalloon(tr("%1: %2").arg(display, translated), true);
             break;
         }
         if (!keepFailedText) {
-            statusTexts.insert(name, text);
+            m_statusTexts.insert(name, text);
             if (QTreeWidgetItem* item = findServerItem(name)) {
                 item->setText(1, text);
                 item->setToolTip(1, translated);
@@ -109,8 +109,8 @@ void MainWindow::handleSessionStatus(const QString& name, StreamStatus status, c
         // Only an end can leave nothing streaming: an earlier report handled after its output failed
         // would stop the session before the failure, with its reason, is reported.
         const bool ended = status == StreamStatus::Failed || status == StreamStatus::Stopped;
-        if (ended && connectButton->isChecked() && !session->isStreaming() && silenceWaitList.isEmpty()) {
-            setButtonChecked(connectButton, false);
+        if (ended && m_connectButton->isChecked() && !m_session->isStreaming() && !m_deadAir.isWaiting()) {
+            setButtonChecked(m_connectButton, false);
             stopCaptureIfIdle();
         }
     } else if (!translated.isEmpty()) {
@@ -118,29 +118,31 @@ void MainWindow::handleSessionStatus(const QString& name, StreamStatus status, c
         if (message.severity == 1) showBalloon(translated, true);
     }
 
-    if (recordButton->isChecked() && !session->isRecording()) {
-        setButtonChecked(recordButton, false);
+    if (m_recordButton->isChecked() && !m_session->isRecording()) {
+        setButtonChecked(m_recordButton, false);
         stopCaptureIfIdle();
     }
     updateStatusLabel();
     updateTrayState();
 }
 
-void MainWindow::updateStatusLabel()
+void MainWindow::updateStatusLabel(const QString& suffix)
 {
-    const auto outputs = session->outputStats();
+    // Set once: a label whose text changes twice a second lays out the status bar twice as often.
+    const auto outputs = m_session->outputStats();
     if (outputs.empty()) {
-        statusLabel->setText(silenceWaitList.isEmpty() ? tr("Not connected") : tr("Waiting for sound"));
+        m_statusLabel->setText((m_deadAir.isWaiting() ? tr("Waiting for sound") : tr("Not connected")) +
+                               suffix);
         return;
     }
     const auto streaming = std::count_if(outputs.begin(), outputs.end(), [](const auto& entry) {
         return entry.second.status == StreamStatus::Streaming;
     });
     if (outputs.size() == 1) {
-        statusLabel->setText(streaming == 1 ? tr("Streaming") : tr("Connecting..."));
+        m_statusLabel->setText((streaming == 1 ? tr("Streaming") : tr("Connecting...")) + suffix);
         return;
     }
-    statusLabel->setText(tr("Streaming to %1 of %2 servers").arg(streaming).arg(outputs.size()));
+    m_statusLabel->setText(tr("Streaming to %1 of %2 servers").arg(streaming).arg(outputs.size()) + suffix);
 }
 
 namespace {
@@ -152,14 +154,25 @@ void setStateProperty(QPushButton* button, const char* state)
     button->setProperty("state", value);
     button->style()->unpolish(button);
     button->style()->polish(button);
+    button->setMinimumWidth(kToggleMinimumWidth);  // a new state may be shorter
+}
+
+// A caption that changes every second (a running time) must not resize the button each time, which
+// would lay out the whole top row and repaint the level meter with it: the button only ever grows
+// while it stays in one state.
+void setCaption(QPushButton* button, const QString& caption)
+{
+    button->setText(caption);
+    const int wanted = button->sizeHint().width();
+    if (wanted > button->minimumWidth()) button->setMinimumWidth(wanted);
 }
 
 }  // namespace
 
 void MainWindow::updateButtons()
 {
-    if (connectButton->isChecked()) {
-        const auto outputs = session->outputStats();
+    if (m_connectButton->isChecked()) {
+        const auto outputs = m_session->outputStats();
         int streaming = 0;
         int listeners = 0;
         bool known = false;
@@ -173,12 +186,12 @@ void MainWindow::updateButtons()
                 known = true;
             }
         }
-        if (outputs.empty() && !silenceWaitList.isEmpty()) {
-            connectButton->setText(tr("Waiting for sound"));
-            setStateProperty(connectButton, "busy");
+        if (outputs.empty() && m_deadAir.isWaiting()) {
+            setCaption(m_connectButton, tr("Waiting for sound"));
+            setStateProperty(m_connectButton, "busy");
         } else if (streaming == 0) {
-            connectButton->setText(tr("Connecting..."));
-            setStateProperty(connectButton, "busy");
+            setCaption(m_connectButton, tr("Connecting..."));
+            setStateProperty(m_connectButton, "busy");
         } else {
             const QString duration = QString::fromStdString(formatDuration(longest));
             QString caption = outputs.size() == 1 ? tr("Connected \u00b7 %1").arg(duration)
@@ -186,22 +199,22 @@ void MainWindow::updateButtons()
                                                         .arg(QString::number(streaming),
                                                              QString::number(outputs.size()), duration);
             if (known) caption += QStringLiteral(" \u00b7 ") + tr("%n listener(s)", nullptr, listeners);
-            connectButton->setText(caption);
-            setStateProperty(connectButton, "on");
+            setCaption(m_connectButton, caption);
+            setStateProperty(m_connectButton, "on");
         }
     } else {
-        connectButton->setText(tr("Connect"));
-        setStateProperty(connectButton, "");
+        setCaption(m_connectButton, tr("Connect"));
+        setStateProperty(m_connectButton, "");
     }
 
-    if (recordButton->isChecked() && recordingClock.isValid()) {
-        recordButton->setText(
-            tr("Recording \u00b7 %1")
-                .arg(QString::fromStdString(formatDuration(recordingClock.elapsed() / 1000))));
-        setStateProperty(recordButton, "rec");
+    if (m_recordButton->isChecked() && m_recordingClock.isValid()) {
+        setCaption(m_recordButton,
+                   tr("Recording \u00b7 %1")
+                       .arg(QString::fromStdString(formatDuration(m_recordingClock.elapsed() / 1000))));
+        setStateProperty(m_recordButton, "rec");
     } else {
-        recordButton->setText(tr("Record"));
-        setStateProperty(recordButton, "");
+        setCaption(m_recordButton, tr("Record"));
+        setStateProperty(m_recordButton, "");
     }
 }
 

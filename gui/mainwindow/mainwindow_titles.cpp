@@ -28,20 +28,20 @@ constexpr int kHighestTcpPort = 65535;
 
 int64_t MainWindow::steadyNs() const
 {
-    const auto now = services.steadyNow ? services.steadyNow() : std::chrono::steady_clock::now();
+    const auto now = m_services.steadyNow ? m_services.steadyNow() : std::chrono::steady_clock::now();
     return std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
 }
 
 void MainWindow::rebuildTitleSource()
 {
-    titleSource.reset();  // a TCP source gives its port back before a new one may take it
-    const TitleSourceSettings& settings = config.metadata;
+    m_titleSource.reset();  // a TCP source gives its port back before a new one may take it
+    const TitleSourceSettings& settings = m_config.metadata;
     if (settings.source == "file" && !settings.filePath.empty()) {
-        titleSource = std::make_unique<metadata::FileTitleSource>(settings.filePath, settings.filePattern,
+        m_titleSource = std::make_unique<metadata::FileTitleSource>(settings.filePath, settings.filePattern,
                                                                   settings.coverFolder);
     } else if (settings.source == "player") {
         if (const metadata::PlayerProfile* player = metadata::findPlayerProfile(settings.player))
-            titleSource = metadata::makeWindowTitleSource(*player);
+            m_titleSource = metadata::makeWindowTitleSource(*player);
     } else if (settings.source == "tcp") {
         const int port = std::clamp(settings.tcpPort, kLowestTcpPort, kHighestTcpPort);
         auto tcp =
@@ -52,34 +52,34 @@ void MainWindow::rebuildTitleSource()
             log([port] { return tr("Waiting for titles on TCP port %1.").arg(port); });
         else
             log([status] { return tr("Titles over TCP: %1").arg(translateMessage(status)); });
-        titleSource = std::move(tcp);
+        m_titleSource = std::move(tcp);
     }
-    titleSettler = std::make_unique<metadata::TitleSettler>(std::max(settings.settleMs, 0));
-    titleEdit->setReadOnly(titleSource != nullptr);
-    if (titleSource) {
-        titlePollTimer->start();
+    m_titleSettler = std::make_unique<metadata::TitleSettler>(std::max(settings.settleMs, 0));
+    m_titleEdit->setReadOnly(m_titleSource != nullptr);
+    if (m_titleSource) {
+        m_titlePollTimer->start();
         pollTitleSource();
     } else {
-        titlePollTimer->stop();
+        m_titlePollTimer->stop();
     }
 }
 
 void MainWindow::pollTitleSource()
 {
-    if (!titleSource || !titleSettler || !(session->isStreaming() || session->isRecording())) return;
+    if (!m_titleSource || !m_titleSettler || !(m_session->isStreaming() || m_session->isRecording())) return;
     const int64_t now = steadyNs();
-    if (const std::optional<std::string> text = titleSource->poll())
-        titleSettler->offer(metadata::cleanTitle(*text), now);
-    if (const std::optional<std::string> settled = titleSettler->takeSettled(now)) {
+    if (const std::optional<std::string> text = m_titleSource->poll())
+        m_titleSettler->offer(metadata::cleanTitle(*text), now);
+    if (const std::optional<std::string> settled = m_titleSettler->takeSettled(now)) {
         const QString title = QString::fromStdString(*settled);
-        titleEdit->setText(title);
+        m_titleEdit->setText(title);
         publishTitle(title);
     }
 }
 
 void MainWindow::onUpdateTitle()
 {
-    publishTitle(titleEdit->text());
+    publishTitle(m_titleEdit->text());
 }
 
 void MainWindow::publishTitle(const QString& text)
@@ -87,18 +87,18 @@ void MainWindow::publishTitle(const QString& text)
     const std::string clean = metadata::cleanTitle(text.toStdString());
     if (clean.empty()) return;
     StreamMetadata title = metadata::splitArtistTitle(clean);
-    if (titleSource) {
-        const StreamMetadata tags = titleSource->currentTags();
+    if (m_titleSource) {
+        const StreamMetadata tags = m_titleSource->currentTags();
         if (metadata::cleanTitle(metadata::displayTitle(tags)) == clean) {
             title.album = tags.album;
             title.cover = tags.cover;
             title.year = tags.year;
         }
     }
-    currentTitle = title;
-    tracklist.add(title.artist, title.title, steadyNs());
-    session->setMetadata(currentTitle);
-    showNowPlaying(currentTitle);
+    m_currentTitle = title;
+    m_tracklist.add(title.artist, title.title, steadyNs());
+    m_session->setMetadata(m_currentTitle);
+    showNowPlaying(m_currentTitle);
     refreshVideoPictures();
 
     const QString shown = QString::fromStdString(clean);
@@ -107,19 +107,19 @@ void MainWindow::publishTitle(const QString& text)
         log([shown] { return tr("Title: %1").arg(shown); });
     else
         log([shown, album] { return tr("Title: %1 (album: %2)").arg(shown, album); });
-    sendToTuneIn(currentTitle);
+    sendToTuneIn(m_currentTitle);
 }
 
 void MainWindow::exportTracklist()
 {
     // The broadcast is over: a later one starts its own list.
-    tracklistOpen = false;
-    if (!config.recording.saveTracklist || !tracklistPending) return;
-    tracklistPending = false;
-    if (tracklist.entries().empty()) return;
-    const QString text = QString::fromStdString(tracklist.toText());
+    m_tracklistOpen = false;
+    if (!m_config.recording.saveTracklist || !m_tracklistPending) return;
+    m_tracklistPending = false;
+    if (m_tracklist.entries().empty()) return;
+    const QString text = QString::fromStdString(m_tracklist.toText());
 
-    const QString folder = QString::fromStdString(config.recording.directory);
+    const QString folder = QString::fromStdString(m_config.recording.directory);
     if (!folder.isEmpty()) {
         const QString path =
             QDir(folder).filePath(QStringLiteral("tracklist %1.txt")

@@ -32,11 +32,6 @@ QString runningVersion()
     return QCoreApplication::applicationVersion();
 }
 
-QString trWindow(const char* text)
-{
-    return QCoreApplication::translate("kestrelux::gui::MainWindow", text);
-}
-
 }  // namespace
 
 void MainWindow::onCheckForUpdates()
@@ -46,15 +41,15 @@ void MainWindow::onCheckForUpdates()
 
 void MainWindow::checkForUpdatesInBackground()
 {
-    if (config.checkForUpdates && updateCheckDue()) runUpdateCheck(false);
+    if (m_config.checkForUpdates && updateCheckDue()) runUpdateCheck(false);
 }
 
 // The check blocks on the network, so it runs on a thread of its own; the record it fills is shared
 // with the continuation, which runs on the GUI thread once the thread has finished.
 void MainWindow::runUpdateCheck(bool interactive)
 {
-    if (updateCheckRunning) return;
-    updateCheckRunning = true;
+    if (m_updateCheckRunning) return;
+    m_updateCheckRunning = true;
     auto result = std::make_shared<UpdateCheckResult>();
     QThread* worker = QThread::create([result] { *result = checkForUpdate(); });
     connect(worker, &QThread::finished, this,
@@ -65,9 +60,9 @@ void MainWindow::runUpdateCheck(bool interactive)
 
 void MainWindow::showUpdateResult(const UpdateCheckResult& result, bool interactive)
 {
-    updateCheckRunning = false;
+    m_updateCheckRunning = false;
     if (result.ok) showUpdateLink();
-    if (result.update && config.checkForUpdates && !updateNoticeShown(result.update->version)) {
+    if (result.update && m_config.checkForUpdates && !updateNoticeShown(result.update->version)) {
         const QString version = result.update->version;
         markUpdateNoticeShown(version);
         log([version] {
@@ -76,8 +71,8 @@ void MainWindow::showUpdateResult(const UpdateCheckResult& result, bool interact
                       "Help > Check for updates.")
                 .arg(version);
         });
-        if (tray && tray->isVisible())
-            tray->showMessage(QStringLiteral("Quillonwave"), tr("Quillonwave %1 is available.").arg(version),
+        if (m_tray && m_tray->isVisible())
+            m_tray->showMessage(QStringLiteral("Quillonwave"), tr("Quillonwave %1 is available.").arg(version),
                               QSystemTrayIcon::Information, kBalloonMs);
     }
     if (!interactive) return;
@@ -116,13 +111,13 @@ void MainWindow::showUpdateResult(const UpdateCheckResult& result, bool interact
 
 void MainWindow::showUpdateLink()
 {
-    const std::optional<UpdateInfo> offer = config.checkForUpdates ? pendingUpdate() : std::nullopt;
-    updateLinkLabel->setVisible(offer.has_value());
+    const std::optional<UpdateInfo> offer = m_config.checkForUpdates ? pendingUpdate() : std::nullopt;
+    m_updateLinkLabel->setVisible(offer.has_value());
     if (!offer) return;
-    updateLinkLabel->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+    m_updateLinkLabel->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                                  .arg(offer->download.toString(QUrl::FullyEncoded).toHtmlEscaped(),
                                       tr("New version: %1").arg(offer->version).toHtmlEscaped()));
-    updateLinkLabel->setToolTip(
+    m_updateLinkLabel->setToolTip(
         tr("Quillonwave %1 is available. Click to download and install it.").arg(offer->version));
 }
 
@@ -134,9 +129,9 @@ void MainWindow::onUpdateLinkActivated(const QString&)
 void MainWindow::installUpdate(const UpdateInfo& info)
 {
     // A second download into the same file while one runs would spoil both.
-    if (updateDownloadRunning) return;
+    if (m_updateDownloadRunning) return;
     bool onAir = false;
-    for (const auto& [id, stats] : session->outputStats())
+    for (const auto& [id, stats] : m_session->outputStats())
         if (stats.status == StreamStatus::Streaming) onAir = true;
     if (onAir &&
         QMessageBox::warning(this, tr("Download and install"),
@@ -165,7 +160,7 @@ void MainWindow::installUpdate(const UpdateInfo& info)
         });
     });
     connect(worker, &QThread::finished, &progress, &QProgressDialog::accept);
-    updateDownloadRunning = true;
+    m_updateDownloadRunning = true;
     worker->start();
     progress.exec();
     // Cancel only closes the dialog: the download goes on to its end, and the window keeps handling its
@@ -177,14 +172,14 @@ void MainWindow::installUpdate(const UpdateInfo& info)
     }
     worker->wait();
     worker->deleteLater();
-    updateDownloadRunning = false;
+    m_updateDownloadRunning = false;
 
     if (!error->isEmpty()) {
         QMessageBox::warning(this, tr("Download and install"), *error, QMessageBox::Ok);
         return;
     }
     setPendingInstaller(path);
-    exitConfirmed = true;
+    m_exitConfirmed = true;
     close();
 }
 
@@ -192,16 +187,16 @@ void MainWindow::offerRestart()
 {
     QString question =
         tr("The new language or number format is used after a restart. Restart Quillonwave now?");
-    if (session->isStreaming() || session->isRecording())
+    if (m_session->isStreaming() || m_session->isRecording())
         question += QStringLiteral("\n\n") + tr("This stops streaming and recording.");
     if (!ask(this, tr("Restart"), question)) {
         log([] { return tr("The new language or number format is used from the next start."); });
         return;
     }
-    exitConfirmed = true;
+    m_exitConfirmed = true;
     if (!close()) return;
     const QString program =
-        services.restartProgram.isEmpty() ? QCoreApplication::applicationFilePath() : services.restartProgram;
+        m_services.restartProgram.isEmpty() ? QCoreApplication::applicationFilePath() : m_services.restartProgram;
     if (!QProcess::startDetached(program, {QStringLiteral("--restarted")}, QString()))
         DebugLog::write("APP", "restart failed: could not start a new Quillonwave");
     QCoreApplication::quit();
@@ -242,9 +237,11 @@ void openBundledFile(QWidget* parent, const QString& fileName)
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         return;
     }
-    QMessageBox::information(
-        parent, QStringLiteral("Quillonwave"),
-        trWindow("%1 is part of the installed program and was not found next to quillonwave.").arg(fileName));
+    QMessageBox::information(parent, QStringLiteral("Quillonwave"),
+                             QCoreApplication::translate(
+                                 "kestrelux::gui::MainWindow",
+                                 "%1 is part of the installed program and was not found next to quillonwave.")
+                                 .arg(fileName));
 }
 
 }  // namespace kestrelux::gui

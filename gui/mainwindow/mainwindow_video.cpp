@@ -22,8 +22,8 @@ constexpr int kLargestPicturePixels = 1920;
 
 void MainWindow::startVideo(const ServerProfile& profile, unsigned videoBitrateKbps)
 {
-    videoStreamers.erase(profile.id);  // never two streamers on one server
-    std::shared_ptr<VideoFrame> mailbox = session->videoFrame(profile.id);
+    m_videoStreamers.erase(profile.id);  // never two streamers on one server
+    std::shared_ptr<VideoFrame> mailbox = m_session->videoFrame(profile.id);
     if (!mailbox) return;
     QPointer<MainWindow> self(this);
     const QString name = QString::fromStdString(profile.name);
@@ -36,21 +36,21 @@ void MainWindow::startVideo(const ServerProfile& profile, unsigned videoBitrateK
             },
             Qt::QueuedConnection);
     };
-    videoStreamers[profile.id] =
-        std::make_unique<VideoStreamer>(mailbox, session->spectrumTap(), videoBitrateKbps, onError);
+    m_videoStreamers[profile.id] =
+        std::make_unique<VideoStreamer>(mailbox, m_session->spectrumTap(), videoBitrateKbps, onError);
     refreshVideoPictures();
 }
 
 void MainWindow::refreshVideoPictures()
 {
-    if (videoStreamers.empty()) return;
+    if (m_videoStreamers.empty()) return;
     QImage cover;
-    if (!currentTitle.cover.empty()) {
+    if (!m_currentTitle.cover.empty()) {
         QString ignored;
-        cover = loadRegularImage(QString::fromStdString(currentTitle.cover), ignored);
+        cover = loadRegularImage(QString::fromStdString(m_currentTitle.cover), ignored);
     }
-    for (const auto& [id, streamer] : videoStreamers) {
-        const ServerProfile* profile = config.findServer(id);
+    for (const auto& [id, streamer] : m_videoStreamers) {
+        const ServerProfile* profile = m_config.findServer(id);
         if (!profile) continue;
         const VideoPicture picture = videoPictureFor(*profile, cover);
         streamer->setPicture(renderVideoPicture(picture), picture.equalizer);
@@ -59,9 +59,9 @@ void MainWindow::refreshVideoPictures()
 
 VideoPicture MainWindow::videoPictureFor(const ServerProfile& profile, const QImage& cover)
 {
-    const VideoSettings v = effectiveVideoSettings(profile, config.video);
+    const VideoSettings v = effectiveVideoSettings(profile, m_config.video);
     VideoPicture picture;
-    picture.metadata = currentTitle;
+    picture.metadata = m_currentTitle;
     picture.cover = cover;
     if (v.background == "image") {
         picture.background = cachedImage(v.imagePath);
@@ -69,12 +69,12 @@ VideoPicture MainWindow::videoPictureFor(const ServerProfile& profile, const QIm
     } else {
         picture.nowPlaying = true;
     }
-    picture.logo = cachedImage(v.logoPath.empty() ? config.station.logo : v.logoPath);
+    picture.logo = cachedImage(v.logoPath.empty() ? m_config.station.logo : v.logoPath);
     const std::string& title = !v.title.empty()               ? v.title
                                : !profile.stationName.empty() ? profile.stationName
-                                                              : config.station.name;
+                                                              : m_config.station.name;
     picture.stationTitle = QString::fromStdString(title);
-    picture.slogan = QString::fromStdString(v.slogan.empty() ? config.station.slogan : v.slogan);
+    picture.slogan = QString::fromStdString(v.slogan.empty() ? m_config.station.slogan : v.slogan);
     picture.equalizer = v.equalizer && picture.nowPlaying;
     return picture;
 }
@@ -83,8 +83,8 @@ QImage MainWindow::cachedImage(const std::string& path)
 {
     if (path.empty()) return {};
     const QString key = QString::fromStdString(path);
-    const auto cached = imageCache.constFind(key);
-    if (cached != imageCache.constEnd()) return *cached;
+    const auto cached = m_imageCache.constFind(key);
+    if (cached != m_imageCache.constEnd()) return *cached;
     QString error;
     QImage image = loadRegularImage(key, error);
     if (image.isNull()) {
@@ -94,7 +94,7 @@ QImage MainWindow::cachedImage(const std::string& path)
         image = image.scaled(kLargestPicturePixels, kLargestPicturePixels, Qt::KeepAspectRatio,
                              Qt::SmoothTransformation);
     }
-    imageCache.insert(key, image);
+    m_imageCache.insert(key, image);
     return image;
 }
 

@@ -28,6 +28,8 @@ VuMeterWidget::VuMeterWidget(QWidget* parent, Clock clock) : QWidget(parent), m_
 {
     setAccessibleName(tr("Level meter"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Paints every pixel itself, so a tick repaints only the meter and not the window behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_timer.start();
 }
 
@@ -59,7 +61,33 @@ void VuMeterWidget::setLevels(float peakLeft, float peakRight, float rmsLeft, fl
     m_lastUpdateMs = nowMs;
     updateChannel(m_channels[0], peakLeft, rmsLeft, nowMs, dt);
     updateChannel(m_channels[1], peakRight, rmsRight, nowMs, dt);
-    update();
+    // Only the bars that look different are repainted; the scale never changes here.
+    const Geometry g = geometry();
+    for (int i = 0; i < 2; ++i) {
+        if (lookOf(m_channels[i], g, nowMs) != m_shown[i]) update(0, g.top(i), width(), g.barHeight);
+    }
+}
+
+int VuMeterWidget::Geometry::xOf(float db) const
+{
+    return static_cast<int>(std::lround((std::clamp(db, kFloorDb, 0.0f) + 60.0f) / 60.0f * barWidth));
+}
+
+VuMeterWidget::Geometry VuMeterWidget::geometry() const
+{
+    return {std::max(width() - 12, 1), std::max((height() - 20) / 2, 4)};
+}
+
+VuMeterWidget::Look VuMeterWidget::lookOf(const Channel& channel, const Geometry& geometry, int64_t nowMs) const
+{
+    Look look;
+    look.bar = geometry.xOf(channel.levelDb);
+    if (channel.peakDb > kFloorDb) {
+        look.peak = std::min(geometry.xOf(channel.peakDb), geometry.barWidth - 2);
+        look.peakRed = channel.peakDb >= -6.0f;
+    }
+    look.clip = nowMs < channel.clipUntilMs;
+    return look;
 }
 
 void VuMeterWidget::updateChannel(Channel& channel, float peak, float rms, int64_t nowMs, float dtSeconds)
@@ -87,45 +115,45 @@ void VuMeterWidget::reset()
     update();
 }
 
-void VuMeterWidget::paintEvent(QPaintEvent*)
+void VuMeterWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QColor background = palette().color(QPalette::Base);
     const QColor marks = palette().color(QPalette::WindowText);
+    painter.fillRect(event->rect(), palette().brush(QPalette::Window));  // what the window shows around
 
-    const int w = std::max(width() - 12, 1);
-    const int h = std::max((height() - 20) / 2, 4);
-    const auto xOf = [w](float db) {
-        return static_cast<int>(std::lround((std::clamp(db, kFloorDb, 0.0f) + 60.0f) / 60.0f * w));
-    };
+    const Geometry geometry = this->geometry();
+    const int w = geometry.barWidth;
+    const int h = geometry.barHeight;
     const int amber = static_cast<int>(std::lround(0.7 * w));  // -18 dB
     const int red = static_cast<int>(std::lround(0.9 * w));    // -6 dB
     const int64_t nowMs = now();
 
     for (int i = 0; i < 2; ++i) {
-        const Channel& channel = m_channels[i];
-        const int y = i == 0 ? 0 : h + 4;
+        const int y = geometry.top(i);
+        const Look look = lookOf(m_channels[i], geometry, nowMs);
+        if (!event->rect().intersects(QRect(0, y, width(), h))) continue;
+        m_shown[i] = look;
         painter.fillRect(0, y, w, h, background);
-        const int g = xOf(channel.levelDb);
+        const int g = look.bar;
         painter.fillRect(0, y, std::min(g, amber), h, kGreen);
         if (g > amber) painter.fillRect(amber, y, std::min(g, red) - amber, h, kAmber);
         if (g > red) painter.fillRect(red, y, g - red, h, kRed);
-        if (channel.peakDb > kFloorDb)
-            painter.fillRect(std::min(xOf(channel.peakDb), w - 2), y, 2, h,
-                             channel.peakDb >= -6.0f ? kRed : marks);
-        painter.fillRect(w + 4, y, 8, h, nowMs < channel.clipUntilMs ? kRed : background);
+        if (look.peak >= 0) painter.fillRect(look.peak, y, 2, h, look.peakRed ? kRed : marks);
+        painter.fillRect(w + 4, y, 8, h, look.clip ? kRed : background);
     }
 
+    const int t = 2 * h + 5;
+    if (event->rect().bottom() < t) return;  // a bar's repaint: the scale is unchanged
     QFont scaleFont = font();
     scaleFont.setPointSizeF(std::max(scaleFont.pointSizeF() * 0.8, 6.0));
     painter.setFont(scaleFont);
     painter.setPen(marks);
     const QFontMetrics metrics(scaleFont);
-    const int t = 2 * h + 5;
     int lastLeft = w + 12;
     for (const int value : {0, -3, -6, -12, -20, -30, -40, -60}) {
-        const int x = xOf(static_cast<float>(value));
+        const int x = geometry.xOf(static_cast<float>(value));
         painter.drawLine(x, t, x, t + 3);
         const QString label = QString::number(value);
         const int n = metrics.horizontalAdvance(label);

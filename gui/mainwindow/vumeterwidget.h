@@ -43,13 +43,30 @@ private:
         int64_t peakTimeMs = 0;
         int64_t clipUntilMs = 0;
     };
+    // What one bar looks like on screen, in pixels; equal looks need no repaint.
+    struct Look {
+        int bar = -1;
+        int peak = -1;  // -1: no marker
+        bool peakRed = false;
+        bool clip = false;
+        bool operator==(const Look&) const = default;
+    };
+    struct Geometry {
+        int barWidth;
+        int barHeight;
+        int xOf(float db) const;
+        int top(int channel) const { return channel == 0 ? 0 : barHeight + 4; }
+    };
 
     int64_t now() const;
     void updateChannel(Channel& channel, float peak, float rms, int64_t nowMs, float dtSeconds);
+    Geometry geometry() const;
+    Look lookOf(const Channel& channel, const Geometry& geometry, int64_t nowMs) const;
 
     QElapsedTimer m_timer;
     Clock m_clock;
     Channel m_channels[2];
+    Look m_shown[2];  // as last painted
     int64_t m_lastUpdateMs = 0;
 };
 

@@ -1,15 +1,11 @@
 #include "gui/settings/connectiontest.h"
 
 #include "app/translations.h"
-#include "config/configstore.h"
 #include "config/credentialstore.h"
-#include "config/credentialtargets.h"
-#include "config/validation.h"
-#include "engine/encoderconfig.h"
 #include "engine/iencoder.h"
+#include "gui/enginesettings.h"
 #include "output/failurehints.h"
 #include "output/istreamsink.h"
-#include "output/serveraddress.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -28,16 +24,6 @@ constexpr int64_t kTestTimeoutMs = 5000;
 constexpr uint32_t kRtmpTestSampleRateHz = 48000;
 constexpr uint16_t kRtmpTestChannels = 2;
 
-const char* const kContext = "kestrelux::gui::SettingsDialog";
-
-int encoderFormatCode(const std::string& format)
-{
-    if (format == "opus") return kFormatOpus;
-    if (format == "vorbis") return kFormatVorbis;
-    if (format == "flac") return kFormatFlac;
-    if (format == "aac") return kFormatAac;
-    return kFormatMp3;
-}
 
 // The type the real stream announces: its encoder's, so that a server refusing the stream refuses the
 // test too.
@@ -47,72 +33,36 @@ std::string contentTypeOf(const std::string& format)
     return encoder ? encoder->mimeType() : std::string("audio/mpeg");
 }
 
-QString addressError(const Message& error)
-{
-    return translateMessage(error);
-}
-
 }  // namespace
-
-int serverTypeCode(const std::string& protocol)
-{
-    if (protocol == "shoutcast2") return kServerShoutcast2;
-    if (protocol == "shoutcast") return kServerShoutcast1;
-    if (protocol == "rtmp") return kServerRtmp;
-    return kServerIcecast2;
-}
 
 std::optional<ConnectionTestPlan> planConnectionTest(const ServerProfile& server,
                                                      const VideoSettings& defaultVideo,
                                                      const QString& editedSecret, QString& error)
 {
-    for (const Message& check : validateServer(server, defaultVideo)) {
-        if (check.severity == 1) continue;
-        error = translateMessage(check);
+    ConnectionTestPlan plan;
+    plan.serverType = serverTypeCode(server.type);
+    SinkConfig& sink = plan.sink;
+    Message loginError;
+    if (!serverLogin(server, defaultVideo, editedSecret.toStdString(), credentialStore(), sink, loginError)) {
+        error = translateMessage(loginError);
         return std::nullopt;
     }
-
-    ConnectionTestPlan plan;
-    plan.serverType = serverTypeCode(server.protocol);
-    SinkConfig& sink = plan.sink;
-    Message parseError;
     if (plan.serverType == kServerRtmp) {
-        if (!parseServerAddress(server.url, sink.address, parseError) ||
-            (sink.address.scheme != "rtmp" && sink.address.scheme != "rtmps")) {
-            error = parseError.isEmpty()
-                        ? QCoreApplication::translate(
-                              kContext, "The server address must start with rtmp:// or rtmps://.")
-                        : addressError(parseError);
-            return std::nullopt;
-        }
-        std::string key = editedSecret.trimmed().toStdString();
-        if (key.empty()) key = ConfigStore::readStreamKey(server).value_or(std::string());
-        sink.streamKey = std::move(key);
         sink.sampleRateHz = kRtmpTestSampleRateHz;
         sink.channels = kRtmpTestChannels;
-    } else {
-        if (!parseServerAddress(ensureSecureScheme(server.url, server.useTls), sink.address, parseError)) {
-            error = addressError(parseError);
-            return std::nullopt;
-        }
-        sink.address.user = server.username;
-        std::string password = editedSecret.toStdString();
-        if (password.empty()) password = readCredential(passwordTarget(server)).value_or(std::string());
-        sink.address.password = std::move(password);
     }
     sink.contentType = contentTypeOf(server.format);
     sink.bitrateKbps = static_cast<uint32_t>(std::max(0, server.bitrateKbps));
-    sink.stationName = server.stationName;
-    sink.streamId = std::max(1, server.shoutcastStreamId);
     sink.connectTimeoutMs = kTestTimeoutMs;
     sink.sendTimeoutMs = kTestTimeoutMs;
 
     if (plan.serverType == kServerRtmp && sink.streamKey.empty()) {
-        error = QCoreApplication::translate(kContext, "Fill in the stream key first.");
+        error =
+            QCoreApplication::translate("kestrelux::gui::SettingsDialog", "Fill in the stream key first.");
         return std::nullopt;
     }
     if (plan.serverType != kServerRtmp && sink.address.password.empty()) {
-        error = QCoreApplication::translate(kContext, "Fill in the password first.");
+        error = QCoreApplication::translate("kestrelux::gui::SettingsDialog", "Fill in the password first.");
         return std::nullopt;
     }
     return plan;
@@ -164,7 +114,8 @@ ConnectionTestDisplay describeConnectionTest(const ConnectionTestPlan& plan,
                                              const ConnectionTestResult& result)
 {
     if (result.kind == SinkFailureKind::None)
-        return {QCoreApplication::translate(kContext, "Connection works. You can go on air."),
+        return {QCoreApplication::translate("kestrelux::gui::SettingsDialog",
+                                            "Connection works. You can go on air."),
                 QStringLiteral("#2e7d32"), QString()};
     QStringList parts;
     for (const Message& hint :

@@ -35,9 +35,6 @@ struct ConnectionTestDisplay {
     QString toolTip;
 };
 
-// The server type code of a configuration type word; every unknown word is Icecast 2.
-int serverTypeCode(const std::string& protocol);
-
 // The login a server's test makes. editedSecret is the password (stream key for RTMP) typed in this
 // dialog; when it is empty the stored one is used. Nothing when the test cannot start: error then says
 // why (translated), and no connection is made.

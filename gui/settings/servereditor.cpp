@@ -226,8 +226,7 @@ void ServerEditor::buildMainForm(const QString& twitchClientId)
                      parent);
     m_form->addRow(m_tlsHint);
 
-    m_rtmpAddress =
-        lineEdit(parent, "rtmpAddress", QStringLiteral("rtmp://server/app  or  rtmps://server:443/app"));
+    m_rtmpAddress = lineEdit(parent, "rtmpAddress", tr("rtmp://server/app  or  rtmps://server:443/app"));
     QString rtmpTip = tr("The server address from your host, without the stream key. rtmps:// is encrypted.");
     for (const RtmpService& service : rtmpServices())
         if (!service.defaultUrl.empty())
@@ -439,7 +438,7 @@ void ServerEditor::load(const ServerProfile* server, const Secrets& secrets, con
     m_name->setText(fromUtf8(profile.name));
     {
         const QSignalBlocker block(m_type);
-        selectData(m_type, fromUtf8(profile.protocol));
+        selectData(m_type, fromUtf8(serverTypeWord(profile.type)));
     }
 
     ServerAddress address;
@@ -484,7 +483,7 @@ void ServerEditor::load(const ServerProfile* server, const Secrets& secrets, con
     m_website->setText(fromUtf8(profile.homepage));
     m_isPublic->setChecked(profile.isPublic);
     // A stored https:// address means an encrypted server even when the flag was never set.
-    m_tls->setChecked(profile.useTls || (profile.protocol != "rtmp" && address.scheme == "https"));
+    m_tls->setChecked(profile.useTls || (profile.type != ServerType::Rtmp && address.scheme == "https"));
 
     {
         const QSignalBlocker block(m_useDefaultProcessing);
@@ -517,10 +516,10 @@ void ServerEditor::load(const ServerProfile* server, const Secrets& secrets, con
     {
         // The address's own reaction (video controls) runs again in applyServerType.
         const QSignalBlocker block(m_rtmpAddress);
-        m_rtmpAddress->setText(profile.protocol == "rtmp" ? fromUtf8(profile.url) : QString());
-        if (typed && profile.protocol != "rtmp") m_rtmpAddress->setText(typed->rtmpAddress);
+        m_rtmpAddress->setText(profile.type == ServerType::Rtmp ? fromUtf8(profile.url) : QString());
+        if (typed && profile.type != ServerType::Rtmp) m_rtmpAddress->setText(typed->rtmpAddress);
     }
-    if (typed && profile.protocol == "rtmp") {
+    if (typed && profile.type == ServerType::Rtmp) {
         m_host->setText(typed->host);
         m_hostBefore = typed->host;
         m_port->setValue(typed->port);
@@ -534,11 +533,12 @@ void ServerEditor::load(const ServerProfile* server, const Secrets& secrets, con
 
 void ServerEditor::readInto(ServerProfile& server, const VideoSettings& defaultVideo) const
 {
-    const bool rtmp = serverType() == QLatin1String("rtmp");
+    const bool rtmp = serverType() == ServerType::Rtmp;
     const RtmpService& preset = rtmpServiceForUrl(rtmpAddress().toStdString());
 
     server.name = trimmed(m_name);
-    server.protocol = serverType().toStdString();
+    server.type = serverType();
+    server.unknownType.clear();
     if (rtmp) {
         server.url = rtmpAddress().toStdString();
         server.username.clear();
@@ -574,7 +574,7 @@ void ServerEditor::readInto(ServerProfile& server, const VideoSettings& defaultV
     server.channels = static_cast<std::uint16_t>(m_channels->currentData().toInt());
 
     server.shoutcastStreamId = m_streamId->value();
-    server.useTls = server.protocol == "icecast2" && m_tls->isChecked();
+    server.useTls = server.type == ServerType::Icecast2 && m_tls->isChecked();
     server.stationName = trimmed(m_stationName);
     server.genre = trimmed(m_genre);
     server.description = trimmed(m_description);
@@ -589,7 +589,7 @@ void ServerEditor::readInto(ServerProfile& server, const VideoSettings& defaultV
     server.autoConnect = m_autoConnect->isChecked();
     if (!rtmp) server.sendTitles = m_sendTitles->isChecked();
     server.countsForListenerFile = m_listenerFileChoice;
-    if (server.protocol == "shoutcast2") server.sendCover = m_sendCover->isChecked();
+    if (server.type == ServerType::Shoutcast2) server.sendCover = m_sendCover->isChecked();
 }
 
 ServerEditor::Address ServerEditor::address() const
@@ -609,9 +609,9 @@ QString ServerEditor::nameText() const
     return m_name->text();
 }
 
-QString ServerEditor::serverType() const
+ServerType ServerEditor::serverType() const
 {
-    return m_type->currentData().toString();
+    return parseServerType(m_type->currentData().toString().toStdString());
 }
 
 QString ServerEditor::rtmpAddress() const

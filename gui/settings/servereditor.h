@@ -74,7 +74,7 @@ public:
     void prepareNewServer();
 
     QString nameText() const;
-    QString serverType() const;
+    ServerType serverType() const;
     QString rtmpAddress() const;      // trimmed
     QString stationNameText() const;  // trimmed
     bool sendVideoChecked() const;

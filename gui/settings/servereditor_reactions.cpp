@@ -14,12 +14,47 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <memory>
+#include <vector>
+
 namespace kestrelux::gui {
+
+namespace {
+
+// Takes every row out of the form and puts it back as it stood. The form keeps the places of rows
+// that were shown once and then hidden, and when the rows wrap differently later it lays the rows
+// above those places over each other; rows put back anew have no old places.
+void renewRows(QFormLayout* form)
+{
+    struct Row {
+        std::unique_ptr<QLayoutItem> label;
+        std::unique_ptr<QLayoutItem> field;
+        bool shown;
+    };
+    std::vector<Row> rows;
+    while (form->rowCount() > 0) {
+        const bool shown = form->isRowVisible(0);
+        const QFormLayout::TakeRowResult taken = form->takeRow(0);
+        rows.push_back({std::unique_ptr<QLayoutItem>(taken.labelItem),
+                        std::unique_ptr<QLayoutItem>(taken.fieldItem), shown});
+    }
+    for (const Row& row : rows) {
+        QWidget* label = row.label ? row.label->widget() : nullptr;
+        QWidget* field = row.field ? row.field->widget() : nullptr;
+        if (label)
+            form->addRow(label, field);
+        else
+            form->addRow(field);
+        form->setRowVisible(form->rowCount() - 1, row.shown);
+    }
+}
+
+}  // namespace
 
 void ServerEditor::applyServerType(bool byUser)
 {
-    const QString type = serverType();
-    const bool rtmp = type == QLatin1String("rtmp");
+    const ServerType type = serverType();
+    const bool rtmp = type == ServerType::Rtmp;
     const ServerTypeRows rows = serverTypeRows(type);
 
     m_form->setRowVisible(m_hostRow, rows.hostAndPort);
@@ -77,12 +112,12 @@ void ServerEditor::applyServerType(bool byUser)
     fillSampleRates(0);
 
     m_format->setEnabled(rows.formatChoice);
-    if (type == QLatin1String("shoutcast2"))
+    if (type == ServerType::Shoutcast2)
         m_format->setToolTip(
             tr("A Shoutcast 2 server carries MP3, Opus, Vorbis and AAC. Not every player can play "
                "Opus or Vorbis, and AAC often does not work in the Shoutcast directory; MP3 works "
                "everywhere, and for a low bitrate an Icecast server is the safer choice."));
-    else if (type == QLatin1String("shoutcast"))
+    else if (type == ServerType::Shoutcast1)
         m_format->setToolTip(tr("A Shoutcast 1 server only carries MP3."));
     else if (rtmp)
         m_format->setToolTip(tr("RTMP carries AAC audio."));
@@ -120,7 +155,7 @@ void ServerEditor::chooseRowWrapping()
 void ServerEditor::updateStatsRows()
 {
     if (!m_form || !m_statsService) return;
-    const bool rtmp = serverType() == QLatin1String("rtmp");
+    const bool rtmp = serverType() == ServerType::Rtmp;
     const QString service = m_statsService->currentData().toString();
     m_form->setRowVisible(m_statsService, rtmp);
     m_form->setRowVisible(m_mixcloudName, rtmp && service == QLatin1String("mixcloud"));
@@ -131,6 +166,8 @@ void ServerEditor::updateStatsRows()
     const bool youTube = rtmp && service == QLatin1String("youtube");
     m_form->setRowVisible(m_youTubeChannel, youTube);
     m_form->setRowVisible(m_youTubeApiKey, youTube);
+    renewRows(m_form);
+    if (m_moreForm) renewRows(m_moreForm);
 
     const bool countable =
         !(rtmp && service.isEmpty()) && m_hooks.listenerFileUsable && m_hooks.listenerFileUsable();
@@ -155,7 +192,7 @@ void ServerEditor::updateStatsRows()
 void ServerEditor::updateVideoControls()
 {
     const RtmpService& preset = rtmpServiceForUrl(rtmpAddress().toStdString());
-    const bool forced = serverType() == QLatin1String("rtmp") && preset.needsVideo;
+    const bool forced = serverType() == ServerType::Rtmp && preset.needsVideo;
     if (forced) {
         const QSignalBlocker block(m_sendVideo);
         m_sendVideo->setChecked(true);

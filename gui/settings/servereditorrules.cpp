@@ -19,10 +19,10 @@ constexpr const char* kYouTubeDomain = "youtube.com";
 
 }  // namespace
 
-ServerTypeRows serverTypeRows(const QString& type)
+ServerTypeRows serverTypeRows(ServerType type)
 {
     ServerTypeRows rows;
-    if (type == QLatin1String("rtmp")) {
+    if (type == ServerType::Rtmp) {
         rows.rtmpAddress = true;
         rows.streamKey = true;
         rows.video = true;
@@ -33,11 +33,11 @@ ServerTypeRows serverTypeRows(const QString& type)
     rows.password = true;
     rows.titles = true;
     rows.directoryDetails = true;
-    if (type == QLatin1String("shoutcast2")) {
+    if (type == ServerType::Shoutcast2) {
         rows.streamId = true;
         rows.cover = true;
         rows.formatChoice = true;
-    } else if (type == QLatin1String("shoutcast")) {
+    } else if (type == ServerType::Shoutcast1) {
         rows.streamId = true;
         rows.forcedFormat = QStringLiteral("mp3");
     } else {

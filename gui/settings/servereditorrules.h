@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/servertype.h"
+
 #include <QString>
 
 #include <optional>
@@ -23,8 +25,8 @@ struct ServerTypeRows {
     QString forcedFormat;           // empty: the user's choice
 };
 
-// The rows of a type word of the type combo; an unknown word is treated as Icecast 2.
-ServerTypeRows serverTypeRows(const QString& type);
+// The rows of a server type; Unknown is treated as Icecast 2.
+ServerTypeRows serverTypeRows(ServerType type);
 
 // The mount with its ".mp3", ".opus" or ".ogg" ending (tested in that order, letter case counts) made
 // to fit the format; a mount with another ending comes back unchanged, trimmed.

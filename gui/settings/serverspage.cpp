@@ -322,7 +322,7 @@ void ServersPage::editServerSound()
 void ServersPage::editServerVideo()
 {
     ServerProfile* server = m_working.findServer(m_currentServerId);
-    if (!server || m_editor->serverType() != QLatin1String("rtmp")) return;
+    if (!server || m_editor->serverType() != ServerType::Rtmp) return;
     const RtmpService& preset = rtmpServiceForUrl(m_editor->rtmpAddress().toStdString());
 
     const StationDetails station = m_hooks.station ? m_hooks.station() : m_working.station;
@@ -360,7 +360,7 @@ void ServersPage::onTestConnection()
 
     const QString id = fromUtf8(m_currentServerId);
     const QString typed =
-        server->protocol == "rtmp" ? m_editedStreamKeys.value(id) : m_editedPasswords.value(id);
+        server->type == ServerType::Rtmp ? m_editedStreamKeys.value(id) : m_editedPasswords.value(id);
     QString error;
     std::optional<ConnectionTestPlan> plan = planConnectionTest(
         *server, m_hooks.defaultVideo ? m_hooks.defaultVideo() : m_working.video, typed, error);

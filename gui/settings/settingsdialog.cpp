@@ -191,7 +191,7 @@ void SettingsDialog::accept()
     const AppConfig edited = editedConfig();
     QStringList unnamed;
     for (const ServerProfile& server : edited.servers)
-        if (server.protocol == "rtmp" && !server.statsService.empty() && server.statsName.empty())
+        if (server.type == ServerType::Rtmp && !server.statsService.empty() && server.statsName.empty())
             unnamed.append(QString::fromStdString(server.name));
     if (!unnamed.isEmpty() &&
         !ask(

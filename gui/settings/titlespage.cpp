@@ -288,9 +288,9 @@ QString titlePatternExample(const QString& pattern)
         return TitlesPage::tr("Put %artist% and %title% in it where your program writes the artist and the title.");
 
     QString sample = used;
-    sample.replace(QLatin1String("%artist%"), QLatin1String("The Sample Band"))
-        .replace(QLatin1String("%title%"), QLatin1String("A Made-Up Song"))
-        .replace(QLatin1String("%album%"), QLatin1String("Demo Album"))
+    sample.replace(QLatin1String("%artist%"), TitlesPage::tr("The Sample Band"))
+        .replace(QLatin1String("%title%"), TitlesPage::tr("A Made-Up Song"))
+        .replace(QLatin1String("%album%"), TitlesPage::tr("Demo Album"))
         .replace(QLatin1String("%cover%"), QLatin1String("sample-band-cover.jpg"))
         .replace(QLatin1String("%any%"), QLatin1String("..."))
         .replace(QLatin1String("\\n"), QLatin1String("\n"));

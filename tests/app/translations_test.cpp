@@ -143,10 +143,35 @@ TEST_F(TranslationsTest, LanguageVariableInstallsTheProgramsAndQtsGermanTranslat
         EXPECT_NE(QCoreApplication::translate(context, source), QString::fromUtf8(source)) << context;
 
     // Back to English: nothing of the German translation stays installed.
-    EXPECT_FALSE(installTranslations(QStringLiteral("en"), kProgramTranslations));
+    EXPECT_TRUE(installTranslations(QStringLiteral("en"), kProgramTranslations));
     EXPECT_EQ(interfaceLanguage(), "en");
-    EXPECT_FALSE(hasQtTranslation());
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+    EXPECT_EQ(QCoreApplication::translate("Message", "Recording saved: %1"), "Recording saved: %1");
+}
+
+// English is a translation of its own for the plural forms: "1 listener", not "1 listener(s)".
+TEST_F(TranslationsTest, EnglishPluralFormsComeFromTheEnglishTranslation)
+{
+    const ScopedEnv language("LANGUAGE", "en_GB:de");
+    const QString code = chooseLanguage(QStringLiteral("auto"), availableLanguages(kProgramTranslations),
+                                        preferredUiLanguages());
+    ASSERT_EQ(code, "en");
+    ASSERT_TRUE(installTranslations(code, kProgramTranslations));
+    const auto listeners = [](int n) {
+        return QCoreApplication::translate("kestrelux::gui::MainWindow", "%n listener(s)", nullptr, n);
+    };
+    EXPECT_EQ(listeners(1), "1 listener");
+    EXPECT_EQ(listeners(2), "2 listeners");
+    EXPECT_EQ(listeners(0), "0 listeners");
+    EXPECT_EQ(QCoreApplication::translate("kestrelux::gui::MainWindow", "Imported from %1: %n server(s).",
+                                          nullptr, 1),
+              "Imported from %1: 1 server.");
+    // Texts without plural stay their source.
+    EXPECT_EQ(QCoreApplication::translate("Message", "Recording saved: %1"), "Recording saved: %1");
+
+    ASSERT_TRUE(installTranslations(QStringLiteral("de"), kProgramTranslations));
+    EXPECT_EQ(listeners(1), "1 Hörer");
+    EXPECT_EQ(listeners(2), "2 Hörer");
 }
 
 TEST_F(TranslationsTest, RightToLeftLanguageFlipsTheLayoutAndTheNextLanguageFlipsItBack)
@@ -268,6 +293,7 @@ TEST_F(TranslationsTest, StartUpInstallsTheLanguageOfTheConfigurationFile)
         {R"({"version": 1, "language": 5})", "de", "de", Qt::LeftToRight},
         {"not json", "ar_EG", "ar", Qt::RightToLeft},
         {nullptr, "de", "de", Qt::LeftToRight},
+        {R"({"version": 1, "language": "en"})", "de", "en", Qt::LeftToRight},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file ? c.file : "no file");
@@ -277,7 +303,8 @@ TEST_F(TranslationsTest, StartUpInstallsTheLanguageOfTheConfigurationFile)
         kestrelux::installInterfaceLanguage(QString::fromStdString(path));
         EXPECT_EQ(interfaceLanguage(), c.installed);
         EXPECT_EQ(QGuiApplication::layoutDirection(), c.direction);
-        // Qt's own German lies beside the program's; the Arabic test translation comes alone.
+        // Qt's own German lies beside the program's (its English is empty); the Arabic test
+        // translation comes alone.
         EXPECT_EQ(hasQtTranslation(), c.installed == "de");
     }
 }

@@ -48,7 +48,7 @@ TEST(ServerProfile, Defaults)
     const ServerProfile server;
     EXPECT_TRUE(server.id.empty());
     EXPECT_EQ(server.name, "New server");
-    EXPECT_EQ(server.protocol, "icecast2");
+    EXPECT_EQ(server.type, ServerType::Icecast2);
     EXPECT_TRUE(server.enabled);
     EXPECT_EQ(server.username, "source");
     EXPECT_EQ(server.format, "mp3");

@@ -197,18 +197,19 @@ TEST(ConfigStore, ReadingRules)
              {"id":"i","protocol":"icecast2","url":"http://h:8000/a"}, {"id":"u","protocol":"YouTube"}]})",
          [](const AppConfig& c) {
              ASSERT_EQ(c.servers.size(), 5u);
-             EXPECT_EQ(c.servers[0].protocol, "rtmp");
+             EXPECT_EQ(c.servers[0].type, ServerType::Rtmp);
              EXPECT_EQ(c.servers[0].url, defaultRtmpUrl("youtube", ""));
              EXPECT_TRUE(c.servers[0].url.starts_with("rtmps://")) << c.servers[0].url;
-             EXPECT_EQ(c.servers[1].protocol, "rtmp");
+             EXPECT_EQ(c.servers[1].type, ServerType::Rtmp);
              EXPECT_EQ(c.servers[1].url, defaultRtmpUrl("mixcloud", ""));
              EXPECT_TRUE(c.servers[1].url.starts_with("rtmp://")) << c.servers[1].url;
              EXPECT_NE(c.servers[1].url, "rtmp://example.org/mine");
-             EXPECT_EQ(c.servers[2].protocol, "rtmp");
+             EXPECT_EQ(c.servers[2].type, ServerType::Rtmp);
              EXPECT_EQ(c.servers[2].url, "rtmp://fra.contribute.live-video.net/app");
-             EXPECT_EQ(c.servers[3].protocol, "icecast2");
+             EXPECT_EQ(c.servers[3].type, ServerType::Icecast2);
              EXPECT_EQ(c.servers[3].url, "http://h:8000/a");
-             EXPECT_EQ(c.servers[4].protocol, "YouTube");  // the words are case-sensitive
+             EXPECT_EQ(c.servers[4].type, ServerType::Unknown);
+             EXPECT_EQ(c.servers[4].unknownType, "YouTube");  // the words are case-sensitive
          }},
         {"legacy Mixcloud user becomes the viewer-count source",
          R"({"version":1,"servers":[{"id":"a","mixcloudUser":"dj"},

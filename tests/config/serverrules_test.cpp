@@ -12,7 +12,7 @@ ServerProfile server(const std::string& protocol, const std::string& url = {},
                      const std::string& format = "mp3")
 {
     ServerProfile s;
-    s.protocol = protocol;
+    s.type = parseServerType(protocol);
     s.url = url;
     s.format = format;
     return s;
@@ -93,9 +93,9 @@ TEST(ServerRules, FormatAndTypeWords)
     for (const char* format : {"aac", "MP3", "", "ogg"})
         EXPECT_FALSE(isKnownFormat(format)) << format;
     for (const char* type : {"shoutcast", "shoutcast2"})
-        EXPECT_TRUE(isShoutcastType(type)) << type;
+        EXPECT_TRUE(isShoutcastType(parseServerType(type))) << type;
     for (const char* type : {"icecast2", "rtmp", "Shoutcast", "shoutcast1", ""})
-        EXPECT_FALSE(isShoutcastType(type)) << type;
+        EXPECT_FALSE(isShoutcastType(parseServerType(type))) << type;
 }
 
 TEST(ServerRules, MountPath)

@@ -19,7 +19,7 @@ ServerProfile server(const char* id)
 {
     ServerProfile s;
     s.id = id;
-    s.protocol = "rtmp";
+    s.type = ServerType::Rtmp;
     return s;
 }
 

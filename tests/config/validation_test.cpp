@@ -73,7 +73,7 @@ ServerProfile icecast()
 ServerProfile rtmp(const std::string& url)
 {
     ServerProfile s;
-    s.protocol = "rtmp";
+    s.type = ServerType::Rtmp;
     s.url = url;
     s.format = "aac";
     return s;
@@ -167,14 +167,14 @@ TEST(Validation, ServerChecksInOrder)
         {"Shoutcast 1 with aac",
          icecast(),
          [](auto& s, auto&) {
-             s.protocol = "shoutcast";
+             s.type = ServerType::Shoutcast1;
              s.format = "aac";
          },
          {{0, kShoutcast1}}},
         {"Shoutcast 2, stream 0, aac",
          icecast(),
          [](auto& s, auto&) {
-             s.protocol = "shoutcast2";
+             s.type = ServerType::Shoutcast2;
              s.format = "aac";
              s.shoutcastStreamId = 0;
          },
@@ -182,14 +182,14 @@ TEST(Validation, ServerChecksInOrder)
         {"Shoutcast 2 with opus",
          icecast(),
          [](auto& s, auto&) {
-             s.protocol = "shoutcast2";
+             s.type = ServerType::Shoutcast2;
              s.format = "opus";
          },
          {{1, kShoutcast2Format}}},
         {"Shoutcast 2 with vorbis, stream 999",
          icecast(),
          [](auto& s, auto&) {
-             s.protocol = "shoutcast2";
+             s.type = ServerType::Shoutcast2;
              s.format = "vorbis";
              s.shoutcastStreamId = 999;
          },
@@ -197,7 +197,7 @@ TEST(Validation, ServerChecksInOrder)
         {"Shoutcast 1, stream 1000",
          icecast(),
          [](auto& s, auto&) {
-             s.protocol = "shoutcast";
+             s.type = ServerType::Shoutcast1;
              s.shoutcastStreamId = 1000;
          },
          {{0, kStreamId}}},
@@ -206,7 +206,7 @@ TEST(Validation, ServerChecksInOrder)
          icecast(),
          [](auto& s, auto&) { s.format = "MP3"; },
          {{0, kFormat}}},
-        {"unknown type", icecast(), [](auto& s, auto&) { s.protocol = "icecast"; }, {{0, kType}}},
+        {"unknown type", icecast(), [](auto& s, auto&) { s.type = parseServerType("icecast"); }, {{0, kType}}},
         {"aac mono 256",
          icecast(),
          [](auto& s, auto&) {

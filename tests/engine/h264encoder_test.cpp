@@ -180,7 +180,7 @@ TEST(H264Encoder, SplitsAnnexB)
         EXPECT_EQ(splitAnnexB(c.stream.data(), c.stream.size()), c.units) << c.name;
 }
 
-TEST(H264Encoder, KeyframesCarryTheConfigurationRecordAndOnlySlices)
+TEST(H264Encoder, KeyframesCarryTheConfigurationRecordAndOnlySlicesAndFiller)
 {
     H264Encoder encoder;
     ASSERT_TRUE(encoder.open(kWidth, kHeight, 1500, 30));
@@ -193,8 +193,13 @@ TEST(H264Encoder, KeyframesCarryTheConfigurationRecordAndOnlySlices)
         ASSERT_FALSE(output.data.empty()) << "one picture in, its access unit out: " << frame;
         const bool key = frame == 0 || force;
         EXPECT_EQ(output.keyframe, key) << frame;
-        for (const Bytes& unit : lengthPrefixedUnits(output.data))
-            EXPECT_EQ(unit.at(0) & 0x1F, key ? 5 : 1) << "frame " << frame;
+        const std::vector<Bytes> units = lengthPrefixedUnits(output.data);
+        ASSERT_FALSE(units.empty());
+        EXPECT_EQ(units.front().at(0) & 0x1F, key ? 5 : 1) << "frame " << frame;
+        for (const Bytes& unit : units) {
+            const int type = unit.at(0) & 0x1F;
+            EXPECT_TRUE(type == (key ? 5 : 1) || type == 12) << "frame " << frame << " type " << type;
+        }
         if (!key) {
             EXPECT_TRUE(output.sequenceHeader.empty()) << frame;
             continue;

@@ -79,6 +79,19 @@ private:
     bool m_open = false;
 };
 
+// Bytes of the picture's slices in length-prefixed data, without the filler that keeps the rate.
+size_t sliceBytes(const std::vector<uint8_t>& data)
+{
+    size_t bytes = 0;
+    for (size_t at = 0; at + 4 < data.size();) {
+        const size_t length = (size_t{data[at]} << 24) | (size_t{data[at + 1]} << 16) |
+                              (size_t{data[at + 2]} << 8) | data[at + 3];
+        if ((data[at + 4] & 0x1F) != 12) bytes += length;
+        at += 4 + length;
+    }
+    return bytes;
+}
+
 QImage plainPicture(QColor colour, QSize size = QSize(960, 540))
 {
     QImage image(size, QImage::Format_RGB32);
@@ -140,7 +153,7 @@ TEST_F(VideoStreamerTest, SteadyFramesOnTheSlotGridWithKeyframesEveryTwoSeconds)
     for (size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].timestamp, kStart + static_cast<int64_t>(i + 1) * kInterval) << i;
         if (!frames[i].keyframe) {
-            EXPECT_LT(frames[i].data.size(), 500u) << "an unchanged picture repeats cheaply: " << i;
+            EXPECT_LT(sliceBytes(frames[i].data), 500u) << "an unchanged picture repeats cheaply: " << i;
         }
     }
     // The first frame shows the new picture; then one every 2 s (61 slots of 33.3 ms).

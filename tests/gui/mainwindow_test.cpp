@@ -191,7 +191,7 @@ TEST(MainWindow, StreamOptionsFollowTheServerProfile)
          [](const auto& c) { EXPECT_EQ(c.sink.streamId, 1); }, ""},
         {"shoutcast 2 keeps its stream id",
          [](auto& p) {
-             p.protocol = "shoutcast2";
+             p.type = kestrelux::ServerType::Shoutcast2;
              p.shoutcastStreamId = 7;
          },
          [](const auto& c) {
@@ -214,7 +214,7 @@ TEST(MainWindow, StreamOptionsFollowTheServerProfile)
          ""},
         {"rtmp over http",
          [](auto& p) {
-             p.protocol = "rtmp";
+             p.type = kestrelux::ServerType::Rtmp;
              p.format = "aac";
              p.url = "http://example.org/live";
          },

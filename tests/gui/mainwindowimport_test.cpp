@@ -140,7 +140,7 @@ TEST(ImportCommand, EachProgramsFileAddsItsServersWithTheirSecretsAndShowsTheNot
             EXPECT_FALSE(server.id.empty());
             EXPECT_EQ(server.name, imported.profile.name);
             EXPECT_EQ(server.url, imported.profile.url);
-            EXPECT_EQ(server.protocol, imported.profile.protocol);
+            EXPECT_EQ(server.type, imported.profile.type);
             EXPECT_EQ(kestrelux::readCredential(kestrelux::passwordTarget(server)).value_or("(none)"),
                       imported.password.empty() ? "(none)" : imported.password)
                 << server.name;

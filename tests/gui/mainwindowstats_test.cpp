@@ -3,6 +3,7 @@
 // moves.
 #include "tests/gui/windowfixture.h"
 
+#include "app/translations.h"
 #include "engine/debuglog.h"
 #include "engine/silentaudioinput.h"
 #include "engine/streamsession.h"
@@ -116,6 +117,9 @@ protected:
 TEST_F(WindowStats, ACurlListenerReachesListenersTxtTheServerListAndTheHistory)
 {
     QW_REQUIRE_PROGRAM("curl");
+    // As the program starts in English: with the English plural forms.
+    ASSERT_TRUE(
+        kestrelux::gui::installTranslations(QStringLiteral("en"), QStringLiteral(QW_TRANSLATIONS_DIR)));
     qwtest::TempDir listenerFolder;
     m_setup.config.listenerFile.enabled = true;
     m_setup.config.listenerFile.directory = listenerFolder.path();
@@ -144,9 +148,8 @@ TEST_F(WindowStats, ACurlListenerReachesListenersTxtTheServerListAndTheHistory)
     window->updateStats();
     EXPECT_EQ(qwtest::readFile(listenerFolder.file("listeners.txt")), "1\r\n");
     QTreeWidgetItem* row = qwtest::serverList(window.get())->topLevelItem(0);
-    EXPECT_TRUE(row->text(1).startsWith(QString::fromUtf8("Streaming \u00b7 1 listener")))
-        << row->text(1).toStdString();
-    EXPECT_TRUE(row->toolTip(1).startsWith("Peak: ")) << row->toolTip(1).toStdString();
+    EXPECT_EQ(row->text(1), QString::fromUtf8("Streaming \u00b7 1 listener"));
+    EXPECT_EQ(row->toolTip(1), "Peak: 1 listener");
 
     // One history line per minute of the window's clock, with the local clock's Unix time.
     const std::string history =

@@ -72,7 +72,7 @@ TEST(WindowVideo, TheRtmpRecordingHoldsTheVideoAndItsTitleFollowsThePublishedTit
     kestrelux::ServerProfile server;
     server.id = "v1";
     server.name = "Video";
-    server.protocol = "rtmp";
+    server.type = kestrelux::ServerType::Rtmp;
     server.url = "rtmp://127.0.0.1:" + std::to_string(nginx.port()) + "/live";
     server.format = "aac";
     server.sampleRate = 44100;

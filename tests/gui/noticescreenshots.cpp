@@ -1,8 +1,10 @@
 // Takes pictures of the main window's notices and of File > Import, on the offscreen platform, into the
 // folder given as the first argument: the crash notice, the what's-new box, the program choice, the
 // import preview, the window after the import at its normal size and at its smallest, and the box of a
-// settings save that fails at exit.
+// settings save that fails at exit. A language code as the second argument takes the pictures in that
+// language.
 #include "app/crashhandler.h"
+#include "app/translations.h"
 #include "config/configstore.h"
 #include "gui/mainwindow/mainwindow.h"
 #include "tests/gui/modalanswers.h"
@@ -24,12 +26,19 @@
 namespace {
 
 QString s_folder;
+QString s_prefix;
+
+// A button's caption in the installed language.
+QString caption(const char* context, const char* text)
+{
+    return QCoreApplication::translate(context, text);
+}
 
 void save(QWidget* widget, const QString& name)
 {
     QTest::qWait(50);
-    const QString path =
-        s_folder + u'/' + name + QStringLiteral("-%1x%2.png").arg(widget->width()).arg(widget->height());
+    const QString path = s_folder + u'/' + s_prefix + name +
+                         QStringLiteral("-%1x%2.png").arg(widget->width()).arg(widget->height());
     if (!widget->grab().save(path)) std::fprintf(stderr, "could not save %s\n", qPrintable(path));
 }
 
@@ -49,10 +58,18 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Quillonwave"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.49"));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: noticescreenshots FOLDER\n");
+        std::fprintf(stderr, "usage: noticescreenshots FOLDER [LANGUAGE]\n");
         return 2;
     }
     s_folder = QString::fromLocal8Bit(argv[1]);
+    if (argc > 2) {
+        const QString language = QString::fromLocal8Bit(argv[2]);
+        if (!kestrelux::gui::installTranslations(language, QStringLiteral(QW_TRANSLATIONS_DIR))) {
+            std::fprintf(stderr, "no translation %s\n", argv[2]);
+            return 1;
+        }
+        s_prefix = language + u'-';
+    }
     const QString work = QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/qw-notices";
     QDir(work).removeRecursively();
 
@@ -86,7 +103,7 @@ int main(int argc, char** argv)
     {
         qwtest::ModalAnswers answers({[](QWidget* box) {
             save(box, "notice-whatsnew");
-            qwtest::clickLater(box, "OK");
+            qwtest::clickLater(box, caption("QPlatformTheme", "OK"));
         }});
         window.showWhatsNewOnce();
     }
@@ -95,7 +112,7 @@ int main(int argc, char** argv)
         qwtest::ModalAnswers answers({
             [](QWidget* dialog) {
                 save(dialog, "import-program");
-                qwtest::clickLater(dialog, "Choose file...");
+                qwtest::clickLater(dialog, caption("kestrelux::gui::MainWindow", "Choose file..."));
             },
             [file](QWidget* dialog) {
                 dialog->findChild<QLineEdit*>("fileNameEdit")->setText(file);
@@ -103,7 +120,7 @@ int main(int argc, char** argv)
             },
             [](QWidget* box) {
                 save(box, "import-preview");
-                qwtest::clickLater(box, "Import");
+                qwtest::clickLater(box, caption("kestrelux::gui::MainWindow", "Import"));
             },
         });
         window.onImport();
@@ -118,10 +135,10 @@ int main(int argc, char** argv)
     {
         qwtest::ModalAnswers answers({[](QWidget* box) {
             save(box, "exit-save-failed");
-            qwtest::clickLater(box, "Exit anyway");
+            qwtest::clickLater(box, caption("kestrelux::gui::MainWindow", "Exit anyway"));
         }});
         for (QAction* action : window.findChildren<QAction*>())
-            if (action->text() == QStringLiteral("&Exit")) action->trigger();
+            if (action->text() == caption("kestrelux::gui::MainWindow", "&Exit")) action->trigger();
     }
     return 0;
 }

@@ -483,7 +483,8 @@ TEST(ServersPage, DuplicateAfterAnotherTypeIsACompleteCopyWithItsSecrets)
     for (int original = 0; original < 4; ++original) {
         for (int other = 0; other < 4; ++other) {
             if (other == original) continue;
-            SCOPED_TRACE(config.servers[original].protocol + " after " + config.servers[other].protocol);
+            SCOPED_TRACE(serverTypeWord(config.servers[original].type) + " after " +
+                         serverTypeWord(config.servers[other].type));
             ServersDialog d(config);
             // d.dialog->resize(d.dialog->minimumSize());
             d.list()->setCurrentRow(original);
@@ -679,6 +680,66 @@ TEST(ServersPage, AcceptedVideoDialogOfAServiceThatNeedsVideoKeepsVideoOn)
     const ServerProfile stored = onlyServer(d.dialog->editedConfig());
     EXPECT_FALSE(stored.useDefaultVideo);
     EXPECT_TRUE(stored.video.enabled);
+}
+
+// The visible rows of the editor's forms, each label and field with its place in the editor.
+QList<std::pair<QString, QRect>> formCells(const ServersDialog& d)
+{
+    QList<std::pair<QString, QRect>> cells;
+    QWidget* editor = d.editor();
+    for (QFormLayout* form : editor->findChildren<QFormLayout*>()) {
+        if (!form->parentWidget()->isVisibleTo(editor)) continue;
+        for (int row = 0; row < form->rowCount(); ++row) {
+            if (!form->isRowVisible(row)) continue;
+            for (const auto role :
+                 {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
+                QLayoutItem* item = form->itemAt(row, role);
+                // A row without label answers for the field's place and the spanning one alike.
+                if (!item || !item->widget() ||
+                    (role == QFormLayout::SpanningRole && item == form->itemAt(row, QFormLayout::FieldRole)))
+                    continue;
+                QWidget* widget = item->widget();
+                const QString name = QStringLiteral("row %1 %2")
+                                         .arg(row)
+                                         .arg(widget->objectName().isEmpty()
+                                                  ? QString::fromLatin1(widget->metaObject()->className())
+                                                  : widget->objectName());
+                cells.append({name, QRect(widget->mapTo(editor, QPoint(0, 0)), widget->size())});
+                EXPECT_GE(widget->height(), widget->minimumSizeHint().height()) << name.toStdString();
+            }
+        }
+    }
+    return cells;
+}
+
+// Switching between servers of different types shows and hides rows and changes how the rows wrap;
+// no row may then lie over another, wide or narrow.
+TEST(ServersPage, SwitchingServerTypesLaysNoRowOverAnother)
+{
+    AppConfig config;
+    config.servers = {serverProfile("a", "Icecast", "icecast2", "https://radio.example.com:8443/live.mp3"),
+                      serverProfile("b", "Twitch", "rtmp", "rtmp://live.twitch.tv/app"),
+                      serverProfile("c", "DNAS", "shoutcast2", "http://sc.example.com:8000/")};
+    config.activeServerId = "a";
+    ServersDialog d(config);
+    for (const QSize size : {QSize(860, 660), d.dialog->minimumSize()}) {
+        d.dialog->resize(size);
+        for (const int row : {1, 2, 0, 1, 0, 2}) {
+            SCOPED_TRACE(QStringLiteral("%1x%2, server %3")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(row)
+                             .toStdString());
+            d.list()->setCurrentRow(row);
+            QTest::qWait(20);
+            const auto cells = formCells(d);
+            ASSERT_GT(cells.size(), 10);
+            for (int i = 0; i < cells.size(); ++i)
+                for (int j = i + 1; j < cells.size(); ++j)
+                    EXPECT_FALSE(cells[i].second.intersects(cells[j].second))
+                        << cells[i].first.toStdString() << " lies over " << cells[j].first.toStdString();
+        }
+    }
 }
 
 }  // namespace

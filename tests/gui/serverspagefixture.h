@@ -78,7 +78,7 @@ inline kestrelux::ServerProfile serverProfile(const std::string& id, const std::
     kestrelux::ServerProfile server;
     server.id = id;
     server.name = name;
-    server.protocol = protocol;
+    server.type = kestrelux::parseServerType(protocol);
     server.url = url;
     return server;
 }

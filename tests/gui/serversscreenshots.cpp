@@ -1,6 +1,8 @@
 // Writes pictures of the settings dialog's Servers page, for looking at by eye: the normal size and the
-// smallest, an Icecast server with More options open and an RTMP server with statistics.
-// Usage: serversscreenshots <folder>. Run it with its own HOME (scripts/screenshot-servers does).
+// smallest, an Icecast server with More options open and an RTMP server with statistics; then every
+// server at the smallest size with More options open, from the top and scrolled to the end.
+// Usage: serversscreenshots <folder> [language]. Run it with its own HOME (scripts/screenshot-servers does).
+#include "app/translations.h"
 #include "config/appconfig.h"
 #include "gui/settings/settingsdialog.h"
 
@@ -29,13 +31,23 @@ kestrelux::AppConfig sampleConfig()
     kestrelux::ServerProfile rtmp;
     rtmp.id = "0a1b2c3d4e5f";
     rtmp.name = "Twitch";
-    rtmp.protocol = "rtmp";
+    rtmp.type = kestrelux::ServerType::Rtmp;
     rtmp.url = "rtmp://live.twitch.tv/app";
     rtmp.format = "aac";
     rtmp.bitrateKbps = 160;
     rtmp.statsService = "twitch";
     rtmp.statsName = "radiosunshine";
-    config.servers = {icecast, rtmp};
+    kestrelux::ServerProfile shoutcast2;
+    shoutcast2.id = "5a6b7c8d9e0f";
+    shoutcast2.name = "Shoutcast DNAS";
+    shoutcast2.type = kestrelux::ServerType::Shoutcast2;
+    shoutcast2.url = "http://sc.example.com:8000/";
+    kestrelux::ServerProfile shoutcast1;
+    shoutcast1.id = "9f8e7d6c5b4a";
+    shoutcast1.name = "Old Shoutcast";
+    shoutcast1.type = kestrelux::ServerType::Shoutcast1;
+    shoutcast1.url = "http://old.example.com:8000/";
+    config.servers = {icecast, rtmp, shoutcast2, shoutcast1};
     config.activeServerId = icecast.id;
     return config;
 }
@@ -58,11 +70,21 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
+    QString prefix = QStringLiteral("servers-");
+    if (argc > 2) {
+        const QString language = QString::fromLocal8Bit(argv[2]);
+        if (!kestrelux::gui::installTranslations(language, QStringLiteral(QW_TRANSLATIONS_DIR))) {
+            std::fprintf(stderr, "no translation %s\n", argv[2]);
+            return 1;
+        }
+        prefix += language + u'-';
+    }
+    const auto file = [&](const char* name) { return folder.filePath(prefix + QLatin1String(name)); };
     kestrelux::gui::SettingsDialog dialog(sampleConfig(), {});
     dialog.showPage(QStringLiteral("servers"));
     dialog.resize(860, 660);
     dialog.show();
-    bool ok = shoot(&dialog, folder.filePath(QStringLiteral("servers-860x660.png")));
+    bool ok = shoot(&dialog, file("860x660.png"));
 
     if (auto* more = dialog.findChild<QAbstractButton*>(QStringLiteral("moreOptions"))) more->click();
     QTest::qWait(300);
@@ -71,16 +93,46 @@ int main(int argc, char** argv)
             if (scroll->isVisible()) area = scroll;
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     }
-    ok = shoot(&dialog, folder.filePath(QStringLiteral("servers-more-options.png"))) && ok;
+    ok = shoot(&dialog, file("more-options.png")) && ok;
 
     dialog.resize(dialog.minimumSize());
-    ok = shoot(&dialog, folder.filePath(QStringLiteral("servers-smallest.png"))) && ok;
+    ok = shoot(&dialog, file("smallest.png")) && ok;
 
     if (auto* list = dialog.findChild<QListWidget*>(QStringLiteral("serverList"))) list->setCurrentRow(1);
     dialog.resize(860, 660);
-    ok = shoot(&dialog, folder.filePath(QStringLiteral("servers-rtmp-860x660.png"))) && ok;
+    ok = shoot(&dialog, file("rtmp-860x660.png")) && ok;
     dialog.resize(dialog.minimumSize());
-    ok = shoot(&dialog, folder.filePath(QStringLiteral("servers-rtmp-smallest.png"))) && ok;
+    ok = shoot(&dialog, file("rtmp-smallest.png")) && ok;
+    // Every server type at the smallest size, More options open: the top of the form and its end.
+    if (auto* list = dialog.findChild<QListWidget*>(QStringLiteral("serverList"))) {
+        dialog.resize(dialog.minimumSize());
+        for (int row = 0; row < list->count(); ++row) {
+            list->setCurrentRow(row);
+            QTest::qWait(100);
+            QScrollArea* area = nullptr;
+            for (QScrollArea* scroll : dialog.findChildren<QScrollArea*>())
+                if (scroll->isVisible()) area = scroll;
+            if (!area) continue;
+            const QByteArray top = "type" + QByteArray::number(row) + "-smallest-top.png";
+            area->verticalScrollBar()->setValue(0);
+            ok = shoot(&dialog, file(top.constData())) && ok;
+            const QByteArray end = "type" + QByteArray::number(row) + "-smallest-end.png";
+            QTest::qWait(100);
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            ok = shoot(&dialog, file(end.constData())) && ok;
+        }
+    }
+    // Each server type opened straight away at the smallest size.
+    for (size_t index = 0; index < sampleConfig().servers.size(); ++index) {
+        kestrelux::AppConfig config = sampleConfig();
+        config.activeServerId = config.servers[index].id;
+        kestrelux::gui::SettingsDialog fresh(config, {});
+        fresh.showPage(QStringLiteral("servers"));
+        fresh.resize(fresh.minimumSize());
+        fresh.show();
+        const QByteArray name = "type" + QByteArray::number(static_cast<int>(index)) + "-fresh-smallest.png";
+        ok = shoot(&fresh, file(name.constData())) && ok;
+    }
     {
         kestrelux::AppConfig config = sampleConfig();
         config.activeServerId = config.servers[1].id;
@@ -88,7 +140,7 @@ int main(int argc, char** argv)
         fresh.showPage(QStringLiteral("servers"));
         fresh.resize(fresh.minimumSize());
         fresh.show();
-        ok = shoot(&fresh, folder.filePath(QStringLiteral("servers-rtmp-fresh-smallest.png"))) && ok;
+        ok = shoot(&fresh, file("rtmp-fresh-smallest.png")) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -248,7 +248,7 @@ TEST(SettingsDialog, OkAsksAboutViewerStatisticsWithoutAName)
 {
     auto rtmp = [](const std::string& id, const std::string& service, const std::string& name) {
         ServerProfile s = server(id, "Radio One");
-        s.protocol = "rtmp";
+        s.type = kestrelux::ServerType::Rtmp;
         s.statsService = service;
         s.statsName = name;
         return s;
@@ -258,7 +258,7 @@ TEST(SettingsDialog, OkAsksAboutViewerStatisticsWithoutAName)
         const char* names;  // null: no question
     };
     ServerProfile icecast = rtmp("ice", "twitch", "");
-    icecast.protocol = "icecast2";
+    icecast.type = kestrelux::ServerType::Icecast2;
     const Case cases[] = {
         {{rtmp("m", "mixcloud", "")}, "Server m"},
         {{rtmp("m", "mixcloud", "dj")}, nullptr},
@@ -291,7 +291,7 @@ TEST(SettingsDialog, OkAsksAboutViewerStatisticsWithoutAName)
 TEST(SettingsDialog, NoToTheStatisticsQuestionKeepsTheDialogOpenAndTheStationTakenOver)
 {
     AppConfig config = stationConfig();
-    config.servers[1].protocol = "rtmp";
+    config.servers[1].type = kestrelux::ServerType::Rtmp;
     config.servers[1].statsService = "twitch";
     SettingsDialog dialog(config, {});
     dialog.show();
@@ -336,7 +336,7 @@ TEST(SettingsDialog, CancelEscapeAndCloseAskNothing)
     };
     for (const auto& leave : ways) {
         AppConfig config = stationConfig();
-        config.servers[0].protocol = "rtmp";
+        config.servers[0].type = kestrelux::ServerType::Rtmp;
         config.servers[0].statsService = "twitch";
         SettingsDialog dialog(config, {});
         dialog.show();

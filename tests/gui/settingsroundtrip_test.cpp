@@ -52,7 +52,7 @@ ServerProfile server(const std::string& id, const std::string& protocol, const s
     ServerProfile profile;
     profile.id = id;
     profile.name = "Server " + id;
-    profile.protocol = protocol;
+    profile.type = kestrelux::parseServerType(protocol);
     profile.url = url;
     return profile;
 }

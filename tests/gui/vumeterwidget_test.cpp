@@ -1,7 +1,11 @@
 #include "gui/mainwindow/vumeterwidget.h"
 #include "tests/app/appapplicationenvironment.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -151,4 +155,73 @@ TEST(VuMeterWidget, ALowWidgetStillDrawsFourPixelBars)
     EXPECT_NE(pixel(image, 5, 5), green);
 }
 
+// Records the rectangles that widgets are asked to repaint.
+class PaintLog : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) rects.push_back({watched, static_cast<QPaintEvent*>(event)->rect()});
+        return false;
+    }
+    std::vector<std::pair<QObject*, QRect>> rects;
+};
+
+TEST(VuMeterWidget, ATickRepaintsOnlyTheBarsThatLookDifferent)
+{
+    MeterClock t;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* meter = new VuMeterWidget(&window, t.clock());
+    layout->addWidget(meter);
+    meter->setFixedSize(meter->sizeHint());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    PaintLog log;
+    window.installEventFilter(&log);
+    meter->installEventFilter(&log);
+
+    // Bars at y 0..21 and 26..47, the scale from y 49.
+    struct Step {
+        const char* what;
+        float left;
+        float right;
+        std::vector<int> barsRepainted;  // 0 left, 1 right
+    };
+    const Step steps[] = {
+        {"both rise", 0.5f, 0.1f, {0, 1}},
+        {"nothing changes", 0.5f, 0.1f, {}},
+        {"the right one rises", 0.5f, 0.3f, {1}},
+        {"the left one clips", 1.0f, 0.3f, {0}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        log.rects.clear();
+        t.ms += 33;
+        if (step.barsRepainted.empty()) t.ms -= 33;  // no time passes: the same look
+        meter->setLevels(step.left, step.right, step.left, step.right);
+        QCoreApplication::processEvents();
+        QRect repainted;
+        for (const auto& [widget, rect] : log.rects) {
+            EXPECT_EQ(widget, meter) << "the window behind the meter is not repainted";
+            repainted |= rect;
+        }
+        if (step.barsRepainted.empty()) {
+            EXPECT_TRUE(repainted.isNull());
+            continue;
+        }
+        const int top = step.barsRepainted.front() == 0 ? 0 : 26;
+        const int bottom = step.barsRepainted.back() == 0 ? 21 : 47;
+        EXPECT_EQ(repainted.top(), top);
+        EXPECT_EQ(repainted.bottom(), bottom) << "the scale is not repainted";
+    }
+
+    // Painting all its pixels itself, the meter shows the window's colour between and beside its bars.
+    const QImage shown = meter->grab().toImage();
+    const QRgb windowColour = meter->palette().color(QPalette::Window).rgb() & 0xffffff;
+    EXPECT_EQ(pixel(shown, 10, 23), windowColour);
+    EXPECT_EQ(pixel(shown, 351, 10), windowColour);
+}
+
 }  // namespace
+

@@ -34,7 +34,7 @@ ServerFields studioIcecast()
 {
     ServerFields f;
     f.name = "Studio Icecast";
-    f.protocol = "icecast2";
+    f.type = ServerType::Icecast2;
     f.url = "http://icecast.example.org:8000/live.mp3";
     f.username = "source";
     f.format = "mp3";
@@ -47,7 +47,7 @@ ServerFields backupShout()
 {
     ServerFields f;
     f.name = "Backup Shout";
-    f.protocol = "shoutcast";
+    f.type = ServerType::Shoutcast1;
     f.url = "http://203.0.113.7:8010";  // butt's "(none)" mount adds no path
     f.username = "source";              // nor is "(none)" a user name
     f.format = "mp3";
@@ -60,7 +60,7 @@ ServerFields tlsRelay()
 {
     ServerFields f;
     f.name = "TLS Relay";
-    f.protocol = "icecast2";
+    f.type = ServerType::Icecast2;
     f.url = "http://relay.example.net:8443/night";
     f.username = "dj";
     f.useTls = true;

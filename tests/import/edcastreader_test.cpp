@@ -37,7 +37,7 @@ TEST(EdcastReader, Files)
         c.file = "edcast/edcast_0.cfg";
         ServerFields& f = c.server;
         f.name = "Example FM";
-        f.protocol = "icecast2";
+        f.type = ServerType::Icecast2;
         f.url = "http://radio.example.com:8000/edcast.mp3";
         f.username = "source";
         f.format = "mp3";
@@ -56,7 +56,7 @@ TEST(EdcastReader, Files)
         c.file = "edcast/oddcast_shoutcast.cfg";
         ServerFields& f = c.server;
         f.name = "203.0.113.20";  // no stream name: the host
-        f.protocol = "shoutcast";
+        f.type = ServerType::Shoutcast1;
         f.url = "http://203.0.113.20:8010";
         f.username = "source";
         f.format = "mp3";
@@ -72,7 +72,7 @@ TEST(EdcastReader, Files)
         c.file = "edcast/altacast_icecast1.cfg";
         ServerFields& f = c.server;
         f.name = "Legacy Radio";
-        f.protocol = "icecast2";
+        f.type = ServerType::Icecast2;
         f.url = "http://legacy.example.org:8001/legacy";
         f.username = "source";
         f.format = "mp3";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/servertype.h"
 #include "import/settingsimport.h"
 
 #include <QByteArray>
@@ -40,7 +41,7 @@ inline QByteArray editedFixture(const char* name,
 // The fields of an imported server that the readers fill, for comparing in one go.
 struct ServerFields {
     std::string name;
-    std::string protocol;
+    kestrelux::ServerType type = kestrelux::ServerType::Icecast2;
     std::string url;
     std::string username;
     bool useTls = false;
@@ -65,7 +66,7 @@ inline void expectServer(const kestrelux::SettingsImport::ImportedServer& actual
     const kestrelux::ServerProfile& p = actual.profile;
     SCOPED_TRACE("server " + expected.name);
     EXPECT_EQ(p.name, expected.name);
-    EXPECT_EQ(p.protocol, expected.protocol);
+    EXPECT_EQ(p.type, expected.type);
     EXPECT_EQ(p.url, expected.url);
     EXPECT_EQ(p.username, expected.username);
     EXPECT_EQ(p.useTls, expected.useTls);

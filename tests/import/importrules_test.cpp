@@ -146,7 +146,7 @@ TEST(ImportRules, ShoutcastOneCarriesOnlyMp3)
     for (const auto& [protocol, format, expected, noted] : cases) {
         ServerProfile profile;
         profile.name = "Night";
-        profile.protocol = protocol;
+        profile.type = parseServerType(protocol);
         profile.format = format;
         QStringList notes;
         forceMp3ForShoutcast(profile, notes);

@@ -34,7 +34,7 @@ TEST(MixxxReader, ProfilesAsMixxxWroteThem)
         Case& c = cases[0];
         c.file = "mixxx/icecast2-ogg.bcp.xml";
         c.server.name = "Friday Mix";
-        c.server.protocol = "icecast2";
+        c.server.type = ServerType::Icecast2;
         c.server.url = "http://stream.example.com:8002/friday.ogg";
         c.server.format = "vorbis";
         c.server.stationName = "Friday Mix";
@@ -45,7 +45,7 @@ TEST(MixxxReader, ProfilesAsMixxxWroteThem)
         Case& c = cases[1];
         c.file = "mixxx/shoutcast-keychain.bcp.xml";
         c.server.name = "Saturday Shout";
-        c.server.protocol = "shoutcast";
+        c.server.type = ServerType::Shoutcast1;
         c.server.url = "http://sc.example.net:8100";  // the mount is for Icecast only
         c.server.format = "mp3";
         c.server.stationName = "Saturday Shout";
@@ -58,7 +58,7 @@ TEST(MixxxReader, ProfilesAsMixxxWroteThem)
         Case& c = cases[2];
         c.file = "mixxx/icecast1-opus.bcp.xml";
         c.server.name = "Saturday Shout";
-        c.server.protocol = "icecast2";
+        c.server.type = ServerType::Icecast2;
         c.server.url = "http://sc.example.net:8100/friday.ogg";
         c.server.format = "opus";
         c.server.channels = 1;

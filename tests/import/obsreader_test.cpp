@@ -27,7 +27,7 @@ ServerFields rtmp(const char* name, std::string url, int kbps, const char* key)
 {
     ServerFields f;
     f.name = name;
-    f.protocol = "rtmp";
+    f.type = ServerType::Rtmp;
     f.url = std::move(url);
     f.username = "source";
     f.format = "aac";

@@ -21,7 +21,7 @@ TEST(RocketBroadcasterReader, StreamsOfAFile)
     ServerFields first;
     first.name = "Stream 1";
     first.stationName = "Stream 1";
-    first.protocol = "icecast2";
+    first.type = ServerType::Icecast2;
     first.useTls = true;
     first.url = "http://tls.example.org:8443/live.opus";
     first.username = "source";
@@ -37,7 +37,7 @@ TEST(RocketBroadcasterReader, StreamsOfAFile)
     ServerFields second;
     second.name = "Shoutcast 2 Relay";
     second.stationName = "Shoutcast 2 Relay";
-    second.protocol = "shoutcast2";
+    second.type = ServerType::Shoutcast2;
     second.url = "http://sc2.example.org:8000";
     second.username = "source";
     second.format = "mp3";
@@ -50,7 +50,7 @@ TEST(RocketBroadcasterReader, StreamsOfAFile)
     ServerFields third;
     third.name = "Old Shoutcast";
     third.stationName = "Old Shoutcast";
-    third.protocol = "shoutcast";
+    third.type = ServerType::Shoutcast1;
     third.url = "http://sc1.example.org:8002";
     third.username = "admin";
     third.format = "mp3";
@@ -100,7 +100,7 @@ TEST(RocketBroadcasterReader, Streams)
         ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
         ASSERT_FALSE(result.servers.empty());
         const ServerProfile& p = result.servers.back().profile;
-        EXPECT_EQ(p.protocol, c.protocol);
+        EXPECT_EQ(p.type, parseServerType(c.protocol));
         EXPECT_EQ(p.url, c.url);
         EXPECT_EQ(p.shoutcastStreamId, c.streamId);
         EXPECT_EQ(p.format, c.format);

@@ -1,3 +1,5 @@
+#include "engine/bgratonv12.h"
+#include "engine/h264encoder.h"
 #include "output/rtmpsink.h"
 #include "output/serveraddress.h"
 #include "output/videoframe.h"
@@ -9,6 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <sstream>
 #include <gtest/gtest.h>
 
 namespace kestrelux {
@@ -22,9 +27,9 @@ constexpr int kRate = 44100;
 // as the video streamer would, and hands over AAC frames when their time has come.
 class VideoPublish {
 public:
-    bool start(const std::string& key)
+    bool start(const std::string& key, double audioSeconds = 6.0, uint32_t videoKbps = 500)
     {
-        const Bytes aac = qwtest::makeAdtsAac(m_dir.path(), 6.0, kRate, 2);
+        const Bytes aac = qwtest::makeAdtsAac(m_dir.path(), audioSeconds, kRate, 2);
         for (size_t at = 0; at + 7 <= aac.size();) {
             const size_t length =
                 (static_cast<size_t>(aac[at + 3] & 3) << 11) | (aac[at + 4] << 3) | (aac[at + 5] >> 5);
@@ -43,7 +48,7 @@ public:
         config.sampleRateHz = kRate;
         config.channels = 2;
         config.withVideo = true;
-        config.videoBitrateKbps = 500;
+        config.videoBitrateKbps = videoKbps;
         m_key = key;
         if (!m_sink.connect(config)) return false;
         m_start = m_now;
@@ -69,10 +74,17 @@ public:
         m_sink.videoFrame()->push({source.data, source.keyframe, m_start + t * kMs});
     }
 
-    void setSequenceHeader()
+    void setSequenceHeader() { setSequenceHeader(m_clip.decoderConfiguration); }
+    void setSequenceHeader(const Bytes& header)
     {
         const std::lock_guard lock(m_sink.videoFrame()->mutex);
-        m_sink.videoFrame()->sequenceHeader = m_clip.decoderConfiguration;
+        m_sink.videoFrame()->sequenceHeader = header;
+    }
+
+    // Pushes a picture of our own, stamped t ms after publishing.
+    void pushFrame(const Bytes& data, bool keyframe, int64_t t)
+    {
+        m_sink.videoFrame()->push({data, keyframe, m_start + t * kMs});
     }
 
     // Ends the stream and returns the recording's tags.
@@ -277,6 +289,58 @@ TEST(RtmpVideo, LateVideoSkipsToTheNextKeyframe)
     EXPECT_LT((*gap)->timestamp, 1000u);
     EXPECT_GE(gap[1]->timestamp, 1850u);
     EXPECT_TRUE(isVideoKeyframe(*gap[1]));
+}
+
+// Streaming platforms judge a stream by its rate: a still, simple picture still fills the setting.
+TEST(RtmpVideo, AStillPictureIsRecordedAtTheSetBitRate)
+{
+    QW_REQUIRE_NGINX_RTMP();
+    QW_REQUIRE_PROGRAM("ffprobe");
+    constexpr int64_t kSeconds = 20;
+    constexpr unsigned kKbps = 1000;
+    VideoPublish publish;
+    ASSERT_TRUE(publish.start("rate-key", kSeconds + 1.0, kKbps)) << publish.sink().failureMessage().render();
+
+    // A grey picture with one dark band: little for the encoder to spend bits on.
+    Bytes picture(nv12Size(960, 540), 128);
+    std::fill_n(picture.begin() + 960 * 200, 960 * 40, 40);
+    H264Encoder encoder;
+    ASSERT_TRUE(encoder.open(960, 540, kKbps, 30));
+    for (int64_t i = 0; i < kSeconds * 30; ++i) {
+        const int64_t t = i * 1000 / 30;
+        H264Output output;
+        ASSERT_TRUE(encoder.encode(picture.data(), i % 60 == 0, output)) << i;
+        if (output.keyframe) publish.setSequenceHeader(output.sequenceHeader);
+        publish.pushFrame(output.data, output.keyframe, t);
+        publish.advanceTo(t);
+    }
+    publish.advanceTo(kSeconds * 1000);
+    EXPECT_EQ(publish.sink().droppedVideoFrames(), 0u);
+    publish.finish();
+
+    // Bytes of the recorded pictures over the media time they cover.
+    const auto [code, packets] =
+        qwtest::runCommand({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "packet=pts_time,size", "-of", "csv=p=0", publish.recording()});
+    ASSERT_EQ(code, 0) << packets;
+    std::istringstream lines(packets);
+    std::string line;
+    double first = -1, last = 0;
+    uint64_t bytes = 0;
+    size_t count = 0;
+    while (std::getline(lines, line)) {
+        double pts = 0;
+        uint64_t size = 0;
+        if (std::sscanf(line.c_str(), "%lf,%" SCNu64, &pts, &size) != 2) continue;
+        if (first < 0) first = pts;
+        last = pts;
+        bytes += size;
+        ++count;
+    }
+    ASSERT_GT(count, static_cast<size_t>(kSeconds * 30 * 9 / 10));
+    const double seconds = last - first + 1.0 / 30;
+    const double kbps = static_cast<double>(bytes) * 8 / seconds / 1000;
+    EXPECT_NEAR(kbps, kKbps, kKbps * 0.1) << bytes << " bytes in " << seconds << " s";
 }
 
 }  // namespace
