@@ -12,6 +12,7 @@
 #include "engine/videostreamer.h"
 #include "gui/common/ask.h"
 #include "gui/mainwindow/deadairguard.h"
+#include "gui/mainwindow/listenerbook.h"
 #include "gui/mainwindow/scheduledriver.h"
 #include "metadata/ititlesource.h"
 #include "metadata/titlesettler.h"
@@ -234,6 +235,7 @@ private:
     std::unique_ptr<StreamSession> m_session;
     DeadAirGuard m_deadAir;
     ScheduleDriver m_schedule;
+    ListenerBook m_listenerBook;
 
     QPushButton* m_connectButton = nullptr;
     QPushButton* m_recordButton = nullptr;
@@ -286,13 +288,6 @@ private:
     std::unique_ptr<metadata::TitleSettler> m_titleSettler;
     bool m_tracklistOpen = false;  // a broadcast's list runs and has not been exported
     int m_coverRequest = 0;
-    int64_t m_lastHistoryWriteMs = 0;
-    std::string m_listenerFileDir;
-    int m_listenerFileSum = -1;
-    int64_t m_listenerFileWriteMs = 0;
-    QString m_listenerFileError;
-    QHash<QString, QString> m_lastListenerNotes;
-    int m_statsTicks = 0;
 };
 
 // What a click on the tray icon does: a single click shows a hidden or minimised window and hides a
