@@ -14,6 +14,7 @@
 #include "gui/mainwindow/deadairguard.h"
 #include "gui/mainwindow/listenerbook.h"
 #include "gui/mainwindow/scheduledriver.h"
+#include "gui/mainwindow/updateoffer.h"
 #include "metadata/ititlesource.h"
 #include "metadata/titlesettler.h"
 #include "metadata/tracklist.h"
@@ -236,6 +237,7 @@ private:
     DeadAirGuard m_deadAir;
     ScheduleDriver m_schedule;
     ListenerBook m_listenerBook;
+    UpdateOffer m_updateOffer;
 
     QPushButton* m_connectButton = nullptr;
     QPushButton* m_recordButton = nullptr;
@@ -280,8 +282,6 @@ private:
     QElapsedTimer m_shutDownClock;
     bool m_deviceWarningShown = false;
     bool m_tracklistPending = false;
-    bool m_updateCheckRunning = false;
-    bool m_updateDownloadRunning = false;
     bool m_tuneInLastOk = false;
 
     std::unique_ptr<metadata::ITitleSource> m_titleSource;
