@@ -32,6 +32,7 @@
 #include <QSystemTrayIcon>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -283,6 +284,9 @@ private:
     bool m_deviceWarningShown = false;
     bool m_tracklistPending = false;
     bool m_tuneInLastOk = false;
+    // Sends run side by side; an answer that comes after a newer send's is old news.
+    uint64_t m_tuneInSends = 0;
+    uint64_t m_tuneInNewestAnswered = 0;
 
     std::unique_ptr<metadata::ITitleSource> m_titleSource;
     std::unique_ptr<metadata::TitleSettler> m_titleSettler;
