@@ -2,7 +2,8 @@
 
 namespace kestrelux::gui {
 
-UpdateOffer::Answer UpdateOffer::answer(const UpdateCheckResult& result, bool checkForUpdates, bool interactive,
+UpdateOffer::Answer UpdateOffer::answer(const UpdateCheckResult& result, bool checkForUpdates,
+                                        bool interactive,
                                         const std::function<bool(const QString& version)>& noticeShown)
 {
     Answer answer;

@@ -54,8 +54,8 @@ TEST(ListenerBook, SumCountsOnlyStreamingServersWithAKnownCountThatCountForTheFi
     using kestrelux::ServerType;
     using kestrelux::StreamStatus;
     std::vector<kestrelux::ServerProfile> servers = {
-        server("counted", ServerType::Icecast2, true),      server("unknown", ServerType::Icecast2, true),
-        server("connecting", ServerType::Icecast2, true),   server("left out", ServerType::Icecast2, false),
+        server("counted", ServerType::Icecast2, true),        server("unknown", ServerType::Icecast2, true),
+        server("connecting", ServerType::Icecast2, true),     server("left out", ServerType::Icecast2, false),
         server("rtmp without stats", ServerType::Rtmp, true), server("stopped", ServerType::Icecast2, true),
     };
     QHash<QString, kestrelux::StreamOutput::Stats> running;
@@ -83,8 +83,11 @@ TEST(ListenerBook, HistoryNotesErrorsAndTheStatsLineAreDueOnlyWhenTheyAreNews)
         const char* rendered;
         bool isNew;
     };
-    const Note notes[] = {{"a", "no stats page", true}, {"a", "no stats page", false}, {"b", "no stats page", true},
-                          {"a", "", false},             {"a", "no stats page", true}};
+    const Note notes[] = {{"a", "no stats page", true},
+                          {"a", "no stats page", false},
+                          {"b", "no stats page", true},
+                          {"a", "", false},
+                          {"a", "no stats page", true}};
     for (const Note& note : notes)
         EXPECT_EQ(book.noteIsNew(note.id, note.rendered), note.isNew) << note.id << " " << note.rendered;
 

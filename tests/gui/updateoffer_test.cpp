@@ -24,11 +24,14 @@ TEST(UpdateOffer, AnswersACheckWithTheLinkAOneTimeNoticeAndTheBoxTheUserAskedFor
         Box box;
     };
     const Case cases[] = {
-        {"background check finds a newer version", Outcome::Newer, true, false, false, true, true, true, Box::None},
-        {"its notice comes once per version", Outcome::Newer, true, false, true, true, false, true, Box::None},
-        {"checks switched off: no notice, store not read", Outcome::Newer, false, true, false, true, false, false,
+        {"background check finds a newer version", Outcome::Newer, true, false, false, true, true, true,
+         Box::None},
+        {"its notice comes once per version", Outcome::Newer, true, false, true, true, false, true,
+         Box::None},
+        {"checks switched off: no notice, store not read", Outcome::Newer, false, true, false, true, false,
+         false, Box::Offer},
+        {"asked: the offer box and the notice", Outcome::Newer, true, true, false, true, true, true,
          Box::Offer},
-        {"asked: the offer box and the notice", Outcome::Newer, true, true, false, true, true, true, Box::Offer},
         {"asked, nothing newer", Outcome::Newest, true, true, false, true, false, false, Box::Newest},
         {"asked, the check failed", Outcome::Failed, true, true, false, false, false, false, Box::Failed},
         {"background check failed: nothing at all", Outcome::Failed, true, false, false, false, false, false,
