@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string input(reinterpret_cast<const char*>(data), size);
     (void)IcecastSink::titleRefusal(input);
 
-    fuzz::SinkHarness& harness = fuzz::SinkHarness::instance();
-    harness.setAnswer(input);
+    const fuzz::SinkHarness::Input harness(input);
     const SinkConfig config = harness.config("http");
     IcecastSink sink;
     sink.connect(config);

@@ -6,16 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 using namespace kestrelux;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::SinkHarness& harness = fuzz::SinkHarness::instance();
     std::string answer(1 + 1536 + 1536, '\x2A');  // S0, S1, S2: the sink does not check S2
     answer[0] = 3;
     answer.append(reinterpret_cast<const char*>(data), size);
-    harness.setAnswer(answer);
+    const fuzz::SinkHarness::Input harness(std::move(answer));
 
     RtmpSink sink;
     if (sink.connect(harness.config("rtmp"))) {

@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Message verdict;
     ShoutcastSink::judgeLoginAnswer(input, verdict);
 
-    fuzz::SinkHarness& harness = fuzz::SinkHarness::instance();
-    harness.setAnswer(input);
+    const fuzz::SinkHarness::Input harness(input);
     SinkConfig config = harness.config("http");
     config.address.port = static_cast<uint16_t>(harness.port() - 1);  // the source port is the one above
     ShoutcastSink sink;

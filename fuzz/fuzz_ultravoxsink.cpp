@@ -10,8 +10,7 @@ using namespace kestrelux;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::SinkHarness& harness = fuzz::SinkHarness::instance();
-    harness.setAnswer(std::string(reinterpret_cast<const char*>(data), size));
+    const fuzz::SinkHarness::Input harness(std::string(reinterpret_cast<const char*>(data), size));
     UltravoxSink sink;
     if (sink.connect(harness.config("http"))) {
         const std::string audio(500, '\x55');

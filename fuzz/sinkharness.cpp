@@ -13,12 +13,11 @@ SinkHarness& SinkHarness::instance()
 SinkHarness::SinkHarness()
 {
     m_server.start([this](int fd, std::stop_token) {
-        std::string answer;
         {
+            // A client that has gone makes the write fail at once, so the lock is never held long.
             std::lock_guard lock(m_mutex);
-            answer = m_answer;
+            qwtest::writeAll(fd, m_answer);
         }
-        qwtest::writeAll(fd, answer);
         ::shutdown(fd, SHUT_WR);
         char buffer[4096];
         while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
@@ -30,14 +29,25 @@ void SinkHarness::setAnswer(std::string answer)
 {
     std::lock_guard lock(m_mutex);
     m_answer = std::move(answer);
+    if (m_answer.empty()) m_answer.shrink_to_fit();
 }
 
-uint16_t SinkHarness::port() const
+SinkHarness::Input::Input(std::string answer) : m_harness(instance())
 {
-    return m_server.port();
+    m_harness.setAnswer(std::move(answer));
 }
 
-SinkConfig SinkHarness::config(const std::string& scheme) const
+SinkHarness::Input::~Input()
+{
+    m_harness.setAnswer({});
+}
+
+uint16_t SinkHarness::Input::port() const
+{
+    return m_harness.m_server.port();
+}
+
+SinkConfig SinkHarness::Input::config(const std::string& scheme) const
 {
     SinkConfig config;
     config.address.scheme = scheme;

@@ -12,7 +12,9 @@
 #include "engine/videostreamer.h"
 #include "gui/common/ask.h"
 #include "gui/mainwindow/deadairguard.h"
+#include "gui/mainwindow/listenerbook.h"
 #include "gui/mainwindow/scheduledriver.h"
+#include "gui/mainwindow/updateoffer.h"
 #include "metadata/ititlesource.h"
 #include "metadata/titlesettler.h"
 #include "metadata/tracklist.h"
@@ -30,6 +32,7 @@
 #include <QSystemTrayIcon>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -234,6 +237,8 @@ private:
     std::unique_ptr<StreamSession> m_session;
     DeadAirGuard m_deadAir;
     ScheduleDriver m_schedule;
+    ListenerBook m_listenerBook;
+    UpdateOffer m_updateOffer;
 
     QPushButton* m_connectButton = nullptr;
     QPushButton* m_recordButton = nullptr;
@@ -278,21 +283,15 @@ private:
     QElapsedTimer m_shutDownClock;
     bool m_deviceWarningShown = false;
     bool m_tracklistPending = false;
-    bool m_updateCheckRunning = false;
-    bool m_updateDownloadRunning = false;
     bool m_tuneInLastOk = false;
+    // Sends run side by side; an answer that comes after a newer send's is old news.
+    uint64_t m_tuneInSends = 0;
+    uint64_t m_tuneInNewestAnswered = 0;
 
     std::unique_ptr<metadata::ITitleSource> m_titleSource;
     std::unique_ptr<metadata::TitleSettler> m_titleSettler;
     bool m_tracklistOpen = false;  // a broadcast's list runs and has not been exported
     int m_coverRequest = 0;
-    int64_t m_lastHistoryWriteMs = 0;
-    std::string m_listenerFileDir;
-    int m_listenerFileSum = -1;
-    int64_t m_listenerFileWriteMs = 0;
-    QString m_listenerFileError;
-    QHash<QString, QString> m_lastListenerNotes;
-    int m_statsTicks = 0;
 };
 
 // What a click on the tray icon does: a single click shows a hidden or minimised window and hides a

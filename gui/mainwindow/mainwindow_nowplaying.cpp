@@ -151,12 +151,15 @@ void MainWindow::sendToTuneIn(const StreamMetadata& title)
     reporter.partnerKey = credential(kTuneInTarget).value_or(std::string());
     if (m_services.tuneInServer) std::tie(reporter.host, reporter.port) = *m_services.tuneInServer;
     auto result = std::make_shared<TuneInResult>();
+    const uint64_t send = ++m_tuneInSends;
     runOnce(
         this,
         [reporter, artist = title.artist, name = title.title, album = title.album, result] {
             result->ok = reporter.send(artist, name, album, result->error);
         },
-        [this, result] {
+        [this, result, send] {
+            if (send < m_tuneInNewestAnswered) return;
+            m_tuneInNewestAnswered = send;
             if (result->ok) {
                 if (!m_tuneInLastOk) log([] { return tr("TuneIn: now playing arrives."); });
             } else {

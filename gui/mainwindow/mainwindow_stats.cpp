@@ -4,7 +4,6 @@
 
 #include "app/translations.h"
 #include "app/untranslatedscope.h"
-#include "config/serverrules.h"
 #include "engine/debuglog.h"
 #include "engine/streamsession.h"
 #include "gui/mainwindow/vumeterwidget.h"
@@ -23,9 +22,6 @@ namespace kestrelux::gui {
 
 namespace {
 
-constexpr int64_t kHistoryIntervalMs = 60000;
-constexpr int64_t kListenerFileRefreshMs = 60000;
-constexpr int kStatsLineEveryTicks = 10;
 constexpr int kBalloonMs = 10000;
 
 }  // namespace
@@ -66,9 +62,7 @@ void MainWindow::updateStats()
         sent.insert(QString::fromStdString(id), output.bytesSent);
     }
 
-    if (!m_listenerHistoryPath.empty() && m_config.historyEnabled &&
-        nowMs - m_lastHistoryWriteMs >= kHistoryIntervalMs) {
-        m_lastHistoryWriteMs = nowMs;
+    if (!m_listenerHistoryPath.empty() && m_config.historyEnabled && m_listenerBook.historyDue(nowMs)) {
         const int64_t unixSeconds = localNow().toSecsSinceEpoch();
         for (auto it = outputs.cbegin(); it != outputs.cend(); ++it) {
             if (it->status != StreamStatus::Streaming || it->listeners < 0) continue;
@@ -103,11 +97,10 @@ void MainWindow::updateStats()
         }
         const Message note = found ? output->listenerNote : Message();
         const QString rendered = QString::fromStdString(note.render());
-        if (rendered != m_lastListenerNotes.value(id) && !rendered.isEmpty()) {
+        if (m_listenerBook.noteIsNew(id, rendered)) {
             const QString name = serverName(id);
             log([name, note] { return tr("[%1] Listeners unknown: %2").arg(name, translateMessage(note)); });
         }
-        m_lastListenerNotes.insert(id, rendered);
     }
 
     if (stats.recording) {
@@ -178,40 +171,22 @@ void MainWindow::resumeAfterSilence()
 void MainWindow::writeListenerFile(const QHash<QString, StreamOutput::Stats>& running)
 {
     const std::string dir = m_config.listenerFile.enabled ? m_config.listenerFile.directory : std::string();
+    const int sum = ListenerBook::listenerSum(m_config.servers, running);
+    const ListenerBook::FileStep step = m_listenerBook.listenerFile(dir, sum, steadyNs() / 1'000'000);
     std::string error;
-    if (!m_listenerFileDir.empty() && m_listenerFileDir != dir) {
-        writeListenerCount(m_listenerFileDir, 0, error);
-        m_listenerFileDir.clear();
-        m_listenerFileSum = -1;
-    }
-    if (dir.empty()) return;
-
-    int sum = 0;
-    for (const ServerProfile& server : m_config.servers) {
-        if (!server.countsForListenerFile || !hasListenerCount(server)) continue;
-        const auto output = running.constFind(QString::fromStdString(server.id));
-        if (output == running.constEnd() || output->status != StreamStatus::Streaming ||
-            output->listeners < 0)
-            continue;
-        sum += output->listeners;
-    }
-    const int64_t nowMs = steadyNs() / 1'000'000;
-    if (sum == m_listenerFileSum && nowMs - m_listenerFileWriteMs < kListenerFileRefreshMs) return;
+    if (!step.zeroDir.empty()) writeListenerCount(step.zeroDir, 0, error);
+    if (!step.write) return;
     error.clear();
     writeListenerCount(dir, sum, error);
-    m_listenerFileWriteMs = nowMs;
-    m_listenerFileSum = sum;
-    m_listenerFileDir = dir;
     const QString shown = QString::fromStdString(error);
-    if (shown != m_listenerFileError && !shown.isEmpty())
+    if (m_listenerBook.fileErrorIsNew(shown))
         log([shown] { return tr("Could not write listeners.txt: %1").arg(shown); });
-    m_listenerFileError = shown;
 }
 
 void MainWindow::writeStatsLine(const StreamSession::Stats& stats)
 {
     if (!DebugLog::isEnabled() || !stats.running) return;
-    if (++m_statsTicks % kStatsLineEveryTicks != 0) return;
+    if (!m_listenerBook.statsLineDue()) return;
     const StreamSession::TimingPeaks peaks = m_session->takeTimingPeaks();
     std::string line = "capture_frames=" + std::to_string(stats.captureFrames) +
                        " ring_dropped=" + std::to_string(stats.ringDropped) +

@@ -48,8 +48,7 @@ void MainWindow::checkForUpdatesInBackground()
 // with the continuation, which runs on the GUI thread once the thread has finished.
 void MainWindow::runUpdateCheck(bool interactive)
 {
-    if (m_updateCheckRunning) return;
-    m_updateCheckRunning = true;
+    if (!m_updateOffer.startCheck()) return;
     auto result = std::make_shared<UpdateCheckResult>();
     QThread* worker = QThread::create([result] { *result = checkForUpdate(); });
     connect(worker, &QThread::finished, this,
@@ -60,9 +59,11 @@ void MainWindow::runUpdateCheck(bool interactive)
 
 void MainWindow::showUpdateResult(const UpdateCheckResult& result, bool interactive)
 {
-    m_updateCheckRunning = false;
-    if (result.ok) showUpdateLink();
-    if (result.update && m_config.checkForUpdates && !updateNoticeShown(result.update->version)) {
+    m_updateOffer.checkEnded();
+    const UpdateOffer::Answer answer =
+        UpdateOffer::answer(result, m_config.checkForUpdates, interactive, updateNoticeShown);
+    if (answer.refreshLink) showUpdateLink();
+    if (answer.notice) {
         const QString version = result.update->version;
         markUpdateNoticeShown(version);
         log([version] {
@@ -75,9 +76,7 @@ void MainWindow::showUpdateResult(const UpdateCheckResult& result, bool interact
             m_tray->showMessage(QStringLiteral("Quillonwave"), tr("Quillonwave %1 is available.").arg(version),
                               QSystemTrayIcon::Information, kBalloonMs);
     }
-    if (!interactive) return;
-
-    if (result.update) {
+    if (answer.box == UpdateOffer::Box::Offer) {
         const UpdateInfo offer = *result.update;
         QString text = tr("Quillonwave %1 is available. You have %2.").arg(offer.version, runningVersion());
         if (!offer.notes.isEmpty()) {
@@ -96,11 +95,12 @@ void MainWindow::showUpdateResult(const UpdateCheckResult& result, bool interact
             page.setFragment(QStringLiteral("whats-new"));
             QDesktopServices::openUrl(page);
         }
-    } else if (result.ok) {
+    } else if (answer.box == UpdateOffer::Box::Newest) {
         QMessageBox::information(
             this, tr("Check for updates"),
             tr("You have the newest version of Quillonwave (%1).").arg(runningVersion()));
-    } else if (QMessageBox::question(this, tr("Check for updates"),
+    } else if (answer.box == UpdateOffer::Box::Failed &&
+               QMessageBox::question(this, tr("Check for updates"),
                                      tr("Quillonwave could not check for updates: %1\n\nOpen the Quillonwave "
                                         "website instead?")
                                          .arg(result.error),
@@ -128,8 +128,7 @@ void MainWindow::onUpdateLinkActivated(const QString&)
 
 void MainWindow::installUpdate(const UpdateInfo& info)
 {
-    // A second download into the same file while one runs would spoil both.
-    if (m_updateDownloadRunning) return;
+    if (m_updateOffer.isDownloading()) return;
     bool onAir = false;
     for (const auto& [id, stats] : m_session->outputStats())
         if (stats.status == StreamStatus::Streaming) onAir = true;
@@ -160,7 +159,7 @@ void MainWindow::installUpdate(const UpdateInfo& info)
         });
     });
     connect(worker, &QThread::finished, &progress, &QProgressDialog::accept);
-    m_updateDownloadRunning = true;
+    m_updateOffer.setDownloading(true);
     worker->start();
     progress.exec();
     // Cancel only closes the dialog: the download goes on to its end, and the window keeps handling its
@@ -172,7 +171,7 @@ void MainWindow::installUpdate(const UpdateInfo& info)
     }
     worker->wait();
     worker->deleteLater();
-    m_updateDownloadRunning = false;
+    m_updateOffer.setDownloading(false);
 
     if (!error->isEmpty()) {
         QMessageBox::warning(this, tr("Download and install"), *error, QMessageBox::Ok);

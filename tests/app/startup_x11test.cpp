@@ -234,7 +234,8 @@ TEST_F(StartupTest, ASecondStartShowsTheFirstWindowAndEnds)
     qwtest::PeerProcess first;
     ASSERT_TRUE(m_session.start(first, m_display, {"--autostart"}));
     ASSERT_TRUE(qwtest::waitUntil([&] { return hasTrayIcon(m_display, first.pid()); }, 60s)) << first.state();
-    ASSERT_TRUE(exists(m_session.serverPath(m_display)));
+    // The tray may show the icon before the program listens for a second start.
+    ASSERT_TRUE(qwtest::waitUntil([&] { return exists(m_session.serverPath(m_display)); }, 60s));
     ASSERT_TRUE(mainWindows(m_display).empty());
 
     for (int start = 0; start < 2; ++start) {

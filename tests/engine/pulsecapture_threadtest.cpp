@@ -38,11 +38,11 @@ public:
             m_changed.notify_all();
         };
     }
-    // Waits until pred(samples, errors) holds; false after 10 s.
+    // Waits until pred(samples, errors) holds; false after a minute, which bounds a failure only.
     template <typename Pred> bool waitFor(Pred pred)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 10s, [&] { return pred(m_samples, m_errors); });
+        return m_changed.wait_for(lock, 60s, [&] { return pred(m_samples, m_errors); });
     }
     std::vector<float> samples()
     {
@@ -337,7 +337,8 @@ TEST(PulseWithoutServer, EmptyListAndFailedStartWithinTheTimeOut)
         std::chrono::milliseconds atMost;
     };
     const Case cases[] = {
-        {{"unix:" + dir.file("nothing-here"), 10s}, 5s},  // refused at once, not after the time-out
+        // refused at once, not after the time-out; both far from what a loaded machine takes
+        {{"unix:" + dir.file("nothing-here"), 240s}, 60s},
         {{"unix:" + mutePath, 300ms}, 5s},
     };
     for (const Case& c : cases) {

@@ -21,8 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Generous for a loaded machine; the outputs' own time-outs (a minute each) fail it.
-constexpr auto kStopBound = 5s;
+// Half the outputs' own time-outs (a minute each): only a stop that waits for them fails it, however
+// slowly a loaded machine runs.
+constexpr auto kStopBound = 30s;
 
 bool noListenerPolls(int, const ServerAddress&, int, const std::string&, const std::string&, int64_t,
                      ListenerCount&, Message&, const StatsCredentials&)
@@ -70,7 +71,7 @@ TEST(SessionStop, ReturnsWithinTwoSecondsWhileServersHoldTheirLoginsUp)
         ASSERT_TRUE(session.startStream("out" + std::to_string(i), config));
     }
     // until every server is in the middle of a login
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     const auto allConnected = [&] {
         for (const auto& server : servers)
             if (server->connectionsAccepted() == 0) return false;

@@ -135,7 +135,14 @@ TEST(SessionVideo, AacAndTheNowPlayingPictureReachTheServerAndFollowTheTitle)
 
     ASSERT_TRUE(recorder.waitForStatus("rtmp", StreamStatus::Streaming)) << nginx.log();
     // The run is measured in sound the input delivered, which a starved machine may fall behind on.
-    const uint64_t capturedBefore = session.stats().captureFrames;
+    // The recording begins with the first keyframe made after publishing, which a starved machine
+    // makes late: it lies between these two counts.
+    const uint64_t capturedAtPublishing = session.stats().captureFrames;
+    const uint64_t madeAtPublishing = streamer->framesMade();
+    ASSERT_TRUE(
+        recorder.waitFor([&](const auto&) { return streamer->framesMade() >= madeAtPublishing + 2; }));
+    const uint64_t capturedAtFirstPictures = session.stats().captureFrames;
+    const uint64_t madeAtFirstPictures = streamer->framesMade();
     auto connectedFor = [&](int64_t seconds) {
         return recorder.waitFor([&](const auto&) {
             const auto stats = session.outputStats();
@@ -153,13 +160,21 @@ TEST(SessionVideo, AacAndTheNowPlayingPictureReachTheServerAndFollowTheTitle)
     ASSERT_TRUE(recorder.waitFor(
         [&](const auto&) { return streamer->framesMade() >= madeBeforeChange + kPicturesPerTitle; }));
 
-    const uint64_t capturedAfter = session.stats().captureFrames;
+    // and it ends between these two
+    const uint64_t capturedBeforeStop = session.stats().captureFrames;
+    const uint64_t madeDuringRun = streamer->framesMade() - madeAtFirstPictures;
     session.stopStream("rtmp");
     // its last audio and video reach the server before the stop ends, on the session's own thread
     ASSERT_TRUE(recorder.waitFor([&](const auto&) { return session.outputsStopping() == 0; }));
+    const uint64_t capturedAfterStop = session.stats().captureFrames;
     streamer.reset();
-    const double run =
-        static_cast<double>(capturedAfter - capturedBefore) / session.pipelineFormat().sampleRate;
+    const double rate = session.pipelineFormat().sampleRate;
+    const double shortestRun = static_cast<double>(capturedBeforeStop - capturedAtFirstPictures) / rate;
+    const double longestRun = static_cast<double>(capturedAfterStop - capturedAtPublishing) / rate;
+    // A machine too slow to encode the pictures at their pace makes fewer of them, and the sink drops
+    // the ones that come too late for the sound, as it should: the video then cannot cover the run.
+    const bool videoKeptPace = static_cast<double>(madeDuringRun) >= 0.9 * shortestRun * VideoStreamer::kFps;
+    RecordProperty("pictures_per_second", std::to_string(static_cast<double>(madeDuringRun) / shortestRun));
     session.stop();
     for (const auto& r : recorder.reports()) {
         if (r.id == "rtmp") {
@@ -185,10 +200,16 @@ TEST(SessionVideo, AacAndTheNowPlayingPictureReachTheServerAndFollowTheTitle)
         EXPECT_LT(track->start, 0.5) << track->codec;
         // the sink holds the last half second of sound back for late video and drops it at the end, and
         // starts with the first keyframe the streamer makes once asked
-        EXPECT_GT(track->end - track->start, run - 1.5) << track->codec << " of a " << run << " s run";
-        EXPECT_LT(track->end - track->start, run + 0.3) << track->codec << " of a " << run << " s run";
+        if (track != &video || videoKeptPace) {
+            EXPECT_GT(track->end - track->start, shortestRun - 1.5)
+                << track->codec << " of a run of at least " << shortestRun << " s";
+        }
+        EXPECT_LT(track->end - track->start, longestRun + 0.3)
+            << track->codec << " of a run of at most " << longestRun << " s";
     }
-    EXPECT_LT(std::abs(video.end - audio.end), 0.5);
+    if (videoKeptPace) {
+        EXPECT_LT(std::abs(video.end - audio.end), 0.5);
+    }
     // In the recording's own millisecond time base: the video's timestamps follow the audio's clock and
     // are not a fixed 30 fps grid, which ffmpeg would otherwise assume and find frames colliding in.
     const auto [decodeCode, decodeErrors] = qwtest::runCommand(

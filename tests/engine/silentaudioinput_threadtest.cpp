@@ -58,7 +58,7 @@ struct Blocks {
     bool wait(size_t count)
     {
         std::unique_lock lock(mutex);
-        return arrived.wait_for(lock, 10s, [&] { return frames.size() >= count; });
+        return arrived.wait_for(lock, 60s, [&] { return frames.size() >= count; });
     }
     IAudioInput::DataCallback callback(uint16_t channels)
     {
@@ -74,7 +74,7 @@ struct Blocks {
 bool waitParked(ScriptedClock::Shared& shared)
 {
     std::unique_lock lock(shared.mutex);
-    return shared.parkedChanged.wait_for(lock, 10s, [&] { return shared.parked; });
+    return shared.parkedChanged.wait_for(lock, 60s, [&] { return shared.parked; });
 }
 
 TEST(SilentAudioInput, KeepsA10msRhythmAndSkipsBlocksMissedBy200msOrMore)

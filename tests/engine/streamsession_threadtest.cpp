@@ -32,7 +32,7 @@ public:
         };
     }
     // True once a message starting with the text has been reported; false at the deadline.
-    bool waitFor(const std::string& prefix, std::chrono::milliseconds deadline = 15s)
+    bool waitFor(const std::string& prefix, std::chrono::milliseconds deadline = 60s)
     {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, deadline, [&] { return count(prefix) > 0; });
@@ -79,7 +79,7 @@ private:
 };
 
 // Waits until the condition holds; the deadline only bounds a failure.
-template <typename Condition> bool eventually(Condition condition, std::chrono::milliseconds deadline = 15s)
+template <typename Condition> bool eventually(Condition condition, std::chrono::milliseconds deadline = 60s)
 {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!condition()) {

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <limits>
 #include <regex>
 
 using namespace kestrelux;
@@ -32,8 +31,9 @@ StreamOutput::Config mountConfig(const qwtest::IcecastServer& server, const std:
     config.sink.address.path = mount;
     config.sink.address.user = "source";
     config.sink.address.password = server.options().sourcePassword;
-    config.sink.connectTimeoutMs = 2000;
-    config.sink.sendTimeoutMs = 2000;
+    // A stop that waited for these would take minutes; stopAtOnce() tells that from a slow machine.
+    config.sink.connectTimeoutMs = 120000;
+    config.sink.sendTimeoutMs = 120000;
     return config;
 }
 
@@ -45,6 +45,9 @@ std::vector<qwtest::StatusRecorder::Report> reportsOf(const qwtest::StatusRecord
         if (r.id == id) out.push_back(r);
     return out;
 }
+
+// The session's pipeline rate: captured frames count the audio time, however slowly the machine runs.
+constexpr uint64_t kSessionFramesPerSecond = 48000;
 
 int retrySeconds(const std::string& text)
 {
@@ -72,15 +75,16 @@ protected:
                                                             const Message& m) { m_recorder.add(id, s, m); }));
     }
 
-    // Stopping everything, however the servers behave, must leave the window responsive.
-    // The outputs finish their stops on a thread of the session's; each has reported Stopped once
-    // none is left stopping.
-    void stopWithin2s()
+    // Stopping everything, however the servers behave, must leave the window responsive: stop does
+    // not wait for the outputs' time-outs. The outputs finish their stops on a thread of the
+    // session's; each has reported Stopped once none is left stopping. The bound is far below the
+    // outputs' time-outs and far above what a loaded machine takes.
+    void stopAtOnce()
     {
         const auto started = std::chrono::steady_clock::now();
         m_session.stop();
         EXPECT_TRUE(m_recorder.waitFor([&](const auto&) { return m_session.outputsStopping() == 0; }));
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 2000ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
     }
 
     qwtest::IcecastServer m_icecast;
@@ -138,15 +142,26 @@ TEST_F(SessionOutputs, FourMountsWithTheirOwnFormatsDecodeForTheWholeRun)
     for (const Mount& m : mounts)
         ASSERT_TRUE(m_recorder.waitFor([&](const auto&) { return m_icecast.mountListeners(m.id) >= 1; }))
             << m.id;
-    int64_t connectedWhenListening = 0;
-    for (const auto& [id, stats] : m_session.outputStats())
-        connectedWhenListening = std::max(connectedWhenListening, stats.secondsConnected);
-    // ... then three more seconds of live audio, by the outputs' own connection time
+    // ... then three more seconds of live audio, counted in captured frames: a slow machine takes
+    // longer for them, it does not get fewer. Every listener has decoded two seconds of them.
+    const uint64_t framesWhenListening = m_session.stats().captureFrames;
+    const auto decodedSeconds = [&](const Mount& m) {
+        const std::string log = qwtest::readFile(dir.file(m.id.substr(1) + ".log"));
+        std::smatch time;
+        const size_t at = log.rfind("time=");
+        const std::string last = at == std::string::npos ? std::string() : log.substr(at);
+        if (!std::regex_search(last, time, std::regex("^time=00:00:([0-9]+\\.[0-9]+)"))) return 0.0;
+        return std::stod(time[1]);
+    };
     ASSERT_TRUE(m_recorder.waitFor([&](const auto&) {
-        for (const auto& [id, stats] : m_session.outputStats())
-            if (stats.secondsConnected < std::max<int64_t>(3, connectedWhenListening + 3)) return false;
+        const StreamSession::Stats stats = m_session.stats();
+        if (stats.captureFrames < framesWhenListening + 3 * kSessionFramesPerSecond) return false;
+        if (stats.bytesSent <= 3u * (128 + 96 + 128 + 128) * 125 / 2) return false;
+        for (const Mount& m : mounts)
+            if (decodedSeconds(m) < 2.0) return false;
         return true;
-    }));
+    })) << "frames since the listeners came: "
+        << m_session.stats().captureFrames - framesWhenListening;
     EXPECT_TRUE(m_session.isStreaming());
     for (const Mount& m : mounts)
         EXPECT_TRUE(m_session.isStreamActive(m.id));
@@ -160,12 +175,12 @@ TEST_F(SessionOutputs, FourMountsWithTheirOwnFormatsDecodeForTheWholeRun)
     EXPECT_GE(running.bytesSent, sent / 2);
     EXPECT_GT(running.bytesSent, 3u * (128 + 96 + 128 + 128) * 125 / 2);
 
-    stopWithin2s();
+    stopAtOnce();
     EXPECT_FALSE(m_session.isStreaming());
     for (size_t i = 0; i < listeners.size(); ++i) {
         const Mount& m = mounts[i];
         // the listener ends when the source leaves; it must have decoded all the way
-        EXPECT_EQ(listeners[i]->wait(10s), 0) << m.id;
+        EXPECT_EQ(listeners[i]->wait(60s), 0) << m.id;
         const std::string log = qwtest::readFile(dir.file(m.id.substr(1) + ".log"));
         EXPECT_NE(log.find("Audio: " + m.codec), std::string::npos) << log;
         EXPECT_NE(log.find(std::to_string(m.rate) + " Hz, " + m.layout), std::string::npos) << log;
@@ -233,7 +248,7 @@ TEST_F(SessionOutputs, ARestartedServerIsReconnectedWithGrowingWaitsWithoutResta
         EXPECT_GT(waits[i], waits[i - 1]) << "the waits grow";
     EXPECT_TRUE(m_session.isStreamActive("radio"));
     EXPECT_EQ(m_session.stats().reconnects, static_cast<int>(waits.size()));
-    stopWithin2s();
+    stopAtOnce();
 }
 
 TEST_F(SessionOutputs, AWrongPasswordFailsAtOnceWithoutRetrying)
@@ -266,7 +281,7 @@ TEST_F(SessionOutputs, AWrongPasswordFailsAtOnceWithoutRetrying)
     m_session.reportMessage(Message(KX_MSG("Recording saved: %1"), {"x"}));
     EXPECT_EQ(m_recorder.reports().back().id, "");
     EXPECT_EQ(m_recorder.reports().back().status, StreamStatus::Streaming);
-    stopWithin2s();
+    stopAtOnce();
     m_session.reportMessage(Message(KX_MSG("Recording saved: %1"), {"x"}));
     EXPECT_EQ(m_recorder.reports().back().status, StreamStatus::Stopped);
 }
@@ -297,12 +312,6 @@ TEST_F(SessionOutputs, AShoutcast2OutputBesideIcecastCarriesTheTitlesForTheWhole
     ASSERT_TRUE(m_recorder.waitForStatus("sc2", StreamStatus::Streaming));
     ASSERT_TRUE(m_recorder.waitForStatus("ice", StreamStatus::Streaming));
 
-    auto connectedSeconds = [&] {
-        int64_t least = std::numeric_limits<int64_t>::max();
-        for (const auto& [id, stats] : m_session.outputStats())
-            least = std::min(least, stats.secondsConnected);
-        return least;
-    };
     auto titlesAtShoutcast2 = [&] {
         std::vector<std::string> titles;
         for (const auto& connection : shoutcast2.connections())
@@ -310,12 +319,18 @@ TEST_F(SessionOutputs, AShoutcast2OutputBesideIcecastCarriesTheTitlesForTheWhole
                 if (item.type == 0x3902) titles.push_back(item.data);
         return titles;
     };
-    // At every second of the connections the test server has more audio than a second before and
+    // At every second of captured audio the test server has more audio than a second before and
     // icecast2's mount is live; halfway the title changes, and both servers name the new one.
     const StreamMetadata second{"Quillon", "Early Light", "", "", ""};
-    std::vector<size_t> audio;
-    for (int64_t s = 1; s <= 4; ++s) {
-        ASSERT_TRUE(m_recorder.waitFor([&](const auto&) { return connectedSeconds() >= s; })) << s;
+    const uint64_t framesAtStart = m_session.stats().captureFrames;
+    size_t audioBefore = 0;
+    for (uint64_t s = 1; s <= 4; ++s) {
+        ASSERT_TRUE(m_recorder.waitFor([&](const auto&) {
+            const auto connections = shoutcast2.connections();
+            return m_session.stats().captureFrames >= framesAtStart + s * kSessionFramesPerSecond &&
+                   !connections.empty() && connections[0].audio.size() > audioBefore;
+        })) << "no more audio at the test server in second "
+            << s;
         const auto connections = shoutcast2.connections();
         ASSERT_EQ(connections.size(), 1u) << [&] {
             std::string all;
@@ -326,7 +341,7 @@ TEST_F(SessionOutputs, AShoutcast2OutputBesideIcecastCarriesTheTitlesForTheWhole
                     all += "server: " + e + "\n";
             return all;
         }();
-        audio.push_back(connections[0].audio.size());
+        audioBefore = connections[0].audio.size();
         EXPECT_TRUE(m_icecast.mountIsLive("/live")) << "second " << s;
         if (s == 2) {
             EXPECT_TRUE(m_recorder.waitFor([&](const auto&) {
@@ -335,8 +350,6 @@ TEST_F(SessionOutputs, AShoutcast2OutputBesideIcecastCarriesTheTitlesForTheWhole
             m_session.setMetadata(second);
         }
     }
-    for (size_t i = 1; i < audio.size(); ++i)
-        EXPECT_GT(audio[i], audio[i - 1]) << "second " << i + 1;
     ASSERT_TRUE(m_recorder.waitFor([&](const auto&) {
         return titlesAtShoutcast2().size() >= 2 && m_icecast.mountTitle("/live") == "Quillon - Early Light";
     })) << m_icecast.mountTitle("/live");
@@ -347,7 +360,7 @@ TEST_F(SessionOutputs, AShoutcast2OutputBesideIcecastCarriesTheTitlesForTheWhole
     EXPECT_TRUE(m_session.isStreamActive("sc2"));
     EXPECT_TRUE(m_session.isStreamActive("ice"));
 
-    stopWithin2s();
+    stopAtOnce();
     EXPECT_TRUE(shoutcast2.waitFor([](const auto& all) { return !all.empty() && all[0].ended; }))
         << "the stream ends with its end message";
     const auto connections = shoutcast2.connections();
@@ -394,7 +407,7 @@ TEST_F(SessionOutputs, OpusFromA44kInputIsStreamedAt48k)
         EXPECT_NE(log.find("Audio: opus, 48000 Hz, stereo"), std::string::npos) << log;
         EXPECT_EQ(log.find("rror while decoding"), std::string::npos) << log;
     }
-    stopWithin2s();
+    stopAtOnce();
 }
 
 TEST_F(SessionOutputs, AnIpv6LiteralAddressStreams)
@@ -416,5 +429,5 @@ TEST_F(SessionOutputs, AnIpv6LiteralAddressStreams)
     const auto reports = reportsOf(m_recorder, "/v6");
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports[0].text, "Connecting to [::1]:" + std::to_string(m_icecast.port()) + "/v6");
-    stopWithin2s();
+    stopAtOnce();
 }

@@ -48,7 +48,7 @@ TEST(ConnectionTestThreads, ResultsReachTheGuiThread)
             if (!result) return false;
         return true;
     };
-    while (!allDone() && timer.elapsed() < 20000)
+    while (!allDone() && timer.elapsed() < 60000)  // only bounds a failure
         QTest::qWait(10);
     ASSERT_TRUE(allDone());
     EXPECT_EQ(results[0]->kind, kestrelux::SinkFailureKind::Other);

@@ -21,9 +21,6 @@ using namespace std::chrono_literals;
 using kestrelux::SilentAudioInput;
 using kestrelux::StreamStatus;
 
-// The lateness that fails: a stop that waits for its servers on the GUI thread takes their grace
-// period of 1.5 s; a window that goes on at once is back within milliseconds.
-constexpr qint64 kLatenessBoundMs = 1000;
 // Every output gives its server up within 2 s; generous for a loaded machine.
 constexpr int kStopBoundMs = 5000;
 // Small enough that the client's sends stall after little audio.
@@ -49,18 +46,6 @@ void blackHole(int fd, std::stop_token stop)
     qwtest::readUntil(fd, "\r\n\r\n");
     qwtest::writeAll(fd, "HTTP/1.0 200 OK\r\n\r\n");
     qwtest::holdUntilStopped(stop);
-}
-
-// How long the event loop takes to run a timer posted now, after `act` returned.
-qint64 latenessAfter(const std::function<void()>& act)
-{
-    QElapsedTimer clock;
-    clock.start();
-    act();
-    qint64 ranAt = -1;
-    QTimer::singleShot(0, [&] { ranAt = clock.elapsed(); });
-    if (!qwtest::processUntil([&] { return ranAt >= 0; })) return -1;
-    return ranAt;
 }
 
 class WindowShutdown : public ::testing::Test {
@@ -119,9 +104,10 @@ TEST_F(WindowShutdown, ConnectOffReturnsAtOnceAndTheOutputsStopWithinTheirBound)
 
     QElapsedTimer sinceClick;
     sinceClick.start();
-    const qint64 lateness = latenessAfter([&] { qwtest::connectButton(window.get())->click(); });
-    EXPECT_GE(lateness, 0);
-    EXPECT_LT(lateness, kLatenessBoundMs) << "the window waited for the servers";
+    qwtest::connectButton(window.get())->click();
+    // A black-holed server keeps its output for a grace period of 1.5 s: a window that had waited for the
+    // stops would find every one finished here, whatever the machine's pace.
+    EXPECT_GT(window->streamSession().outputsStopping(), 0u) << "the window waited for the servers";
     EXPECT_FALSE(qwtest::connectButton(window.get())->isChecked());
 
     ASSERT_TRUE(qwtest::processUntil([&] { return stoppedReports(window.get()) == 3; }, kStopBoundMs))
@@ -149,9 +135,9 @@ TEST_F(WindowShutdown, ExitGoesOnAtOnceAndStillStopsTheOutputsBeforeTheRecording
     ASSERT_TRUE(exit);
     QElapsedTimer sinceExit;
     sinceExit.start();
-    const qint64 lateness = latenessAfter([&] { exit->trigger(); });
-    EXPECT_GE(lateness, 0);
-    EXPECT_LT(lateness, kLatenessBoundMs) << "the window waited for the servers";
+    exit->trigger();
+    EXPECT_GT(window->streamSession().outputsStopping(), 0u) << "the window waited for the servers";
+    EXPECT_FALSE(window->hasShutDown());
     EXPECT_FALSE(window->isVisible());
 
     ASSERT_TRUE(qwtest::processUntil([&] { return window->hasShutDown(); }, kStopBoundMs));

@@ -78,12 +78,14 @@ TEST_F(WindowStreaming, ConnectStreamsToEveryTickedServerAndTheDisplayFollows)
 
     connect->click();
     ASSERT_TRUE(connect->isChecked());
+    QTreeWidget* list = qwtest::serverList(window.get());
+    // the list shows the servers' states on its own refresh, which a loaded machine may run late
     ASSERT_TRUE(qwtest::processUntil([&] {
         return s_icecast->mountIsLive("/one.mp3") && s_icecast->mountIsLive("/two.ogg") &&
-               statusText(window.get()).startsWith("Streaming to 2 of 2 servers");  // then the AGC reading
+               statusText(window.get()).startsWith("Streaming to 2 of 2 servers") &&  // then the AGC reading
+               list->topLevelItem(0)->text(1) == "Streaming" && list->topLevelItem(1)->text(1) == "Streaming";
     })) << qwtest::logText(window.get()).toStdString();
     EXPECT_FALSE(s_icecast->mountIsLive("/three.mp3"));
-    QTreeWidget* list = qwtest::serverList(window.get());
     EXPECT_EQ(list->topLevelItem(0)->text(1), "Streaming");
     EXPECT_EQ(list->topLevelItem(1)->text(1), "Streaming");
     EXPECT_EQ(list->topLevelItem(2)->text(1), "Not connected");

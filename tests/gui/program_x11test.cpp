@@ -228,9 +228,10 @@ TEST_F(Program, ConnectsByItselfFollowsHotkeysAndTrayAndExitsFromTheTrayWithTheR
     // Exit, its last entry, asks nothing, also on air and recording.
     xdotool({"mousemove", std::to_string(menu.x + menu.width / 2), std::to_string(menu.y + menu.height - 12),
              "click", "1"});
-    EXPECT_EQ(m_program.wait(2s), 0) << m_program.state() << qwtest::readFile(m_work.file("program.log"));
+    // A question would keep it open for ever; the bound only catches that.
+    EXPECT_EQ(m_program.wait(60s), 0) << m_program.state() << qwtest::readFile(m_work.file("program.log"));
     // The program has closed its connection; icecast2 frees the mount when it reads the end.
-    EXPECT_TRUE(qwtest::waitUntil([&] { return !mountLive(); }, 10s));
+    EXPECT_TRUE(qwtest::waitUntil([&] { return !mountLive(); }, 20s));
 
     const QStringList files = recordings.entryList({"*.flac"}, QDir::Files);
     ASSERT_EQ(files.size(), 1);

@@ -84,7 +84,7 @@ inline kestrelux::ServerProfile serverProfile(const std::string& id, const std::
 }
 
 // Runs the events until the condition holds; the deadline only bounds a failure.
-inline bool processEventsUntil(const std::function<bool()>& condition, int deadlineMs = 20000)
+inline bool processEventsUntil(const std::function<bool()>& condition, int deadlineMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();

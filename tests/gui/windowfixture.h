@@ -26,7 +26,7 @@ namespace qwtest {
 
 // Runs the GUI's events until the condition holds (true) or the deadline passes (false). The deadline
 // only bounds a failure.
-inline bool processUntil(const std::function<bool()>& condition, int deadlineMs = 20000)
+inline bool processUntil(const std::function<bool()>& condition, int deadlineMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -48,7 +48,7 @@ bool processUntil(const std::function<bool()>& condition)
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 20000) return false;
+        if (timer.elapsed() > 60000) return false;  // only bounds a failure
         QTest::qWait(10);
     }
     return true;

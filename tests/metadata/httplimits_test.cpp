@@ -20,8 +20,13 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-// Far above every deadline below and far below what the faults cost (minutes to forever).
-constexpr auto kHangBound = 20s;
+// The deadline of the slow answers, which run into it.
+constexpr int64_t kDeadlineMs = 1500;
+// The deadline of an answer that fails on its size, not its pace: a loaded machine never reaches it.
+constexpr int64_t kRoomyDeadlineMs = 60000;
+// Far above the short deadline and far below what the faults cost (the roomy deadline, minutes,
+// forever).
+constexpr auto kHangBound = 30s;
 
 // Reads the request head, sends head, then body pieces one per interval until the server stops.
 qwtest::ScriptedServer::Handler answering(std::string head, std::string piece,
@@ -44,6 +49,7 @@ struct HttpCase {
     const char* name;
     qwtest::ScriptedServer::Handler server;
     const char* error;  // the failure text
+    int64_t deadlineMs;
 };
 
 std::vector<HttpCase> hostileAnswers(const std::string& limitText, const std::string& timeText)
@@ -51,11 +57,11 @@ std::vector<HttpCase> hostileAnswers(const std::string& limitText, const std::st
     return {
         {"an endless body",
          answering("HTTP/1.1 200 OK\r\nContent-Length: 900000000\r\n\r\n", std::string(8192, 'x'), 0ms),
-         limitText.c_str()},
+         limitText.c_str(), kRoomyDeadlineMs},
         {"a body at 10 bytes/s", answering("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n{", "\"", 100ms),
-         timeText.c_str()},
+         timeText.c_str(), kDeadlineMs},
         {"an answer head at 10 bytes/s", answering("HTTP/1.1 200 OK\r\nX-Slow: ", "a", 100ms),
-         timeText.c_str()},
+         timeText.c_str(), kDeadlineMs},
     };
 }
 
@@ -67,7 +73,6 @@ TEST(HttpLimits, HttpsRequestsEndWithinTheirDeadlineAndBodyLimit)
     ASSERT_TRUE(ca.ok()) << ca.error();
     ca.trustCa();
     const qwtest::TestCa::Certificate certificate = ca.forHosts({"api.example.com"});
-    const HttpsLimits limits{1500, 65536};
     const std::string limitText = "the answer is larger than 65536 bytes";
     const std::string timeText = "no complete answer within 1500 ms";
     for (const HttpCase& c : hostileAnswers(limitText, timeText)) {
@@ -83,8 +88,8 @@ TEST(HttpLimits, HttpsRequestsEndWithinTheirDeadlineAndBodyLimit)
         HttpsResponse response;
         Message error;
         const auto began = SteadyClock::now();
-        EXPECT_FALSE(
-            httpsRequest("api.example.com", "GET", "/count", "", "", response, error, {}, {}, limits))
+        EXPECT_FALSE(httpsRequest("api.example.com", "GET", "/count", "", "", response, error, {}, {},
+                                  HttpsLimits{c.deadlineMs, 65536}))
             << c.name;
         EXPECT_LT(SteadyClock::now() - began, kHangBound) << c.name;
         EXPECT_EQ(error.render(), c.error) << c.name;
@@ -105,7 +110,7 @@ TEST(HttpLimits, StatusPagesEndWithinTheirDeadline)
         Message error;
         const auto began = SteadyClock::now();
         const int status =
-            fetchStatusPage("127.0.0.1", server.port(), "/status-json.xsl", 1500, body, error, false);
+            fetchStatusPage("127.0.0.1", server.port(), "/status-json.xsl", c.deadlineMs, body, error, false);
         EXPECT_LT(SteadyClock::now() - began, kHangBound) << c.name;
         EXPECT_EQ(error.render(), c.error) << c.name;
         EXPECT_EQ(status, *c.error ? 0 : 200) << c.name;

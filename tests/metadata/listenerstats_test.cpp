@@ -19,6 +19,9 @@ namespace {
 using namespace kestrelux;
 using namespace std::chrono_literals;
 
+// For scripted servers that answer: only one that never does would run into it.
+constexpr int64_t kRoomyMs = 60000;
+
 ServerAddress address(const std::string& text)
 {
     ServerAddress parsed;
@@ -275,7 +278,7 @@ TEST(ListenerStats, ShoutcastTriesEachStatusPageInTurn)
         where.password = c.password;
         ListenerCount result;
         Message error;
-        const bool ok = fetchListenerStats(c.type, where, c.streamId, "", "", 2000, result, error, {});
+        const bool ok = fetchListenerStats(c.type, where, c.streamId, "", "", kRoomyMs, result, error, {});
         EXPECT_EQ(ok, c.expected.has_value());
         EXPECT_EQ(ok ? std::optional(std::make_pair(result.listeners, result.peak)) : std::nullopt,
                   c.expected);
@@ -296,17 +299,17 @@ TEST(ListenerStats, StatusPageRequestAndBrokenAnswers)
     server.rawAnswer("/icy", "ICY 200 OK\r\nicy-name: x\r\n\r\n\xff\xfb");
     std::string body;
     Message error;
-    EXPECT_EQ(fetchStatusPage("127.0.0.1", server.port(), "/7.html", 2000, body, error, false), 200);
+    EXPECT_EQ(fetchStatusPage("127.0.0.1", server.port(), "/7.html", kRoomyMs, body, error, false), 200);
     EXPECT_EQ(body, "<body>1,1,1</body>");
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0],
               "GET /7.html HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
                   "\r\nUser-Agent: Mozilla/5.0 (compatible; Quillonwave)\r\n"
                   "Connection: close\r\n\r\n");
-    EXPECT_EQ(fetchStatusPage("127.0.0.1", server.port(), "/odd", 2000, body, error, false), 0);
+    EXPECT_EQ(fetchStatusPage("127.0.0.1", server.port(), "/odd", kRoomyMs, body, error, false), 0);
     EXPECT_EQ(error.render(), "not an HTTP answer");
     EXPECT_EQ(body, "body");
-    EXPECT_EQ(fetchStatusPage("127.0.0.1", server.port(), "/icy", 2000, body, error, false), 0);
+    EXPECT_EQ(fetchStatusPage("127.0.0.1", server.port(), "/icy", kRoomyMs, body, error, false), 0);
     EXPECT_EQ(error.render(), "the server sent its audio stream instead of a status page");
     EXPECT_TRUE(body.empty());
 
@@ -344,7 +347,7 @@ protected:
                                            "@127.0.0.1:" + std::to_string(m_icecast.port()) + mount}));
         // The server's own page is the judge of when the mounts are live and both listeners are in.
         auto waitFor = [](const std::function<bool()>& condition) {
-            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            const auto deadline = std::chrono::steady_clock::now() + 60s;  // bounds a failure only
             while (!condition() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(50ms);
             return condition();

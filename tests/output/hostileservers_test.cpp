@@ -25,9 +25,11 @@ using Bytes = std::vector<uint8_t>;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int64_t kLoginTimeoutMs = 400;
-// Far above the login time-out and far below what the faults cost (minutes to forever): only a
-// hang fails this.
-constexpr auto kHangBound = std::chrono::seconds(15);
+// For servers that fail on what they send, not on when: a slow machine never runs into it.
+constexpr int64_t kRoomyLoginTimeoutMs = 60000;
+// Far above the short login time-out and far below what the faults cost (a roomy login time-out,
+// minutes, forever): only a hang fails this.
+constexpr auto kHangBound = std::chrono::seconds(30);
 
 // Waits out a pause of the scripted peer; false once the server stops.
 bool pause(std::stop_token stop, std::chrono::milliseconds duration)
@@ -171,6 +173,7 @@ struct LoginCase {
     qwtest::ScriptedServer::Handler server;
     SinkFailureKind kind;
     const char* messageStart;  // the failure text begins so
+    int64_t timeoutMs = kLoginTimeoutMs;
 };
 
 TEST(HostileServers, EveryLoginEndsWithinItsDeadline)
@@ -202,7 +205,7 @@ TEST(HostileServers, EveryLoginEndsWithinItsDeadline)
              qwtest::writeAll(fd, "OK2\r\n");
              flood(fd, stop, "icy-cap:11\r\n");
          },
-         SinkFailureKind::WrongProtocol, "The server sent more than 64 header lines"},
+         SinkFailureKind::WrongProtocol, "The server sent more than 64 header lines", kRoomyLoginTimeoutMs},
         {"Shoutcast 1 header line dripped", shoutcast, "http",
          [](int fd, std::stop_token stop) {
              readSome(fd);
@@ -226,12 +229,12 @@ TEST(HostileServers, EveryLoginEndsWithinItsDeadline)
          [&](int fd, std::stop_token stop) {
              if (rtmpHandshake(fd)) flood(fd, stop, onBWDone);
          },
-         SinkFailureKind::WrongProtocol, "The server sent more than 256 messages"},
+         SinkFailureKind::WrongProtocol, "The server sent more than 256 messages", kRoomyLoginTimeoutMs},
         {"RTMP pings instead of the login answer", rtmp, "rtmp",
          [&](int fd, std::stop_token stop) {
              if (rtmpHandshake(fd)) flood(fd, stop, ping);
          },
-         SinkFailureKind::WrongProtocol, "The server sent more than 256 messages"},
+         SinkFailureKind::WrongProtocol, "The server sent more than 256 messages", kRoomyLoginTimeoutMs},
         {"RTMP login answer dripped", rtmp, "rtmp",
          [&](int fd, std::stop_token stop) {
              if (rtmpHandshake(fd)) drip(fd, stop, bigChunks() + loginAnswer(), 20ms);
@@ -242,7 +245,8 @@ TEST(HostileServers, EveryLoginEndsWithinItsDeadline)
              if (rtmpHandshake(fd)) qwtest::writeAll(fd, chunk0(3, 20, {}, 0xFFFFFF));
              qwtest::holdUntilStopped(stop);
          },
-         SinkFailureKind::WrongProtocol, "The server announced an RTMP message of 16777215 bytes"},
+         SinkFailureKind::WrongProtocol, "The server announced an RTMP message of 16777215 bytes",
+         kRoomyLoginTimeoutMs},
     };
     for (const LoginCase& c : cases) {
         qwtest::ScriptedServer server;
@@ -251,8 +255,10 @@ TEST(HostileServers, EveryLoginEndsWithinItsDeadline)
         const uint16_t port = static_cast<uint16_t>(server.port() - (sourcePort ? 1 : 0));
         const std::unique_ptr<IStreamSink> sink = c.makeSink();
         const auto began = SteadyClock::now();
-        const bool connected = sink->connect(
-            configFor(std::string(c.scheme) + "://127.0.0.1:" + std::to_string(port) + "/live"));
+        SinkConfig config =
+            configFor(std::string(c.scheme) + "://127.0.0.1:" + std::to_string(port) + "/live");
+        config.connectTimeoutMs = c.timeoutMs;
+        const bool connected = sink->connect(config);
         const auto took = SteadyClock::now() - began;
         EXPECT_FALSE(connected) << c.name;
         EXPECT_LT(took, kHangBound) << c.name;
@@ -333,7 +339,7 @@ TEST(HostileServers, RtmpServerTricklingAMessageDoesNotHoldUpTheAudio)
         drip(fd, stop, "\x55", 50ms);
     })));
     SinkConfig config = configFor("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live");
-    config.connectTimeoutMs = 5000;
+    config.connectTimeoutMs = kRoomyLoginTimeoutMs;
     RtmpSink sink;
     ASSERT_TRUE(sink.connect(config)) << sink.failureMessage().render();
     const std::string audio = adtsFrames(200);  // about 4.6 s of audio
@@ -362,7 +368,7 @@ TEST(HostileServers, RtmpServerFloodingChunkStreamsEndsTheStream)
         qwtest::holdUntilStopped(stop);
     })));
     SinkConfig config = configFor("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live");
-    config.connectTimeoutMs = 5000;
+    config.connectTimeoutMs = kRoomyLoginTimeoutMs;
     RtmpSink sink;
     ASSERT_TRUE(sink.connect(config)) << sink.failureMessage().render();
     const auto began = SteadyClock::now();

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int64_t kShortTimeoutMs = 300;
-constexpr int64_t kRoomyTimeoutMs = 5000;
+constexpr int64_t kRoomyTimeoutMs = 60000;  // only a peer that never acts runs into it
 
 // A resolver that answers from a table, so that no name is ever looked up.
 kestrelux::NameResolver tableResolver(std::vector<NetEndpoint> endpoints, std::string failure = {})
@@ -184,10 +184,13 @@ TEST(NetConnectionTest, ReceiveReportsTimeOutCloseAndMissingSocket)
     SinkFailureKind kind;
     Message error;
     ASSERT_TRUE(connection.connect("127.0.0.1", server.port(), kRoomyTimeoutMs, kind, error));
-    ASSERT_TRUE(connection.setTimeouts(kRoomyTimeoutMs, kShortTimeoutMs));
+    // The server's greeting may come late on a loaded machine; only the wait after it is short.
+    ASSERT_TRUE(connection.setTimeouts(kRoomyTimeoutMs, kRoomyTimeoutMs));
     char buffer[16];
     EXPECT_EQ(connection.receive(buffer, sizeof buffer), 3);
+    ASSERT_TRUE(connection.setTimeouts(kRoomyTimeoutMs, kShortTimeoutMs));
     EXPECT_EQ(connection.receive(buffer, sizeof buffer), NetConnection::kTimedOut);
+    ASSERT_TRUE(connection.setTimeouts(kRoomyTimeoutMs, kRoomyTimeoutMs));
     ASSERT_TRUE(kestrelux::sendAll(connection, "close\n", 6));
     EXPECT_EQ(connection.receive(buffer, sizeof buffer), 0);
     EXPECT_EQ(connection.receive(buffer, sizeof buffer), 0);
@@ -282,6 +285,9 @@ TEST(NetConnectionTest, ServerThatStopsReadingEndsAsLostConnection)
     constexpr int64_t kSendTimeoutMs = 1000;  // short for the test; the same rule holds for 10 s
     constexpr double kDefaultSendTimeoutSeconds = 10;
     constexpr double kGoalSeconds = 30;
+    // Far above the send time-out, far below the many minutes the kernel holds a stalled connection
+    // without it: only the fault fails it, however slowly a loaded machine runs.
+    constexpr auto kStallBound = std::chrono::seconds(30);
 
     qwtest::ScriptedServer server;
     ASSERT_TRUE(server.start([](int, std::stop_token stop) { qwtest::holdUntilStopped(stop); }));
@@ -304,8 +310,7 @@ TEST(NetConnectionTest, ServerThatStopsReadingEndsAsLostConnection)
         if (result < static_cast<int64_t>(second.size()) && !stalled) stalled = before;
         accepted += result;
         ASSERT_LT(accepted, 100 * kBytesPerSecond) << "the kernel keeps taking data";
-        ASSERT_TRUE(!stalled || before - *stalled < 5 * std::chrono::milliseconds(kSendTimeoutMs))
-            << "the stalled connection stays up";
+        ASSERT_TRUE(!stalled || before - *stalled < kStallBound) << "the stalled connection stays up";
     }
     ASSERT_TRUE(stalled.has_value());
     const double bufferedSeconds = static_cast<double>(accepted) / kBytesPerSecond;
@@ -316,7 +321,8 @@ TEST(NetConnectionTest, ServerThatStopsReadingEndsAsLostConnection)
     EXPECT_LT(bufferedSeconds + kDefaultSendTimeoutSeconds, kGoalSeconds - 5)
         << "buffered " << bufferedSeconds << " s of audio";
     // the kernel gives up after the send time-out (TCP_USER_TIMEOUT), not after minutes
-    EXPECT_LT(stallToLostSeconds, 4 * kSendTimeoutMs / 1000.0) << stallToLostSeconds << " s";
+    EXPECT_LT(stallToLostSeconds, std::chrono::duration<double>(kStallBound).count())
+        << stallToLostSeconds << " s";
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int64_t kShortTimeoutMs = 300;
-constexpr int64_t kRoomyTimeoutMs = 5000;
+constexpr int64_t kRoomyTimeoutMs = 60000;  // only a peer that never acts runs into it
 
 class NetConnectionTlsTest : public ::testing::Test {
 protected:
@@ -237,7 +237,9 @@ TEST_F(NetConnectionTlsTest, SendTakesAtMostOneRecord)
 // data. available() must see that without waiting for data that is not coming.
 TEST_F(NetConnectionTlsTest, AvailableDoesNotWaitOnSessionTickets)
 {
-    constexpr int64_t kLongReceiveTimeoutMs = 10000;
+    // A look that blocked would hang for minutes; the bound on each look (a quarter of it) is far
+    // above what a loaded machine takes.
+    constexpr int64_t kLongReceiveTimeoutMs = 120000;
     qwtest::OpensslServer server;
     ASSERT_TRUE(server.start(m_ca.localhost())) << server.log();
     NetConnection connection;

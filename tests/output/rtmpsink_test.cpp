@@ -311,6 +311,9 @@ TEST(RtmpSink, HandshakeWithServersThatDoNotSpeakRtmp)
         std::function<void(int, std::stop_token)> handler;
         SinkFailureKind kind;
         const char* message;
+        // Short only for the silent server, which is given up after it; the others fail on what
+        // they do, however late a loaded machine lets them do it.
+        int64_t timeoutMs = 60000;
     };
     const Case cases[] = {
         {"answers in another protocol and closes",
@@ -319,7 +322,8 @@ TEST(RtmpSink, HandshakeWithServersThatDoNotSpeakRtmp)
         {"closes at once", [](int, std::stop_token) {}, SinkFailureKind::ConnectionLost,
          "The server closed the connection during the RTMP handshake. Check the server address and port."},
         {"never answers", [](int, std::stop_token stop) { qwtest::holdUntilStopped(stop); },
-         SinkFailureKind::NoAnswer, "No RTMP handshake from the server. Check the server address and port."},
+         SinkFailureKind::NoAnswer, "No RTMP handshake from the server. Check the server address and port.",
+         300},
         {"drops after S0", [](int fd, std::stop_token) { qwtest::writeAll(fd, std::string(1, '\x03')); },
          SinkFailureKind::ConnectionLost, "Connection dropped during the RTMP handshake."},
     };
@@ -328,7 +332,7 @@ TEST(RtmpSink, HandshakeWithServersThatDoNotSpeakRtmp)
         ASSERT_TRUE(server.start(c.handler));
         RtmpSink sink;
         SinkConfig config = rtmpConfig("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live", "key");
-        config.connectTimeoutMs = 300;  // the silent server is given up after this
+        config.connectTimeoutMs = c.timeoutMs;
         EXPECT_FALSE(sink.connect(config)) << c.name;
         EXPECT_EQ(sink.failureKind(), c.kind) << c.name;
         EXPECT_EQ(sink.failureMessage().render(), c.message) << c.name;

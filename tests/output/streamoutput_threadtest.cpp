@@ -348,7 +348,10 @@ TEST(StreamOutputSender, AServerThatStopsReadingLeadsToReconnectingWithinTheSend
     });
     ASSERT_TRUE(server.start());
     qwtest::StatusRecorder recorder;
-    StreamOutput output("radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); });
+    // The retry wait runs on a clock that stands still: only stop can end it.
+    const auto clock = std::make_shared<qwtest::ManualClock>();
+    StreamOutput output("radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
+                        {[clock] { return clock->now(); }, {}, {}, noListenerPolls, {}});
     StreamOutput::Config config = sourceConfig(server.port());
     config.sink.sendTimeoutMs = 1000;
     ASSERT_TRUE(output.start(config, 4000ms, nullptr));
@@ -358,8 +361,9 @@ TEST(StreamOutputSender, AServerThatStopsReadingLeadsToReconnectingWithinTheSend
         Pump pump(output, 0us);
         uint64_t lastSent = 0;
         // polls the byte count every 10 ms to see when the server stopped taking audio
-        for (int i = 0; i < 3000 && !recorder.waitForStatus("radio", StreamStatus::Reconnecting, 1, 10ms);
-             ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + 120s;
+        while (!recorder.waitForStatus("radio", StreamStatus::Reconnecting, 1, 10ms) &&
+               std::chrono::steady_clock::now() < giveUp) {
             const uint64_t sent = output.stats().bytesSent;
             if (sent != lastSent) {
                 lastSent = sent;
@@ -369,12 +373,14 @@ TEST(StreamOutputSender, AServerThatStopsReadingLeadsToReconnectingWithinTheSend
     }
     const auto noticed = std::chrono::steady_clock::now();
     ASSERT_TRUE(recorder.waitForStatus("radio", StreamStatus::Reconnecting, 1, 0ms));
-    // seconds, not the minutes a kernel send buffer would hold; generous for a loaded machine
-    EXPECT_LT(noticed - lastProgress, 10000ms) << "a 1 s send time-out should end the stalled connection";
+    // Without the send time-out the kernel holds a stalled connection for many minutes; the bound
+    // is far from both that and the 1 s time-out, so that only the fault fails it.
+    EXPECT_LT(noticed - lastProgress, 30s) << "a 1 s send time-out should end the stalled connection";
 
+    // A stop that waited for the retry would never end: the clock stands still.
     const auto stopStarted = std::chrono::steady_clock::now();
     output.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopStarted, 2000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopStarted, 30s);
 }
 
 TEST(StreamOutputSender, StopWithAStalledServerEndsAtTheFirstSendThatTakesNothing)

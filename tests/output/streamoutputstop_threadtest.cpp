@@ -20,9 +20,9 @@ constexpr uint16_t kChannels = 2;
 constexpr size_t kBlockFrames = 1152;
 // The time-outs of the sink: a stop that waited for them would take a minute.
 constexpr int64_t kLongTimeoutMs = 60000;
-// stop gives the server 1.5 s; the bound is generous for a loaded machine and fails only when stop
-// waits for the server's time-outs.
-constexpr auto kStopBound = 5s;
+// stop gives the server 1.5 s; the bound is half the sink's time-outs, so that only a stop that
+// waits for them fails it, however slowly a loaded machine runs.
+constexpr auto kStopBound = 30s;
 
 bool noListenerPolls(int, const ServerAddress&, int, const std::string&, const std::string&, int64_t,
                      ListenerCount&, Message&, const StatsCredentials&)

@@ -136,7 +136,7 @@ struct Line : std::enable_shared_from_this<Line> {
         changed.notify_all();
     }
 
-    template <typename Pred> bool waitFor(Pred pred, std::chrono::milliseconds timeout = 20s)
+    template <typename Pred> bool waitFor(Pred pred, std::chrono::milliseconds timeout = 60s)
     {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, timeout, pred);

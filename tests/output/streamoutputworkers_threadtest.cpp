@@ -32,7 +32,7 @@ struct Script {
     template <typename Pred> bool waitFor(Pred pred)
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, 20s, pred);
+        return changed.wait_for(lock, 60s, pred);  // bounds a failure only
     }
 };
 

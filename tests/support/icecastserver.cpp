@@ -24,27 +24,19 @@ constexpr auto kStartDeadline = std::chrono::seconds(60);
 // could bind it, or when icecast2 crashed on its first client (see launch()).
 constexpr int kStartAttempts = 5;
 
-bool portIsFree(uint16_t port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return free;
-}
-
-// A free port whose successor is free too (the Shoutcast source port).
-uint16_t freePortPair()
+// A free port whose successor is free too (the Shoutcast source port), both kept.
+bool reservePortPair(std::vector<PortReservation>& reserved)
 {
     for (int attempt = 0; attempt < 50; ++attempt) {
-        const uint16_t port = freeLoopbackPort();
-        if (port != 0 && port < 65535 && portIsFree(port + 1)) return port;
+        PortReservation first;
+        if (first.port() == 0 || first.port() == 65535) continue;
+        PortReservation second(static_cast<uint16_t>(first.port() + 1));
+        if (second.port() == 0) continue;
+        reserved.push_back(std::move(first));
+        reserved.push_back(std::move(second));
+        return true;
     }
-    return 0;
+    return false;
 }
 
 std::string xmlEscape(const std::string& text)
@@ -123,7 +115,9 @@ std::string IcecastServer::configText() const
                       "  <hostname>127.0.0.1</hostname>\n"
                       "  <limits><clients>50</clients><sources>10</sources><queue-size>524288</queue-size>"
                       "<client-timeout>30</client-timeout><header-timeout>15</header-timeout>"
-                      "<source-timeout>10</source-timeout><burst-on-connect>1</burst-on-connect>"
+                      "<source-timeout>" +
+                      std::to_string(m_options.sourceTimeoutSeconds) +
+                      "</source-timeout><burst-on-connect>1</burst-on-connect>"
                       "<burst-size>65535</burst-size></limits>\n";
     xml += "  <authentication><source-password>" + xmlEscape(m_options.sourcePassword) +
            "</source-password><relay-password>" + xmlEscape(m_options.sourcePassword) +
@@ -215,22 +209,22 @@ bool IcecastServer::restart(std::string& error)
 
 bool IcecastServer::pickPorts(std::string& error)
 {
-    // The kernel may hand out a port again once its probe socket is closed: keep the three apart.
-    m_port = freeLoopbackPort();
-    m_shoutcastPort = 0;
-    for (int i = 0;
-         i < 20 && (m_shoutcastPort == 0 || m_shoutcastPort == m_port || m_shoutcastPort + 1 == m_port); ++i)
-        m_shoutcastPort = freePortPair();
-    m_tlsPort = 0;
-    for (int i = 0; i < 20 && !m_options.tlsPemPath.empty() &&
-                    (m_tlsPort == 0 || m_tlsPort == m_port || m_tlsPort == m_shoutcastPort ||
-                     m_tlsPort == m_shoutcastPort + 1);
-         ++i)
-        m_tlsPort = freeLoopbackPort();
-    if (m_port == 0 || m_shoutcastPort == 0 || (!m_options.tlsPemPath.empty() && m_tlsPort == 0)) {
-        error = "no free loopback ports";
-        return false;
+    // Held until the server is gone, so that a restart finds them free: a port that was only found
+    // free could be any outgoing connection's by then.
+    m_reserved.clear();
+    m_reserved.emplace_back();
+    const bool pair = reservePortPair(m_reserved);
+    if (!m_options.tlsPemPath.empty()) m_reserved.emplace_back();
+    for (const PortReservation& reservation : m_reserved) {
+        if (!pair || reservation.port() == 0) {
+            m_reserved.clear();
+            error = "no free loopback ports";
+            return false;
+        }
     }
+    m_port = m_reserved[0].port();
+    m_shoutcastPort = m_reserved[1].port();
+    m_tlsPort = m_options.tlsPemPath.empty() ? 0 : m_reserved[3].port();
     return true;
 }
 

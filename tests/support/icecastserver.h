@@ -1,11 +1,13 @@
 #pragma once
 
 #include "tests/support/peerprocess.h"
+#include "tests/support/portreservation.h"
 #include "tests/support/tempdir.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qwtest {
 
@@ -23,6 +25,9 @@ public:
         std::string shoutcastMount = "/shoutcast";
         // also listen on [::1] at the plain port
         bool ipv6Loopback = false;
+        // How long icecast2 keeps a source that sends nothing. Longer than any test runs, so that a
+        // test that holds a mount with a quiet source holds it however slowly the machine goes.
+        int sourceTimeoutSeconds = 3600;
     };
 
     IcecastServer();
@@ -55,7 +60,7 @@ public:
 
 private:
     enum class Launch { Up, PortTaken, Crashed, Failed };
-    // Three distinct free ports (the Shoutcast pair counts as two).
+    // Three distinct free ports (the Shoutcast pair counts as two), held for this server's life.
     bool pickPorts(std::string& error);
     // One start with the written configuration, waiting until it is ready for clients.
     Launch launch(std::string& error);
@@ -64,6 +69,7 @@ private:
     Options m_options;
     std::unique_ptr<TempDir> m_dir;
     PeerProcess m_process;
+    std::vector<PortReservation> m_reserved;  // the ports below, while this object lives
     uint16_t m_port = 0;
     uint16_t m_tlsPort = 0;
     uint16_t m_shoutcastPort = 0;

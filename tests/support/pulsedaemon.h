@@ -23,7 +23,7 @@ public:
     // scriptLines are lines of a pulse script ("load-module module-null-sink sink_name=out");
     // returns once the server answers, false when it did not within the deadline.
     bool start(const std::vector<std::string>& scriptLines,
-               std::chrono::milliseconds deadline = std::chrono::seconds(15));
+               std::chrono::milliseconds deadline = std::chrono::seconds(60));
     void stop();
     // Kills the server at once, as a crash would.
     void kill();

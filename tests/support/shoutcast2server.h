@@ -87,9 +87,10 @@ public:
     uint16_t port() const { return m_port; }
 
     std::vector<Connection> connections() const;
-    // Waits until the recorded connections satisfy the condition; false when the deadline passes.
+    // Waits until the recorded connections satisfy the condition; false when the deadline passes
+    // (which bounds a failure only).
     bool waitFor(const std::function<bool(const std::vector<Connection>&)>& condition,
-                 std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+                 std::chrono::milliseconds deadline = std::chrono::seconds(60)) const;
 
     // The password of a login, deciphered with the key: the published XTEA in deciphering
     // direction over the hex text, trailing NUL bytes removed. Empty on malformed hex.

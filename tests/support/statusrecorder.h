@@ -41,9 +41,11 @@ public:
     }
 
     // Waits (real time) until done(reports) holds; false on time-out. done is asked at each report
-    // and at least every 5 ms, so it may also look at other things (an output's statistics).
+    // and at least every 5 ms, so it may also look at other things (an output's statistics). The
+    // default time-out only bounds a failure: a loaded two-core machine under a sanitizer stays far
+    // below it.
     bool waitFor(const std::function<bool(const std::vector<Report>&)>& done,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(20))
+                 std::chrono::milliseconds timeout = std::chrono::seconds(60))
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         std::unique_lock lock(m_mutex);
@@ -58,7 +60,7 @@ public:
 
     // Waits until count reports of id have the status.
     bool waitForStatus(const std::string& id, kestrelux::StreamStatus status, size_t count = 1,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(20))
+                       std::chrono::milliseconds timeout = std::chrono::seconds(60))
     {
         return waitFor(
             [&](const std::vector<Report>& reports) {
