@@ -684,6 +684,15 @@ TEST(ServersPage, AcceptedVideoDialogOfAServiceThatNeedsVideoKeepsVideoOn)
     EXPECT_TRUE(stored.video.enabled);
 }
 
+// Lets the posted layout requests and the zero timers of the editor run out, without waiting on time.
+void settle()
+{
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 // The visible rows of the editor's forms, each label and field with its place in the editor.
 QList<std::pair<QString, QRect>> formCells(const ServersDialog& d)
 {
@@ -733,7 +742,7 @@ TEST(ServersPage, SwitchingServerTypesLaysNoRowOverAnother)
                              .arg(row)
                              .toStdString());
             d.list()->setCurrentRow(row);
-            QTest::qWait(20);
+            settle();
             const auto cells = formCells(d);
             ASSERT_GT(cells.size(), 10);
             for (int i = 0; i < cells.size(); ++i)
@@ -744,15 +753,6 @@ TEST(ServersPage, SwitchingServerTypesLaysNoRowOverAnother)
     }
 }
 
-
-// Lets the posted layout requests and the zero timers of the editor run out, without waiting on time.
-void settle()
-{
-    for (int round = 0; round < 8; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
 
 void expectNoRowOverAnother(const ServersDialog& d)
 {
@@ -769,7 +769,7 @@ void expectNoRowOverAnother(const ServersDialog& d)
 // the same rows, so each must leave the form whole, in both languages, wide and narrow.
 TEST(ServersPage, EveryWayOfSwitchingServerTypesLeavesTheFormWhole)
 {
-    enum class How { PickInList, PickTypeInEditor, Duplicate, ResizeWhileRtmpShown };
+    enum class How { PickInList, PickTypeInEditor, Duplicate, ResizeWhileRtmpShown, FormatAndSizeOnEach };
     struct Path {
         const char* name;
         const char* language;
@@ -788,6 +788,9 @@ TEST(ServersPage, EveryWayOfSwitchingServerTypesLeavesTheFormWhole)
         {"duplicate, German, smallest", "de", true, false, How::Duplicate},
         {"resize on RTMP, English", "en", false, false, How::ResizeWhileRtmpShown},
         {"resize on RTMP, German, more options open", "de", false, true, How::ResizeWhileRtmpShown},
+        // AAC hides the variable bitrate row of More options without any type change.
+        {"AAC and MP3 while resizing, German, more options open", "de", false, true,
+         How::FormatAndSizeOnEach},
     };
     const struct {
         int row;
@@ -829,6 +832,21 @@ TEST(ServersPage, EveryWayOfSwitchingServerTypesLeavesTheFormWhole)
                         d.dialog->resize(size);
                         settle();
                     }
+                break;
+            case How::FormatAndSizeOnEach:
+                d.list()->setCurrentRow(step.row);
+                settle();
+                if (QLatin1String(step.type) == QLatin1String("rtmp")) break;  // AAC only
+                for (const QSize size : {narrow, wide}) {
+                    for (const char* format : {"aac", "mp3"}) {
+                        d.choose("serverFormat", QString::fromLatin1(format));
+                        settle();
+                        expectNoRowOverAnother(d);
+                    }
+                    d.dialog->resize(size);
+                    settle();
+                    expectNoRowOverAnother(d);
+                }
                 break;
             }
             settle();
