@@ -2,6 +2,7 @@
 // stop together, each giving its server up.
 #include "engine/silentaudioinput.h"
 #include "engine/streamsession.h"
+#include "tests/support/nowaitclock.h"
 #include "tests/support/scriptedserver.h"
 #include "tests/support/statusrecorder.h"
 
@@ -87,20 +88,6 @@ TEST(SessionStop, ReturnsWithinTwoSecondsWhileServersHoldTheirLoginsUp)
     ::unsetenv("KESTRELUX_TEST_AUDIO");
 }
 
-// Demo audio as fast as the pump takes it: a server that stops reading is full within moments.
-class NoWaitClock final : public SilentAudioInput::Clock {
-public:
-    SilentAudioInput::TimePoint now() override { return m_now; }
-    void waitUntil(std::unique_lock<std::mutex>&, std::condition_variable&,
-                   SilentAudioInput::TimePoint deadline, const std::function<bool()>&) override
-    {
-        m_now = std::max(m_now, deadline);
-    }
-
-private:
-    SilentAudioInput::TimePoint m_now{};
-};
-
 // Answers the login; then, until held is cleared, reads nothing (the client's sends stall), and
 // afterwards reads until the client hangs up.
 void loginThenHold(int fd, std::stop_token stop, const std::atomic<bool>& held)
@@ -132,7 +119,7 @@ TEST(SessionStop, AServerStartedAgainWhileItsOldOutputStopsConnectsOnceTheOldOne
     std::mutex mutex;
     StreamSession::Config sessionConfig;
     sessionConfig.makeInput = [] {
-        return std::make_unique<SilentAudioInput>(true, std::make_unique<NoWaitClock>());
+        return std::make_unique<SilentAudioInput>(true, std::make_unique<qwtest::NoWaitClock>());
     };
     ASSERT_TRUE(
         session.start(sessionConfig, [&](const std::string& id, StreamStatus status, const Message& message) {

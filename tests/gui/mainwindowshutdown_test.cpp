@@ -5,6 +5,7 @@
 
 #include "engine/silentaudioinput.h"
 #include "engine/streamsession.h"
+#include "tests/support/nowaitclock.h"
 #include "tests/support/scriptedserver.h"
 
 #include <QAction>
@@ -25,20 +26,6 @@ using kestrelux::StreamStatus;
 constexpr int kStopBoundMs = 5000;
 // Small enough that the client's sends stall after little audio.
 constexpr int kServerReceiveBufferBytes = 4096;
-
-// Demo audio as fast as the pump takes it: the outputs fill their servers' buffers within moments.
-class NoWaitClock final : public SilentAudioInput::Clock {
-public:
-    SilentAudioInput::TimePoint now() override { return m_now; }
-    void waitUntil(std::unique_lock<std::mutex>&, std::condition_variable&,
-                   SilentAudioInput::TimePoint deadline, const std::function<bool()>&) override
-    {
-        m_now = std::max(m_now, deadline);
-    }
-
-private:
-    SilentAudioInput::TimePoint m_now{};
-};
 
 // Takes the login, answers it, and never reads again.
 void blackHole(int fd, std::stop_token stop)
@@ -61,7 +48,7 @@ protected:
             m_setup.secrets["Quillonwave/server/" + profile.id] = "secret";
         }
         m_setup.makeAudioInput = [] {
-            return std::make_unique<SilentAudioInput>(true, std::make_unique<NoWaitClock>());
+            return std::make_unique<SilentAudioInput>(true, std::make_unique<qwtest::NoWaitClock>());
         };
     }
 
