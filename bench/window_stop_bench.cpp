@@ -6,6 +6,7 @@
 #include "engine/silentaudioinput.h"
 #include "engine/streamsession.h"
 #include "gui/mainwindow/mainwindow.h"
+#include "tests/support/nowaitclock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -101,20 +102,6 @@ private:
     std::vector<std::thread> m_connections;  // the accepting thread's own, joined after it
 };
 
-// Demo audio as fast as the pump takes it.
-class NoWaitClock final : public kestrelux::SilentAudioInput::Clock {
-public:
-    kestrelux::SilentAudioInput::TimePoint now() override { return m_now; }
-    void waitUntil(std::unique_lock<std::mutex>&, std::condition_variable&,
-                   kestrelux::SilentAudioInput::TimePoint deadline, const std::function<bool()>&) override
-    {
-        m_now = std::max(m_now, deadline);
-    }
-
-private:
-    kestrelux::SilentAudioInput::TimePoint m_now{};
-};
-
 bool runUntil(const std::function<bool()>& condition, int deadlineMs)
 {
     QElapsedTimer timer;
@@ -153,7 +140,7 @@ void lateness_whileThreeOutputsStop(benchmark::State& state)
     kestrelux::gui::MainWindow::Services services;
     services.settingsPath = settingsPath;
     services.makeAudioInput = [] {
-        return std::make_unique<kestrelux::SilentAudioInput>(true, std::make_unique<NoWaitClock>());
+        return std::make_unique<kestrelux::SilentAudioInput>(true, std::make_unique<qwtest::NoWaitClock>());
     };
     kestrelux::gui::MainWindow window(nullptr, services);
     auto* connect = window.findChild<QPushButton*>(QStringLiteral("connectButton"));
