@@ -15,6 +15,10 @@ using namespace kestrelux;
 
 int main(int argc, char** argv)
 {
+    // With shared-memory images every repaint first waits for the X server to finish reading the last
+    // one: a round trip at each tick of the level meter. The window's repaints are small, so sending
+    // them through the X connection costs both sides less.
+    qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillonwave"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillonwave"));

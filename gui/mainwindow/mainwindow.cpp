@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSessionManager>
+#include <QStyle>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -239,8 +240,10 @@ void MainWindow::buildCentralWidget()
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
+    // Sized by hand, not to contents: "Sent" changes every second, and a column sized to its contents
+    // measures every row of every such column again at each change.
     for (int column = 2; column <= 4; ++column)
-        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
 
     auto* lower = new QWidget(m_splitter);
     auto* lowerLayout = new QVBoxLayout(lower);
@@ -453,6 +456,22 @@ void MainWindow::refreshServerList()
         item->setFirstColumnSpanned(true);
     }
     m_serverList->blockSignals(blocked);
+    fitServerColumns();
+}
+
+void MainWindow::fitServerColumns()
+{
+    // The widest count of bytes "Sent" can show, so that the column never has to grow while on air.
+    const QFontMetrics metrics(m_serverList->font());
+    int sent = 0;
+    for (const unsigned long long bytes : {888ULL, 888'800ULL, 888'800'000ULL, 888'800'000'000ULL})
+        sent = std::max(sent, metrics.horizontalAdvance(formatBytes(bytes)));
+    const int margins =
+        2 * (m_serverList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_serverList) + 1);
+    QHeaderView* header = m_serverList->header();
+    header->resizeSection(2, std::max(header->sectionSizeHint(2), sent + margins));
+    m_serverList->resizeColumnToContents(3);
+    m_serverList->resizeColumnToContents(4);
 }
 
 QTreeWidgetItem* MainWindow::findServerItem(const QString& id)

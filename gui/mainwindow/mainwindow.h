@@ -106,6 +106,7 @@ public:
     // translation, for the debug log.
     void log(std::function<QString()> text);
     void refreshServerList();
+    void fitServerColumns();
     void updateTrayState();
     // False with the reason when config.json could not be written; true also when writing it is held
     // back on purpose (an unreadable file that must not be overwritten).

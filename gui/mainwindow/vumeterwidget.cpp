@@ -61,11 +61,27 @@ void VuMeterWidget::setLevels(float peakLeft, float peakRight, float rmsLeft, fl
     m_lastUpdateMs = nowMs;
     updateChannel(m_channels[0], peakLeft, rmsLeft, nowMs, dt);
     updateChannel(m_channels[1], peakRight, rmsRight, nowMs, dt);
-    // Only the bars that look different are repainted; the scale never changes here.
+    // Only the pixels that look different are repainted, at once: a posted update would cost the event
+    // loop another turn at every tick, and a whole bar a larger image to send to the screen.
     const Geometry g = geometry();
-    for (int i = 0; i < 2; ++i) {
-        if (lookOf(m_channels[i], g, nowMs) != m_shown[i]) update(0, g.top(i), width(), g.barHeight);
+    QRegion changed;
+    for (int i = 0; i < 2; ++i)
+        changed += changedArea(m_shown[i], lookOf(m_channels[i], g, nowMs), g, i);
+    if (!changed.isEmpty()) repaint(changed);
+}
+
+QRegion VuMeterWidget::changedArea(const Look& was, const Look& now, const Geometry& g, int channel)
+{
+    const int y = g.top(channel);
+    const int h = g.barHeight;
+    QRegion area;
+    if (was.bar != now.bar) area += QRect(std::min(was.bar, now.bar), y, std::abs(was.bar - now.bar), h);
+    if (was.peak != now.peak || was.peakRed != now.peakRed) {
+        for (const int x : {was.peak, now.peak})
+            if (x >= 0) area += QRect(x, y, 2, h);
     }
+    if (was.clip != now.clip) area += QRect(g.barWidth + 4, y, 8, h);
+    return area;
 }
 
 int VuMeterWidget::Geometry::xOf(float db) const
@@ -128,11 +144,10 @@ void VuMeterWidget::paintEvent(QPaintEvent* event)
     const int h = geometry.barHeight;
     const int amber = static_cast<int>(std::lround(0.7 * w));  // -18 dB
     const int red = static_cast<int>(std::lround(0.9 * w));    // -6 dB
-    const int64_t nowMs = now();
-
     for (int i = 0; i < 2; ++i) {
         const int y = geometry.top(i);
-        const Look look = lookOf(m_channels[i], geometry, nowMs);
+        // As of the last reading: the look setLevels compared, wherever and whenever the paint falls.
+        const Look look = lookOf(m_channels[i], geometry, m_lastUpdateMs);
         if (!event->rect().intersects(QRect(0, y, width(), h))) continue;
         m_shown[i] = look;
         painter.fillRect(0, y, w, h, background);

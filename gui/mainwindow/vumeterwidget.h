@@ -62,6 +62,8 @@ private:
     void updateChannel(Channel& channel, float peak, float rms, int64_t nowMs, float dtSeconds);
     Geometry geometry() const;
     Look lookOf(const Channel& channel, const Geometry& geometry, int64_t nowMs) const;
+    // The pixels in which one channel's bar differs between two looks.
+    static QRegion changedArea(const Look& was, const Look& now, const Geometry& geometry, int channel);
 
     QElapsedTimer m_timer;
     Clock m_clock;

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -201,6 +202,7 @@ TEST(VuMeterWidget, ATickRepaintsOnlyTheBarsThatLookDifferent)
         if (step.barsRepainted.empty()) t.ms -= 33;  // no time passes: the same look
         meter->setLevels(step.left, step.right, step.left, step.right);
         QCoreApplication::processEvents();
+        EXPECT_LE(log.rects.size(), 1u) << "one paint a tick";
         QRect repainted;
         for (const auto& [widget, rect] : log.rects) {
             EXPECT_EQ(widget, meter) << "the window behind the meter is not repainted";
@@ -221,6 +223,54 @@ TEST(VuMeterWidget, ATickRepaintsOnlyTheBarsThatLookDifferent)
     const QRgb windowColour = meter->palette().color(QPalette::Window).rgb() & 0xffffff;
     EXPECT_EQ(pixel(shown, 10, 23), windowColour);
     EXPECT_EQ(pixel(shown, 351, 10), windowColour);
+}
+
+TEST(VuMeterWidget, WhatTheScreenShowsAfterEachTickIsTheWholeMeterRedrawn)
+{
+    // Ticks repaint only the pixels that change; after each the screen must equal a full drawing.
+    MeterClock t;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* meter = new VuMeterWidget(&window, t.clock());
+    layout->addWidget(meter);
+    meter->setFixedSize(meter->sizeHint());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+
+    struct Tick {
+        const char* what;
+        int64_t afterMs;
+        float peakLeft, peakRight, rmsLeft, rmsRight;
+    };
+    const Tick ticks[] = {
+        {"both rise", 33, 0.3f, 0.1f, 0.2f, 0.05f},
+        {"the left one falls a little", 33, 0.1f, 0.1f, 0.08f, 0.05f},
+        {"a peak above -6 dB turns its marker red", 33, 0.7f, 0.1f, 0.1f, 0.05f},
+        {"the right one clips", 33, 0.7f, 1.0f, 0.1f, 0.9f},
+        {"silence: the bars fall, the markers hold", 400, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"the markers fall and the lamp goes out", 1700, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"mono at the top", 33, 1.0f, 1.0f, 1.0f, 1.0f},
+        {"a long pause", 5000, 0.01f, 0.01f, 0.01f, 0.01f},
+    };
+    for (const Tick& tick : ticks) {
+        SCOPED_TRACE(tick.what);
+        t.ms += tick.afterMs;
+        meter->setLevels(tick.peakLeft, tick.peakRight, tick.rmsLeft, tick.rmsRight);
+        QCoreApplication::processEvents();
+        const QImage shown = window.screen()
+                                 ->grabWindow(window.winId(), meter->x(), meter->y(), meter->width(),
+                                              meter->height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage whole = meter->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differing += pixel(shown, x, y) != pixel(whole, x, y);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 }  // namespace
