@@ -17,9 +17,12 @@ int main(int argc, char** argv)
 {
     // With shared-memory images every repaint first waits for the X server to finish reading the last
     // one: a round trip at each tick of the level meter. The window's repaints are small, so sending
-    // them through the X connection costs both sides less.
-    qputenv("QT_XCB_NO_MITSHM", "1");
+    // them through the X connection costs both sides less. Qt reads the setting as it connects; the
+    // programs this one opens (a browser, a file manager) keep their own choice.
+    const bool ownShmChoice = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (ownShmChoice) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    if (ownShmChoice) qunsetenv("QT_XCB_NO_MITSHM");
     QCoreApplication::setOrganizationName(QStringLiteral("Quillonwave"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillonwave"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QW_RUNNING_VERSION));
