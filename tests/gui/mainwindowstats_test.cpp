@@ -12,6 +12,7 @@
 #include "tests/support/peerprocess.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 
@@ -246,6 +247,28 @@ TEST_F(WindowStats, SilenceWarnsAtTenSecondsDisconnectsAtThirtyAndReconnectsWhen
         return s_icecast->mountIsLive("/air.mp3");
     }));
     connect->click();
+}
+
+TEST(WindowServerList, TheSentColumnHoldsTheWidestCountWithoutGrowing)
+{
+    // The column is sized once, not to its contents: the largest count must still fit, in any locale.
+    const QLocale saved;
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        qwtest::WindowSetup setup;
+        setup.config.servers = {setup.icecastServer("a", 9, "/a")};
+        auto window = setup.open();
+        QTreeWidget* list = qwtest::serverList(window.get());
+        const int width = list->header()->sectionSize(2);
+        list->topLevelItem(0)->setText(2, kestrelux::gui::formatBytes(888'800'000'000ULL));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->header()->sectionSize(2), width) << "the column does not move";
+        EXPECT_GE(width, static_cast<QAbstractItemView*>(list)->sizeHintForColumn(2));
+        window->close();
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(WindowListenerFile, RewritesOnChangeOrAfterAMinuteAndCountsOnlyItsServers)

@@ -167,17 +167,27 @@ public:
     std::vector<std::pair<QObject*, QRect>> rects;
 };
 
-TEST(VuMeterWidget, ATickRepaintsOnlyTheBarsThatLookDifferent)
-{
+// A meter at its size hint in a shown window, on a clock of the test's own.
+class VuMeterOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto* layout = new QVBoxLayout(&window);
+        meter = new VuMeterWidget(&window, t.clock());
+        layout->addWidget(meter);
+        meter->setFixedSize(meter->sizeHint());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+    }
+
     MeterClock t;
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* meter = new VuMeterWidget(&window, t.clock());
-    layout->addWidget(meter);
-    meter->setFixedSize(meter->sizeHint());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QCoreApplication::processEvents();
+    VuMeterWidget* meter = nullptr;
+};
+
+TEST_F(VuMeterOnScreen, ATickRepaintsOnlyTheBarsThatLookDifferent)
+{
     PaintLog log;
     window.installEventFilter(&log);
     meter->installEventFilter(&log);
@@ -225,18 +235,9 @@ TEST(VuMeterWidget, ATickRepaintsOnlyTheBarsThatLookDifferent)
     EXPECT_EQ(pixel(shown, 351, 10), windowColour);
 }
 
-TEST(VuMeterWidget, WhatTheScreenShowsAfterEachTickIsTheWholeMeterRedrawn)
+TEST_F(VuMeterOnScreen, WhatTheScreenShowsAfterEachTickIsTheWholeMeterRedrawn)
 {
     // Ticks repaint only the pixels that change; after each the screen must equal a full drawing.
-    MeterClock t;
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* meter = new VuMeterWidget(&window, t.clock());
-    layout->addWidget(meter);
-    meter->setFixedSize(meter->sizeHint());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QCoreApplication::processEvents();
 
     struct Tick {
         const char* what;
