@@ -4,13 +4,14 @@
 
 namespace kestrelux {
 
-// What an editor hands back when it may show a stored value otherwise than it stands (an address it
-// cannot split, a rate the format does not play, a word it does not know): every value that the user
-// left as shown keeps its stored form, every value the user changed takes the edited one. stored: as
-// read; shown: the editor's result before the user did anything; edited: its result now. Servers are
-// matched by id; a server without a shown form (added, or never shown) is taken as edited.
+// What the settings dialog hands back: every control writes what it holds, so a value shown otherwise
+// than it was stored is stored as shown and the user can change it. Only what the form cannot show at
+// all keeps its stored form until the user edits it: a server address the form cannot split (or splits
+// and joins in another spelling) with its encryption, and the active server while the selection is as
+// the dialog opened it. stored: as read; shown: the form's result before the user did anything;
+// edited: its result now.
 AppConfig keepUnchangedValues(const AppConfig& stored, const AppConfig& shown, const AppConfig& edited);
-// The same for one server; its id is the edited one's.
+// The same for one server shown in the server form; the result is the edited one's but for its address.
 ServerProfile keepUnchangedValues(const ServerProfile& stored, const ServerProfile& shown,
                                   const ServerProfile& edited);
 

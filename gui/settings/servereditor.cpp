@@ -555,6 +555,9 @@ void ServerEditor::readInto(ServerProfile& server, const VideoSettings& defaultV
         else if (server.statsService == "youtube")
             server.statsName =
                 normalizeStatsName(QStringLiteral("youtube"), m_youTubeChannel->text()).toStdString();
+        // A service only guessed from the address, with no name to look it up with, counts nothing: it
+        // is not stored (nor asked about) until the user chooses it or names the channel.
+        if (!m_statsChoiceTouched && server.statsName.empty()) server.statsService.clear();
     } else {
         server.statsService.clear();
         server.statsName.clear();

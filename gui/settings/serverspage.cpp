@@ -147,8 +147,7 @@ void ServersPage::readCurrentServer(AppConfig& config, bool asShown) const
     if (!server) return;
     ServerProfile edited = *server;
     m_editor->readInto(edited, m_hooks.defaultVideo ? m_hooks.defaultVideo() : m_working.video);
-    // What the form shows otherwise than stored (an address it cannot split, a rate the format does not
-    // play, a guessed service) stays as stored until the user changes it.
+    // An address the form shows otherwise than stored stays as stored until the user edits it.
     for (const Shown& shown : m_shownServers) {
         if (asShown) break;
         if (shown.form.id == m_currentServerId) {
@@ -273,6 +272,8 @@ void ServersPage::onDuplicateServer()
     if (m_editedStreamKeys.contains(original))
         m_editedStreamKeys.insert(copyId, m_editedStreamKeys.value(original));
     m_copiedFrom.insert(copyId, m_copiedFrom.value(original, original));
+    // The address rows of the other server type too, as the original's form holds them.
+    m_typedAddresses.insert(copyId, m_editor->address());
     addServerItem(*copy);
     selectServer(id);
 }

@@ -49,7 +49,7 @@ public:
     // Twitch client id.
     void writeTo(AppConfig& config) const override;
     // The form into the current server of config only. asShown: every value as the form shows it, also
-    // one the user left as it was stored.
+    // an address the form shows otherwise than it is stored.
     void readCurrentServer(AppConfig& config, bool asShown = false) const;
     // Shows the current server of the working configuration again.
     void reloadCurrentServer();

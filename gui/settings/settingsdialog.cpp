@@ -90,6 +90,8 @@ SettingsDialog::SettingsDialog(const AppConfig& config, const QList<DeviceChoice
     WheelGuard::guard(m_stack);
     m_servers->fillList();
     m_shown = readPages();
+    // The station question asks about changes the user made, not about spaces the page trimmed.
+    m_working.station = m_shown.station;
 }
 
 SettingsDialog::~SettingsDialog() = default;
@@ -206,11 +208,9 @@ void SettingsDialog::accept()
 
 AppConfig SettingsDialog::editedConfig() const
 {
-    // OK without a change must not rewrite what a page shows otherwise than it is stored.
-    // The Servers page keeps its own servers so (their forms were shown at different times).
-    AppConfig shown = m_shown;
-    shown.servers.clear();
-    return keepUnchangedValues(m_stored, shown, readPages());
+    // Every page writes back what it shows; the Servers page keeps the addresses it cannot show itself
+    // (its forms were shown at different times).
+    return keepUnchangedValues(m_stored, m_shown, readPages());
 }
 
 AppConfig SettingsDialog::readPages() const

@@ -1,4 +1,4 @@
-// What an editor hands back keeps the stored form of every value the user left as it was shown.
+// What the settings form hands back: what it shows, but for the few stored values it cannot show.
 #include "config/unchangedvalues.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@ namespace {
 
 using kestrelux::AppConfig;
 using kestrelux::ServerProfile;
+using kestrelux::ServerType;
 
 ServerProfile server(const std::string& id, const std::string& url)
 {
@@ -19,72 +20,118 @@ ServerProfile server(const std::string& id, const std::string& url)
     return profile;
 }
 
-TEST(UnchangedValues, TakesOnlyWhatTheUserChanged)
+TEST(UnchangedValues, TheFormsValuesButTheSelectionAsItOpened)
 {
     AppConfig stored;
-    stored.historyKeepDays = 5000;  // shown as 3650
-    stored.activeServerId = "";     // the first server is shown
-    stored.servers = {server("a", "http://radio.example.com:99999/x"), server("b", "http://b.example.com/y")};
-    stored.servers[1].sampleRate = 32000;
+    stored.historyKeepDays = 5000;    // shown as 3650
+    stored.recording.format = "aac";  // shown as "mp3"
+    stored.activeServerId = "";       // the first server is shown
+    stored.servers = {server("a", "http://radio.example.com:99999/x")};
 
     AppConfig shown = stored;
     shown.historyKeepDays = 3650;
+    shown.recording.format = "mp3";
     shown.activeServerId = "a";
-    shown.servers[0].url = "http://http://radio.example.com:99999/x:8000";
-    shown.servers[1].url = "http://b.example.com:80/y";
-    shown.servers[1].sampleRate = 44100;
 
     struct Case {
         const char* what;
         std::function<void(AppConfig&)> edit;
-        std::function<void(AppConfig&)> expected;  // applied to stored
+        std::function<void(AppConfig&)> expected;  // applied to shown
     };
     const Case cases[] = {
-        {"nothing", [](AppConfig&) {}, [](AppConfig&) {}},
+        {"nothing", [](AppConfig&) {}, [](AppConfig& c) { c.activeServerId = ""; }},
         {"a value", [](AppConfig& c) { c.historyKeepDays = 30; },
-         [](AppConfig& c) { c.historyKeepDays = 30; }},
-        {"a value in a server", [](AppConfig& c) { c.servers[1].sampleRate = 48000; },
-         [](AppConfig& c) { c.servers[1].sampleRate = 48000; }},
-        {"another field of that server", [](AppConfig& c) { c.servers[1].name = "Renamed"; },
-         [](AppConfig& c) { c.servers[1].name = "Renamed"; }},
+         [](AppConfig& c) {
+             c.historyKeepDays = 30;
+             c.activeServerId = "";
+         }},
         {"the selection", [](AppConfig& c) { c.activeServerId = "b"; },
          [](AppConfig& c) { c.activeServerId = "b"; }},
-        {"a server deleted", [](AppConfig& c) { c.servers.erase(c.servers.begin()); },
-         [](AppConfig& c) { c.servers.erase(c.servers.begin()); }},
-        {"all servers deleted", [](AppConfig& c) { c.servers.clear(); },
-         [](AppConfig& c) { c.servers.clear(); }},
-        {"servers swapped and one added",
+        {"all servers deleted",
          [](AppConfig& c) {
-             std::swap(c.servers[0], c.servers[1]);
-             c.servers.push_back(server("c", "http://new.example.com:8000/z"));
+             c.servers.clear();
+             c.activeServerId = "";
          },
          [](AppConfig& c) {
-             std::swap(c.servers[0], c.servers[1]);
-             c.servers.push_back(server("c", "http://new.example.com:8000/z"));
+             c.servers.clear();
+             c.activeServerId = "";
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AppConfig edited = shown;
         c.edit(edited);
-        AppConfig expected = stored;
+        AppConfig expected = shown;
         c.expected(expected);
         EXPECT_TRUE(kestrelux::keepUnchangedValues(stored, shown, edited) == expected);
     }
 }
 
-TEST(UnchangedValues, OneServerKeepsItsStoredAddressUntilTheFormsAddressChanges)
+TEST(UnchangedValues, AServerKeepsItsStoredAddressUntilTheFormsAddressChanges)
 {
-    const ServerProfile stored = server("a", "http://radio.example.com:99999/live.mp3");
+    struct Case {
+        const char* what;
+        ServerType type;
+        std::string url;
+        std::string formUrl;  // as the form writes it back
+        bool useTls;
+        bool formTls;
+    };
+    const Case cases[] = {
+        {"cannot be split", ServerType::Icecast2, "http://radio.example.com:99999/live.mp3",
+         "http://http://radio.example.com:99999/live.mp3:8000", false, false},
+        {"https without the flag", ServerType::Icecast2, "https://secure.example.com:8443/hi.ogg",
+         "http://secure.example.com:8443/hi.ogg", false, true},
+        {"no port, upper case", ServerType::Shoutcast1, "http://Radio.Example.com",
+         "http://radio.example.com:80", false, false},
+        {"encryption the form hides", ServerType::Shoutcast1, "http://sc.example.com:8000",
+         "http://sc.example.com:8000", true, false},
+        {"an unknown type", ServerType::Unknown, "srt://radio.example.com:9000",
+         "http://srt://radio.example.com:9000:8000", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerProfile stored = server("a", c.url);
+        stored.type = c.type;
+        stored.useTls = c.useTls;
+        stored.bitrateKbps = 500;
+        ServerProfile shown = stored;
+        shown.type = c.type == ServerType::Unknown ? ServerType::Icecast2 : c.type;
+        shown.url = c.formUrl;
+        shown.useTls = c.formTls;
+        shown.bitrateKbps = 320;
+
+        ServerProfile merged = kestrelux::keepUnchangedValues(stored, shown, shown);
+        EXPECT_EQ(merged.url, stored.url);
+        EXPECT_EQ(merged.useTls, stored.useTls);
+        EXPECT_EQ(merged.type, shown.type);
+        EXPECT_EQ(merged.bitrateKbps, 320);
+
+        ServerProfile edited = shown;
+        edited.url = "http://radio.example.com:8000/live.mp3";
+        merged = kestrelux::keepUnchangedValues(stored, shown, edited);
+        EXPECT_EQ(merged.url, edited.url);
+        EXPECT_EQ(merged.useTls, edited.useTls);
+
+        edited = shown;
+        edited.useTls = !shown.useTls;
+        merged = kestrelux::keepUnchangedValues(stored, shown, edited);
+        EXPECT_EQ(merged.url, edited.url);
+        EXPECT_EQ(merged.useTls, edited.useTls);
+    }
+}
+
+TEST(UnchangedValues, AnRtmpAddressIsStoredAsTheFormHoldsIt)
+{
+    ServerProfile stored = server("a", " rtmps://ingest.example.net:443/live2 ");
+    stored.type = ServerType::Rtmp;
+    stored.useTls = true;
     ServerProfile shown = stored;
-    shown.url = "http://http://radio.example.com:99999/live.mp3:8000";
-    ServerProfile edited = shown;
-    edited.bitrateKbps = 64;
-    ServerProfile merged = kestrelux::keepUnchangedValues(stored, shown, edited);
-    EXPECT_EQ(merged.url, stored.url);
-    EXPECT_EQ(merged.bitrateKbps, 64);
-    edited.url = "http://radio.example.com:8000/live.mp3";
-    EXPECT_EQ(kestrelux::keepUnchangedValues(stored, shown, edited).url, edited.url);
+    shown.url = "rtmps://ingest.example.net:443/live2";
+    shown.useTls = false;
+    const ServerProfile merged = kestrelux::keepUnchangedValues(stored, shown, shown);
+    EXPECT_EQ(merged.url, shown.url);
+    EXPECT_FALSE(merged.useTls);
 }
 
 }  // namespace

@@ -142,8 +142,8 @@ TEST(ServersPage, SampleRatesFollowTheFormat)
     QComboBox* rates = d.combo("serverSampleRate");
     EXPECT_EQ(sampleRateEntries(d), (QList<int>{44100, 48000}));
     EXPECT_EQ(rates->currentData().toInt(), 44100);
-    // Kept as stored until the user picks a rate (the stream plays the nearest one it can).
-    EXPECT_EQ(onlyServer(d.dialog->editedConfig()).sampleRate, 32000);
+    // Saved as shown.
+    EXPECT_EQ(onlyServer(d.dialog->editedConfig()).sampleRate, 44100);
     rates->setCurrentIndex(rates->findData(48000));
     EXPECT_EQ(onlyServer(d.dialog->editedConfig()).sampleRate, 48000);
     rates->setCurrentIndex(rates->findData(44100));
@@ -315,8 +315,8 @@ TEST(ServersPage, RtmpTypeForcesAacAndProposesTheServiceBitrate)
     const ServerProfile stored = onlyServer(d.dialog->editedConfig());
     EXPECT_EQ(stored.format, "aac");
     EXPECT_EQ(stored.bitrateKbps, 320);
-    // The hidden user name stays for a change of type back; an untouched guess is not stored.
-    EXPECT_EQ(stored.username, "source");
+    // An RTMP server has no user name; an untouched guess is not stored.
+    EXPECT_EQ(stored.username, "");
     EXPECT_FALSE(stored.variableBitrate);
     EXPECT_FALSE(stored.sendTitles);  // an RTMP server keeps its stored value
     EXPECT_EQ(stored.statsService, "");
@@ -329,8 +329,8 @@ TEST(ServersPage, ServiceThatNeedsVideoAlwaysSendsIt)
     ServersDialog d(oneServer(youTube));
     EXPECT_TRUE(d.box("sendVideo")->isChecked());
     EXPECT_FALSE(d.box("sendVideo")->isEnabled());
-    // Kept as stored while untouched: a stream to a service that needs video sends it anyway.
-    EXPECT_FALSE(onlyServer(d.dialog->editedConfig()).video.enabled);
+    // Saved as shown: a service that needs video always gets it.
+    EXPECT_TRUE(onlyServer(d.dialog->editedConfig()).video.enabled);
 
     d.edit("rtmpAddress")->setText(QStringLiteral("rtmp://127.0.0.1/live"));
     EXPECT_TRUE(d.box("sendVideo")->isEnabled());
@@ -349,6 +349,12 @@ TEST(ServersPage, StatisticsGuessWaitsForAnUntouchedChoice)
     EXPECT_EQ(d.combo("statsService")->currentData().toString(), QStringLiteral("twitch"));
     EXPECT_TRUE(d.shown("twitchChannel"));
     EXPECT_TRUE(d.shown("twitchClientSecret"));
+    // A guess alone counts nothing and is not stored; with the channel named, the service shown is.
+    EXPECT_EQ(onlyServer(d.dialog->editedConfig()).statsService, "");
+    d.edit("twitchChannel")->setText(QStringLiteral("somechannel"));
+    const ServerProfile named = onlyServer(d.dialog->editedConfig());
+    EXPECT_EQ(named.statsService, "twitch");
+    EXPECT_EQ(named.statsName, "somechannel");
 
     d.choose("statsService", QString());  // the user's own choice stays
     d.choose("serverType", QStringLiteral("icecast2"));

@@ -430,8 +430,8 @@ TEST(SettingsDialog, KeepDaysAreShownAndSavedWithinOneToTenYears)
         config.historyKeepDays = c.stored;
         SettingsDialog dialog(config, {});
         EXPECT_EQ(qwtest::child<QSpinBox>(&dialog, "historyKeepDays")->value(), c.saved);
-        // Untouched, the stored number stays (shown within the range); what the user sets is saved.
-        EXPECT_EQ(dialog.editedConfig().historyKeepDays, c.stored) << c.stored;
+        // Saved as shown, so a number out of range is saved within it.
+        EXPECT_EQ(dialog.editedConfig().historyKeepDays, c.saved) << c.stored;
         qwtest::child<QSpinBox>(&dialog, "historyKeepDays")->setValue(100);
         EXPECT_EQ(dialog.editedConfig().historyKeepDays, 100) << c.stored;
     }
@@ -462,8 +462,8 @@ TEST(SettingsDialog, TheSoundPageListsTheDefaultDeviceThenTheGivenOnes)
         for (int i = 0; i < input->count(); ++i)
             shown.append(input->itemText(i));
         EXPECT_EQ(shown, c.shown);
-        // An unplugged device stays chosen until the user picks another.
-        EXPECT_EQ(dialog.editedConfig().audio.deviceId, c.stored) << c.stored;
+        // An unplugged device is saved as the default device it shows.
+        EXPECT_EQ(dialog.editedConfig().audio.deviceId, c.saved) << c.stored;
         if (input->count() > 1) {
             input->setCurrentIndex(1);
             EXPECT_EQ(dialog.editedConfig().audio.deviceId, "mic") << c.stored;
@@ -509,7 +509,7 @@ TEST(SettingsDialog, TheVideoPageFollowsTheStationNameSloganAndLogo)
     EXPECT_EQ(slogan->placeholderText(), "Slogan one");
     EXPECT_EQ(logo->placeholderText(), "empty: the station logo");
     EXPECT_EQ(qwtest::child<QSpinBox>(video, "videoBitrate")->maximum(), 8000);
-    EXPECT_EQ(dialog.editedConfig().video.videoBitrateKbps, 9000);  // as stored until changed
+    EXPECT_EQ(dialog.editedConfig().video.videoBitrateKbps, 8000);  // saved as shown
     qwtest::child<QSpinBox>(video, "videoBitrate")->setValue(7000);
     EXPECT_EQ(dialog.editedConfig().video.videoBitrateKbps, 7000);
 
