@@ -60,13 +60,17 @@ TEST(SessionStop, StopGivesUpEveryHeldLoginAtOnceAndWaitsForNone)
     }
     ASSERT_TRUE(sinks->waitFor([](const qwtest::SinkControl& c) { return c.heldLocked() == 3; }));
 
-    auto stopped = std::async(std::launch::async, [&] { session.stop(); });
+    std::thread::id stopper;
+    auto stopped = std::async(std::launch::async, [&] {
+        stopper = std::this_thread::get_id();
+        session.stop();
+    });
     const bool returned = stopped.wait_for(kHangBound) == std::future_status::ready;
     EXPECT_EQ(sinks->held(), 3) << "a held login ended before the test let it go";
     sinks->letGo();  // also lets a stop that waits for the logins end
     stopped.wait();
     ASSERT_TRUE(returned) << "the session's stop waits for a server";
-    EXPECT_EQ(sinks->sinksAborted(), 3) << "every login is given up as the stop begins";
+    EXPECT_EQ(sinks->sinksAbortedOn(stopper), 3) << "every login is given up as the stop begins";
 
     ASSERT_TRUE(qwtest::waitUntil([&] { return session.outputsStopping() == 0; }, kHangBound));
     EXPECT_EQ(sinks->connectCalls(), 3) << "an output tried to log in again";

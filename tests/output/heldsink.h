@@ -6,10 +6,13 @@
 
 #include "tests/output/fakesink.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace qwtest {
 
@@ -42,6 +45,12 @@ public:
     int connectCalls() const { return read(m_connectCalls); }
     int sendCalls() const { return read(m_sendCalls); }
     int sinksAborted() const { return read(m_sinksAborted); }
+    // Sinks given up by a call on this thread.
+    int sinksAbortedOn(std::thread::id thread) const
+    {
+        std::lock_guard lock(m_mutex);
+        return static_cast<int>(std::count(m_abortThreads.begin(), m_abortThreads.end(), thread));
+    }
 
 private:
     friend class HeldSink;
@@ -79,6 +88,7 @@ private:
         {
             std::lock_guard lock(m_mutex);
             ++m_sinksAborted;
+            m_abortThreads.push_back(std::this_thread::get_id());
         }
         m_changed.notify_all();
     }
@@ -92,6 +102,7 @@ private:
     int m_connectCalls = 0;
     int m_sendCalls = 0;
     int m_sinksAborted = 0;
+    std::vector<std::thread::id> m_abortThreads;
 };
 
 class HeldSink final : public FakeSink {
