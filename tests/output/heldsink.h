@@ -37,9 +37,8 @@ public:
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, bound, [&] { return done(*this); });
     }
-    // These read under the lock that waitFor holds; elsewhere use the copies below.
+    // For the condition of waitFor, which holds the lock; elsewhere held().
     int heldLocked() const { return m_held; }
-    int sendCallsLocked() const { return m_sendCalls; }
 
     int held() const { return read(m_held); }
     int connectCalls() const { return read(m_connectCalls); }
