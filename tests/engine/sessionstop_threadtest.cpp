@@ -81,17 +81,20 @@ TEST(SessionStop, StopGivesUpEveryHeldLoginAtOnceAndWaitsForNone)
 }
 
 // Answers the login; then, until held is cleared, reads nothing (the client's sends stall), and
-// afterwards reads until the client hangs up.
+// afterwards reads until the client hangs up, with a larger window, so that what was queued meanwhile
+// passes in a few round trips even on a loaded machine.
 void loginThenHold(int fd, std::stop_token stop, const std::atomic<bool>& held)
 {
     qwtest::readUntil(fd, "\r\n\r\n");
     qwtest::writeAll(fd, "HTTP/1.0 200 OK\r\n\r\n");
     while (held.load() && !stop.stop_requested())
         ::poll(nullptr, 0, 10);
-    char buffer[4096];
+    const int window = 1 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    std::vector<char> buffer(1 << 16);
     while (!stop.stop_requested()) {
         pollfd peer{fd, POLLIN, 0};
-        if (::poll(&peer, 1, 20) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0) return;
+        if (::poll(&peer, 1, 20) > 0 && ::recv(fd, buffer.data(), buffer.size(), 0) <= 0) return;
     }
 }
 
@@ -124,7 +127,7 @@ TEST(SessionStop, AServerStartedAgainWhileItsOldOutputStopsConnectsOnceTheOldOne
         }));
     StreamOutput::Config config;
     config.format = kFormatMp3;
-    config.encoder.bitrateKbps = 320;
+    config.encoder.bitrateKbps = 128;  // the smallest queue: the old output's stop passes it on quickly
     config.sink.address.host = "127.0.0.1";
     config.sink.address.port = server.port();
     config.sink.address.path = "/live";
