@@ -73,6 +73,7 @@ struct VideoStreamer::State {
     bool pictureChanged = false;
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> framesMade{0};
+    std::atomic<uint64_t> idlePasses{0};
 };
 
 VideoStreamer::VideoStreamer(std::shared_ptr<VideoFrame> mailbox, std::shared_ptr<SpectrumTap> tap,
@@ -100,6 +101,11 @@ VideoStreamer::~VideoStreamer()
 uint64_t VideoStreamer::framesMade() const
 {
     return m_state->framesMade.load();
+}
+
+uint64_t VideoStreamer::idlePasses() const
+{
+    return m_state->idlePasses.load();
 }
 
 void VideoStreamer::setPicture(const QImage& picture, bool equalizer)
@@ -164,6 +170,7 @@ void VideoStreamer::run(std::shared_ptr<State> state)
                        kHeight, nv12.data());
         }
         if (still.isNull()) {
+            state->idlePasses.fetch_add(1);
             state->waitForStop(kIdleWait, true);
             continue;
         }

@@ -40,6 +40,8 @@ public:
     void setPicture(const QImage& picture, bool equalizer);
     // Encoded frames handed to the mailbox so far. Any thread.
     uint64_t framesMade() const;
+    // Passes of the thread that found no picture to show and so encoded nothing. Any thread.
+    uint64_t idlePasses() const;
 
 private:
     struct State;

@@ -46,6 +46,7 @@ struct TitleLineListener::State {
     std::atomic<uint64_t> bytesReceived{0};
     std::atomic<int> clientsAccepted{0};
     std::atomic<uint64_t> wakeUps{0};
+    std::atomic<bool> waitsWithoutTimeOut{false};
 };
 
 TitleLineListener::TitleLineListener(Clock clock)
@@ -128,6 +129,11 @@ uint64_t TitleLineListener::wakeUps() const
     return m_state ? m_state->wakeUps.load() : 0;
 }
 
+bool TitleLineListener::waitsWithoutTimeOut() const
+{
+    return m_state && m_state->waitsWithoutTimeOut.load();
+}
+
 void TitleLineListener::run(State& state)
 {
     ::pthread_setname_np(::pthread_self(), "qw-tcp-titles");
@@ -148,7 +154,9 @@ void TitleLineListener::run(State& state)
         // Only a text under way has a quiet time to watch; otherwise a client, a newcomer or stop
         // wakes the thread, so a client that keeps its connection open silently costs nothing.
         const int timeoutMs = buffer.empty() ? -1 : static_cast<int>(kWait.count());
+        state.waitsWithoutTimeOut.store(timeoutMs < 0);
         const int ready = ::poll(fds, count, timeoutMs);
+        state.waitsWithoutTimeOut.store(false);
         state.wakeUps.fetch_add(1);
         if (state.stopRequested.load()) break;
         const auto now = state.clock();

@@ -43,6 +43,9 @@ public:
     int clientsAccepted() const;
     // Times the thread woke from its wait (tests check that nothing wakes it without cause).
     uint64_t wakeUps() const;
+    // True while the thread waits without a time-out, after it has dealt with everything before:
+    // only a client, a newcomer or stop can wake it (tests wait on it).
+    bool waitsWithoutTimeOut() const;
 
 private:
     struct State;

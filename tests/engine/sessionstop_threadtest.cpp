@@ -1,14 +1,17 @@
-// The session's stop returns within 2 s however many servers hold their logins up: the outputs
-// stop together, each giving its server up.
+// The session's stop does not wait for a server: every output's stop begins at once, so that the
+// outputs give their servers up together, and they finish on a thread of their own.
 #include "engine/silentaudioinput.h"
 #include "engine/streamsession.h"
+#include "tests/output/heldsink.h"
 #include "tests/support/nowaitclock.h"
+#include "tests/support/peerprocess.h"
 #include "tests/support/scriptedserver.h"
 #include "tests/support/statusrecorder.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -22,9 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Half the outputs' own time-outs (a minute each): only a stop that waits for them fails it, however
-// slowly a loaded machine runs.
-constexpr auto kStopBound = 30s;
+// Bounds only a failure: a stop that waits for a login the test never lets go.
+constexpr auto kHangBound = 60s;
 
 bool noListenerPolls(int, const ServerAddress&, int, const std::string&, const std::string&, int64_t,
                      ListenerCount&, Message&, const StatsCredentials&)
@@ -32,74 +34,67 @@ bool noListenerPolls(int, const ServerAddress&, int, const std::string&, const s
     return false;
 }
 
-// Answers a login one byte every 200 ms, for ever.
-void dripAnswer(int fd, std::stop_token stop)
+// Three logins that hang in the sink until the test lets them go: the session's stop gives each up
+// before it returns and waits for none of them; each output then ends with the one login it began.
+TEST(SessionStop, StopGivesUpEveryHeldLoginAtOnceAndWaitsForNone)
 {
-    qwtest::readUntil(fd, "\r\n\r\n");
-    const std::string answer = "HTTP/1.0 200 OK\r\nServer: x";
-    std::mutex mutex;
-    std::condition_variable_any wake;
-    std::unique_lock lock(mutex);
-    for (size_t i = 0; qwtest::writeAll(fd, answer.substr(i % answer.size(), 1)); ++i)
-        if (wake.wait_for(lock, stop, 200ms, [] { return false; }) || stop.stop_requested()) return;
-}
-
-TEST(SessionStop, ReturnsWithinTwoSecondsWhileServersHoldTheirLoginsUp)
-{
-    ::setenv("KESTRELUX_TEST_AUDIO", "1", 1);
-    ::unsetenv("PULSE_SERVER");
-    std::vector<std::unique_ptr<qwtest::ScriptedServer>> servers;
-    for (int i = 0; i < 3; ++i) {
-        servers.push_back(std::make_unique<qwtest::ScriptedServer>());
-        ASSERT_TRUE(servers.back()->start(dripAnswer));
-    }
+    const auto sinks = std::make_shared<qwtest::SinkControl>();
+    sinks->holdConnects(true);
+    qwtest::StatusRecorder recorder;  // outlives the session, which reports until it is gone
     StreamSession session;
     StreamOutput::Options options;
     options.fetchListeners = noListenerPolls;
+    options.makeSink = [sinks](int) { return std::make_unique<qwtest::HeldSink>(sinks); };
     session.setOutputOptions(options);
-    ASSERT_TRUE(session.start({}, [](const std::string&, StreamStatus, const Message&) {}));
-    for (size_t i = 0; i < servers.size(); ++i) {
+    StreamSession::Config sessionConfig;
+    sessionConfig.makeInput = [] { return std::make_unique<SilentAudioInput>(true); };
+    ASSERT_TRUE(
+        session.start(sessionConfig, [&](const std::string& id, StreamStatus status, const Message& message) {
+            recorder.add(id, status, message);
+        }));
+    for (int i = 0; i < 3; ++i) {
         StreamOutput::Config config;
         config.format = kFormatMp3;
-        config.sink.address.host = "127.0.0.1";
-        config.sink.address.port = servers[i]->port();
-        config.sink.address.path = "/live";
-        config.sink.address.user = "source";
-        config.sink.address.password = "secret";
-        config.sink.connectTimeoutMs = 60000;
-        config.sink.sendTimeoutMs = 60000;
         config.sendTitles = false;
         ASSERT_TRUE(session.startStream("out" + std::to_string(i), config));
     }
-    // until every server is in the middle of a login
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    const auto allConnected = [&] {
-        for (const auto& server : servers)
-            if (server->connectionsAccepted() == 0) return false;
-        return true;
-    };
-    while (!allConnected() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(allConnected());
+    ASSERT_TRUE(sinks->waitFor([](const qwtest::SinkControl& c) { return c.heldLocked() == 3; }));
 
-    const auto began = std::chrono::steady_clock::now();
-    session.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - began, kStopBound);
-    ::unsetenv("KESTRELUX_TEST_AUDIO");
+    std::thread::id stopper;
+    auto stopped = std::async(std::launch::async, [&] {
+        stopper = std::this_thread::get_id();
+        session.stop();
+    });
+    const bool returned = stopped.wait_for(kHangBound) == std::future_status::ready;
+    EXPECT_EQ(sinks->held(), 3) << "a held login ended before the test let it go";
+    sinks->letGo();  // also lets a stop that waits for the logins end
+    stopped.wait();
+    ASSERT_TRUE(returned) << "the session's stop waits for a server";
+    EXPECT_EQ(sinks->sinksAbortedOn(stopper), 3) << "every login is given up as the stop begins";
+
+    ASSERT_TRUE(qwtest::waitUntil([&] { return session.outputsStopping() == 0; }, kHangBound));
+    EXPECT_EQ(sinks->connectCalls(), 3) << "an output tried to log in again";
+    size_t stoppedReports = 0;
+    for (const auto& report : recorder.reports())
+        if (report.status == StreamStatus::Stopped && report.text == "Stream stopped.") ++stoppedReports;
+    EXPECT_EQ(stoppedReports, 3u);
 }
 
 // Answers the login; then, until held is cleared, reads nothing (the client's sends stall), and
-// afterwards reads until the client hangs up.
+// afterwards reads until the client hangs up, with a larger window, so that what was queued meanwhile
+// passes in a few round trips even on a loaded machine.
 void loginThenHold(int fd, std::stop_token stop, const std::atomic<bool>& held)
 {
     qwtest::readUntil(fd, "\r\n\r\n");
     qwtest::writeAll(fd, "HTTP/1.0 200 OK\r\n\r\n");
     while (held.load() && !stop.stop_requested())
         ::poll(nullptr, 0, 10);
-    char buffer[4096];
+    const int window = 1 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    std::vector<char> buffer(1 << 16);
     while (!stop.stop_requested()) {
         pollfd peer{fd, POLLIN, 0};
-        if (::poll(&peer, 1, 20) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0) return;
+        if (::poll(&peer, 1, 20) > 0 && ::recv(fd, buffer.data(), buffer.size(), 0) <= 0) return;
     }
 }
 
@@ -132,7 +127,7 @@ TEST(SessionStop, AServerStartedAgainWhileItsOldOutputStopsConnectsOnceTheOldOne
         }));
     StreamOutput::Config config;
     config.format = kFormatMp3;
-    config.encoder.bitrateKbps = 320;
+    config.encoder.bitrateKbps = 128;  // the smallest queue: the old output's stop passes it on quickly
     config.sink.address.host = "127.0.0.1";
     config.sink.address.port = server.port();
     config.sink.address.path = "/live";
@@ -143,13 +138,10 @@ TEST(SessionStop, AServerStartedAgainWhileItsOldOutputStopsConnectsOnceTheOldOne
     config.sendTitles = false;
     ASSERT_TRUE(session.startStream("radio", config));
     ASSERT_TRUE(recorder.waitForStatus("radio", StreamStatus::Streaming));
-    // until the server takes nothing more
-    uint64_t sent = 0;
-    ASSERT_TRUE(recorder.waitFor([&](const auto&) {
-        std::this_thread::sleep_for(200ms);
-        const uint64_t now = session.outputStats().front().second.bytesSent;
-        return std::exchange(sent, now) == now;
-    }));
+    // Until the queue overflows: it then holds several times what the kernel's buffers take on both
+    // ends, so the old output cannot finish its stop before the server reads again.
+    ASSERT_TRUE(
+        recorder.waitFor([&](const auto&) { return session.outputStats().front().second.bytesDropped > 0; }));
 
     session.stopStream("radio");
     {

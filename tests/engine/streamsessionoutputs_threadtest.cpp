@@ -1,4 +1,5 @@
 #include "engine/streamsession.h"
+#include "output/senderthreadname.h"
 #include "output/serveraddress.h"
 
 #include "tests/support/icecastserver.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
 #include <regex>
 
 using namespace kestrelux;
@@ -48,6 +51,22 @@ std::vector<qwtest::StatusRecorder::Report> reportsOf(const qwtest::StatusRecord
 
 // The session's pipeline rate: captured frames count the audio time, however slowly the machine runs.
 constexpr uint64_t kSessionFramesPerSecond = 48000;
+
+// Whether a thread of this process has the name.
+bool threadRuns(const std::string& name)
+{
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        std::string comm;
+        std::getline(std::ifstream(std::string("/proc/self/task/") + entry->d_name + "/comm"), comm);
+        found = found || comm == name;
+    }
+    ::closedir(tasks);
+    return found;
+}
 
 int retrySeconds(const std::string& text)
 {
@@ -259,9 +278,11 @@ TEST_F(SessionOutputs, AWrongPasswordFailsAtOnceWithoutRetrying)
     config.sink.address.password = "not-the-password";
     ASSERT_TRUE(m_session.startStream("radio", config));
     ASSERT_TRUE(m_recorder.waitForStatus("radio", StreamStatus::Failed));
-    // with the clock running a minute per 100 ms, any retry would show
+    // The retry waits run on the test's clock, here a minute per real 100 ms: a sender that went on
+    // would still be there. Its thread ends instead, so no retry can follow.
     m_clock.run(600ms);
-    EXPECT_FALSE(m_recorder.waitForStatus("radio", StreamStatus::Connecting, 2, 100ms));
+    EXPECT_TRUE(qwtest::waitUntil([] { return !threadRuns(senderThreadName("radio")); }, 60s))
+        << "the sender goes on after the rejected login";
     m_clock.pause();
 
     const auto reports = reportsOf(m_recorder, "radio");

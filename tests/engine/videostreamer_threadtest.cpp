@@ -138,8 +138,9 @@ protected:
 TEST_F(VideoStreamerTest, SteadyFramesOnTheSlotGridWithKeyframesEveryTwoSeconds)
 {
     start();
-    // Before the first picture: nothing is encoded or pushed, and video time does not move.
-    std::this_thread::sleep_for(50ms);
+    // Before the first picture: nothing is encoded or pushed, and video time does not move. Two idle
+    // passes: the thread has gone round its loop past the point where it encodes.
+    ASSERT_TRUE(qwtest::waitUntil([&] { return streamer->idlePasses() >= 2; }, 60s));
     {
         const std::lock_guard lock(mailbox->mutex);
         EXPECT_TRUE(mailbox->frames.empty());

@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kGenerous = 20s;  // bounds a failure only
-// How long a test watches for something that must not happen (a listener that drops or wakes for
-// a silent client does so within its 100 ms wait); passing never depends on the machine's speed.
+// How long a test looks for a hang-up that the listener would already have sent (it has gone back
+// to its wait); passing never depends on the machine's speed.
 constexpr auto kKeptFor = 500ms;
 
 // A playout program's end of the connection.
@@ -83,6 +83,12 @@ protected:
     bool waitForBytes(uint64_t count)
     {
         return qwtest::waitUntil([&] { return m_listener.bytesReceived() >= count; }, kGenerous);
+    }
+    // Until the thread has dealt with everything so far and waits without a time-out: a listener
+    // that dropped clients or texts after a while would have to watch the clock instead.
+    bool waitForRest()
+    {
+        return qwtest::waitUntil([&] { return m_listener.waitsWithoutTimeOut(); }, kGenerous);
     }
 
     qwtest::ManualClock m_clock;
@@ -178,6 +184,7 @@ TEST_F(Listener, AClientThatPausesBeforeItsFirstTextIsHeard)
         Client client(m_port);
         ASSERT_TRUE(qwtest::waitUntil([&] { return m_listener.clientsAccepted() == accepted + 1; }, kGenerous));
         m_clock.advance(pause);
+        ASSERT_TRUE(waitForRest());
         EXPECT_FALSE(client.closedByPeer(kKeptFor)) << "the quiet time ends a text, not the connection";
         const std::string text = "After - " + std::to_string(pause.count()) + " ms";
         const uint64_t received = m_listener.bytesReceived();
@@ -198,6 +205,7 @@ TEST_F(Listener, TwoTextsMinutesApartOnOneConnection)
     m_clock.advance(TitleLineListener::kQuiet);
     ASSERT_TRUE(waitForTexts(1));
     m_clock.advance(4min);
+    ASSERT_TRUE(waitForRest());
     EXPECT_FALSE(client.closedByPeer(kKeptFor));
     client.send("Second - Song\n");
     ASSERT_TRUE(waitForBytes(13 + 14));
@@ -218,6 +226,7 @@ TEST_F(Listener, ASecondClientThatPausesBeforeSendingReplacesTheFirstAndIsHeard)
     EXPECT_EQ(texts()[0], "First - Song");
     EXPECT_TRUE(first.closedByPeer(kGenerous));
     m_clock.advance(2s);
+    ASSERT_TRUE(waitForRest());
     EXPECT_FALSE(second.closedByPeer(kKeptFor));
     second.send("Second - Song");
     ASSERT_TRUE(waitForBytes(12 + 13));
@@ -232,11 +241,12 @@ TEST_F(Listener, ASilentClientCostsOnlyItsSocketAndANewClientReplacesIt)
     start();
     Client silent(m_port);
     ASSERT_TRUE(qwtest::waitUntil([&] { return m_listener.clientsAccepted() == 1; }, kGenerous));
+    ASSERT_TRUE(waitForRest()) << "the listener watches the clock while nothing happens";
     const uint64_t wakeUps = m_listener.wakeUps();
     m_clock.advance(10min);
-    EXPECT_FALSE(qwtest::waitUntil([&] { return m_listener.wakeUps() != wakeUps; }, kKeptFor))
-        << "the listener wakes up while nothing happens";
-    EXPECT_FALSE(silent.closedByPeer(0ms));
+    EXPECT_TRUE(m_listener.waitsWithoutTimeOut());
+    EXPECT_EQ(m_listener.wakeUps(), wakeUps) << "the listener wakes up while nothing happens";
+    EXPECT_FALSE(silent.closedByPeer(kKeptFor));
     Client newcomer(m_port);
     EXPECT_TRUE(silent.closedByPeer(kGenerous));
     newcomer.send("New - Client");

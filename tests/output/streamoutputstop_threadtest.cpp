@@ -1,12 +1,14 @@
-// stop() returns within 2 s whatever the server does: the connection is given up once the grace
-// period for passing the queued audio on has run out.
+// A stop waits for one sink call at most: the call under way when it begins. Whatever the server
+// does, the connection is given up once the grace period for passing the queued audio on has run out.
 #include "output/streamoutput.h"
+#include "tests/output/heldsink.h"
 #include "tests/support/scriptedserver.h"
 #include "tests/support/statusrecorder.h"
 
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -23,6 +25,8 @@ constexpr int64_t kLongTimeoutMs = 60000;
 // stop gives the server 1.5 s; the bound is half the sink's time-outs, so that only a stop that
 // waits for them fails it, however slowly a loaded machine runs.
 constexpr auto kStopBound = 30s;
+// Bounds only a failure: a stop that waits for a call the test never lets go.
+constexpr auto kHangBound = 60s;
 
 bool noListenerPolls(int, const ServerAddress&, int, const std::string&, const std::string&, int64_t,
                      ListenerCount&, Message&, const StatsCredentials&)
@@ -66,7 +70,7 @@ struct StopCase {
     StreamStatus waitFor;  // before stop
 };
 
-TEST(StreamOutputStop, ReturnsWithinTwoSecondsWhateverTheServerDoes)
+TEST(StreamOutputStop, AServerThatHoldsUpTheLoginOrTheAudioIsGivenUpLongBeforeTheSinksTimeOuts)
 {
     const auto silent = [](int, std::stop_token stop) { qwtest::holdUntilStopped(stop); };
     const auto answersSlowly = [](int fd, std::stop_token stop) {
@@ -90,21 +94,20 @@ TEST(StreamOutputStop, ReturnsWithinTwoSecondsWhateverTheServerDoes)
     };
     for (const StopCase& c : cases) {
         qwtest::ScriptedServer server;
-        ASSERT_TRUE(server.start(c.server)) << c.name;
+        // a small receive buffer: the queue holds far more than the connection can take
+        ASSERT_TRUE(server.start(c.server, 16, 4096)) << c.name;
         qwtest::StatusRecorder recorder;
         StreamOutput output("radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
                             {{}, {}, {}, noListenerPolls, {}});
         ASSERT_TRUE(output.start(sourceConfig(server.port()), 4000ms, nullptr)) << c.name;
         ASSERT_TRUE(recorder.waitForStatus("radio", c.waitFor)) << c.name;
         if (c.waitFor == StreamStatus::Streaming) {
-            // until the kernel's buffers are full and the sender waits in a send
-            const auto began = std::chrono::steady_clock::now();
-            uint64_t sent = 0;
-            do {
-                sent = output.stats().bytesSent;
-                pushTone(output, 200);
-                std::this_thread::sleep_for(100ms);
-            } while (output.stats().bytesSent != sent && std::chrono::steady_clock::now() - began < 30s);
+            // Until the queue overflows: it then holds several times what the kernel's buffers take
+            // on both ends, so the audio still queued at the stop cannot all be sent.
+            ASSERT_TRUE(recorder.waitFor([&](const auto&) {
+                pushTone(output, 50);
+                return output.stats().bytesDropped > 0;
+            })) << c.name;
         } else {
             ASSERT_TRUE(recorder.waitFor([&](const auto&) { return server.connectionsAccepted() > 0; }))
                 << c.name;
@@ -116,6 +119,54 @@ TEST(StreamOutputStop, ReturnsWithinTwoSecondsWhateverTheServerDoes)
         EXPECT_EQ(recorder.reports().back().text, "Stream stopped.") << c.name;
         server.stop();
     }
+}
+
+// The sender sits in a send that takes nothing (a server that stopped reading) while more audio is
+// queued: the stop waits for that one call to return and then ends, without a second send and
+// without waiting for the queue to drain.
+TEST(StreamOutputStop, StopWaitsForTheOneSendUnderWayAndNeitherForMoreSendsNorForTheQueue)
+{
+    const auto sinks = std::make_shared<qwtest::SinkControl>();
+    qwtest::StatusRecorder recorder;
+    std::atomic<int> heldAtStopped{-1};
+    StreamOutput output(
+        "radio",
+        [&](StreamStatus s, const Message& m) {
+            if (s == StreamStatus::Stopped) heldAtStopped = sinks->held();
+            recorder.add("radio", s, m);
+        },
+        {{}, {}, [sinks](int) { return std::make_unique<qwtest::HeldSink>(sinks); }, noListenerPolls, {}});
+    ASSERT_TRUE(output.start(sourceConfig(1), 4000ms, nullptr));
+    ASSERT_TRUE(recorder.waitForStatus("radio", StreamStatus::Streaming));
+    ASSERT_TRUE(recorder.waitFor([&](const auto&) {
+        pushTone(output, 5);
+        return output.stats().bytesSent > 0;
+    }));
+
+    sinks->holdSends(true);
+    ASSERT_TRUE(recorder.waitFor([&](const auto&) {
+        pushTone(output, 5);
+        return sinks->held() == 1;
+    })) << "the sender should be inside a send";
+    const int sendsAtHold = sinks->sendCalls();
+    pushTone(output, 50);  // queued behind the held send
+    const uint64_t droppedBefore = output.stats().bytesDropped;
+
+    output.beginStop();  // so that the send, once let go, returns into a stop
+    auto stopped = std::async(std::launch::async, [&] { output.stop(); });
+    sinks->letGo();
+    const bool returned = stopped.wait_for(kHangBound) == std::future_status::ready;
+    if (!returned) {  // let every later call go so that the test can end
+        sinks->holdSends(false);
+        sinks->letGo();
+    }
+    stopped.wait();
+    ASSERT_TRUE(returned) << "the stop waits for more than the send under way";
+    EXPECT_EQ(sinks->sendCalls(), sendsAtHold) << "the stop made the sender send again";
+    EXPECT_EQ(heldAtStopped.load(), 0) << "stopped while the sender was still inside the send";
+    EXPECT_GT(output.stats().bytesDropped, droppedBefore) << "the audio left in the queue counts as dropped";
+    EXPECT_EQ(output.status(), StreamStatus::Stopped);
+    EXPECT_EQ(recorder.reports().back().text, "Stream stopped.");
 }
 
 }  // namespace
