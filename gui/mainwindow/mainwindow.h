@@ -97,7 +97,7 @@ public:
         std::optional<std::reference_wrapper<ICredentialStore>> credentials;
     };
 
-    explicit MainWindow(QWidget* parent = nullptr, Services m_services = {});
+    explicit MainWindow(QWidget* parent = nullptr, Services services = {});
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -119,7 +119,7 @@ public:
     void updateButtons();
     QString serverName(const QString& id) const;
 
-    bool streamConfigFor(const ServerProfile& profile, StreamOutput::Config& m_config,
+    bool streamConfigFor(const ServerProfile& profile, StreamOutput::Config& out,
                          std::function<QString()>& error) const;
     bool startServer(const ServerProfile& profile);
     Recorder::Config recorderConfig() const;
