@@ -3,6 +3,7 @@
 #include "app/globalhotkeys.h"
 #include "app/translations.h"
 #include "config/configstore.h"
+#include "config/credentialstore.h"
 #include "engine/debuglog.h"
 #include "engine/streamsession.h"
 #include "engine/textformat.h"
@@ -116,6 +117,9 @@ MainWindow::MainWindow(QWidget* parent, Services injected)
     log([this] { return tr("Settings file: %1").arg(nativePath(m_settingsPath)); });
     if (!m_brokenSettingsCopy.isEmpty())
         log([this] { return tr("Unreadable settings kept as: %1").arg(nativePath(m_brokenSettingsCopy)); });
+    // Refused quietly, the secrets would only show as servers that fail to log in.
+    if (const Message refused = credentials().problem(); !refused.isEmpty())
+        log([refused] { return translateMessage(refused); });
 
     const QString debugFolder = QFileInfo(QString::fromStdString(DebugLog::path())).absolutePath();
     QFile::remove(debugFolder + QStringLiteral("/quillonwave-rtmp-debug.log"));
