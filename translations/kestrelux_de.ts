@@ -2255,6 +2255,10 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
         <source>The debug log could not be opened: %1</source>
         <translation>Das Debug-Protokoll konnte nicht geöffnet werden: %1</translation>
     </message>
+    <message>
+        <source>Now playing: comes from the title source in Settings &gt; Titles</source>
+        <translation>Jetzt läuft: kommt von der Titelquelle unter Einstellungen &gt; Titel</translation>
+    </message>
 </context>
 <context>
     <name>kestrelux::gui::ProcessingEditor</name>

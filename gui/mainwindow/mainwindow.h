@@ -248,6 +248,7 @@ private:
     QTreeWidget* m_serverList = nullptr;
     QLabel* m_coverLabel = nullptr;
     QLineEdit* m_titleEdit = nullptr;
+    QPushButton* m_sendTitleButton = nullptr;
     QLabel* m_nowPlayingLabel = nullptr;
     QLabel* m_recordingLine = nullptr;
     LogView* m_logView = nullptr;
