@@ -269,6 +269,8 @@ private:
     GlobalHotkeys* m_hotkeys = nullptr;
 
     QHash<QString, QString> m_statusTexts;
+    // The name each server had when it started: its last reports may come after it was deleted.
+    QHash<QString, QString> m_startedNames;
     QSet<QString> m_failedServers;
     std::map<std::string, std::unique_ptr<VideoStreamer>> m_videoStreamers;
     QHash<QString, QImage> m_imageCache;

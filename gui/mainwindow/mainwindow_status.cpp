@@ -54,7 +54,7 @@ QString MainWindow::serverName(const QString& id) const
     const std::string wanted = id.toStdString();
     for (const ServerProfile& server : m_config.servers)
         if (server.id == wanted) return QString::fromStdString(server.name);
-    return id;
+    return m_startedNames.value(id, id);
 }
 
 void MainWindow::setServerRowStatus(const QString& id, const QString& text)
