@@ -340,7 +340,8 @@ TEST_F(StartupTest, ThePasswordFileRefusedAtStartIsNamedAndTheWindowAnswers)
 
         qwtest::PeerProcess program;
         ASSERT_TRUE(session.start(program, m_display, {}, {"QUILLONWAVE_DEBUG=1", "TMPDIR=" + temp}));
-        ASSERT_TRUE(qwtest::waitUntil([&] { return mainWindows(m_display).size() == 1; }, 60s))
+        // A start held by the file never ends; a sanitized start on a starved machine took over a minute.
+        ASSERT_TRUE(qwtest::waitUntil([&] { return mainWindows(m_display).size() == 1; }, 300s))
             << program.state();
         const std::string debugLog =
             temp + "/quillonwave-" + std::to_string(::getuid()) + "/quillonwave-debug.log";
@@ -351,12 +352,12 @@ TEST_F(StartupTest, ThePasswordFileRefusedAtStartIsNamedAndTheWindowAnswers)
                 logged = qwtest::readFile(debugLog);
                 return logged.find(line) != std::string::npos;
             },
-            30s))
+            120s))
             << logged;
 
         // The event loop runs: a termination signal ends the program as File > Exit does.
         ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
-        EXPECT_EQ(program.wait(60s), 0) << program.state();
+        EXPECT_EQ(program.wait(300s), 0) << program.state();
     }
 }
 
