@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/message.h"
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -28,6 +30,9 @@ public:
     virtual bool remove(const std::string& target) = 0;
     // For the debug log: which store this is and where.
     virtual std::string description() const = 0;
+    // Why the saved secrets cannot be read just now, and what the user can do, for the log view; empty
+    // while they can be read (or none are saved).
+    virtual Message problem() { return {}; }
 };
 
 // The system keyring when a Secret Service answers on the session bus, else the file store in the

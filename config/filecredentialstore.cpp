@@ -4,6 +4,7 @@
 
 #include <QStandardPaths>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
@@ -115,10 +116,12 @@ bool parse(std::string_view content, Entries& entries)
     return true;
 }
 
-// 0, or the errno of the failure; ENOENT when there is no file; EBADMSG for a damaged one.
+// 0, or the errno of the failure; ENOENT when there is no file; ELOOP for a link; EINVAL for anything
+// but a regular file; EBADMSG for a damaged one.
 int load(const std::string& path, Entries& entries)
 {
-    const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // Non-blocking, so that a FIFO put there cannot hold the window; regular files ignore the flag.
+    const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (file.get() < 0) return errno;
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return errno;
@@ -284,6 +287,36 @@ int FileCredentialStore::change(const std::string& target, const std::string* se
     if (failure != 0)
         DebugLog::write(kTag, "Saving " + filePath() + " failed (code " + std::to_string(failure) + ")");
     return failure;
+}
+
+Message FileCredentialStore::problem()
+{
+    if (m_folder.empty()) return {};
+    const std::string path = filePath();
+    Entries entries;
+    switch (const int failure = load(path, entries)) {
+    case 0:
+    case ENOENT:
+        return {};
+    case ELOOP:
+        return Message(
+            KX_MSG("Saved passwords not read: %1 is a link, and links are not followed. Put the file "
+                   "itself in its place, or delete the link and enter the passwords again in "
+                   "Settings."),
+            {path}, 1);
+    case EINVAL:
+        return Message(KX_MSG("Saved passwords not read: %1 is not a regular file. Delete it and enter the "
+                              "passwords again in Settings."),
+                       {path}, 1);
+    case EBADMSG:
+        return Message(KX_MSG("Saved passwords not read: %1 is damaged. Move it away and enter the passwords "
+                              "again in Settings."),
+                       {path}, 1);
+    default:
+        return Message(KX_MSG("Saved passwords not read: %1 (%2). Make the file readable for your user, or "
+                              "move it away and enter the passwords again in Settings."),
+                       {path, std::strerror(failure)}, 1);
+    }
 }
 
 std::string FileCredentialStore::description() const

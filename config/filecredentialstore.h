@@ -23,6 +23,8 @@ public:
     bool write(const std::string& target, const std::string& secret, std::string& error) override;
     bool remove(const std::string& target) override;
     std::string description() const override;
+    // A file the store refuses (a link, a FIFO, a damaged file) names its path and what to do.
+    Message problem() override;
 
     std::string filePath() const;
 

@@ -203,6 +203,12 @@ bool DebugLog::openLocked(Message& why)
         why = Message(KX_MSG("%1 is not a regular file"), {m_path});
         return false;
     }
+    // A file made before the log was private keeps its mode unless told: it holds addresses and user names.
+    if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) {
+        why = Message(KX_MSG("%1: %2"), {m_path, systemError(errno)});
+        ::close(fd);
+        return false;
+    }
     m_file = ::fdopen(fd, "ab");
     if (!m_file) {
         why = Message(KX_MSG("%1: %2"), {m_path, systemError(errno)});

@@ -1144,6 +1144,22 @@
         <source>AAC needs the library %1, which could not be loaded: %2</source>
         <translation>AAC braucht die Bibliothek %1, die nicht geladen werden konnte: %2</translation>
     </message>
+    <message>
+        <source>Saved passwords not read: %1 is a link, and links are not followed. Put the file itself in its place, or delete the link and enter the passwords again in Settings.</source>
+        <translation>Gespeicherte Passwörter nicht gelesen: %1 ist eine Verknüpfung, und Verknüpfungen wird nicht gefolgt. Legen Sie die Datei selbst an diese Stelle, oder löschen Sie die Verknüpfung und geben Sie die Passwörter unter Einstellungen neu ein.</translation>
+    </message>
+    <message>
+        <source>Saved passwords not read: %1 is not a regular file. Delete it and enter the passwords again in Settings.</source>
+        <translation>Gespeicherte Passwörter nicht gelesen: %1 ist keine gewöhnliche Datei. Löschen Sie sie und geben Sie die Passwörter unter Einstellungen neu ein.</translation>
+    </message>
+    <message>
+        <source>Saved passwords not read: %1 is damaged. Move it away and enter the passwords again in Settings.</source>
+        <translation>Gespeicherte Passwörter nicht gelesen: %1 ist beschädigt. Verschieben Sie sie und geben Sie die Passwörter unter Einstellungen neu ein.</translation>
+    </message>
+    <message>
+        <source>Saved passwords not read: %1 (%2). Make the file readable for your user, or move it away and enter the passwords again in Settings.</source>
+        <translation>Gespeicherte Passwörter nicht gelesen: %1 (%2). Machen Sie die Datei für Ihren Benutzer lesbar, oder verschieben Sie sie und geben Sie die Passwörter unter Einstellungen neu ein.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -2238,6 +2254,10 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     <message>
         <source>The debug log could not be opened: %1</source>
         <translation>Das Debug-Protokoll konnte nicht geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <source>Now playing: comes from the title source in Settings &gt; Titles</source>
+        <translation>Jetzt läuft: kommt von der Titelquelle unter Einstellungen &gt; Titel</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include "app/globalhotkeys.h"
 #include "app/translations.h"
 #include "config/configstore.h"
+#include "config/credentialstore.h"
 #include "engine/debuglog.h"
 #include "engine/streamsession.h"
 #include "engine/textformat.h"
@@ -116,6 +117,9 @@ MainWindow::MainWindow(QWidget* parent, Services injected)
     log([this] { return tr("Settings file: %1").arg(nativePath(m_settingsPath)); });
     if (!m_brokenSettingsCopy.isEmpty())
         log([this] { return tr("Unreadable settings kept as: %1").arg(nativePath(m_brokenSettingsCopy)); });
+    // Refused quietly, the secrets would only show as servers that fail to log in.
+    if (const Message refused = credentials().problem(); !refused.isEmpty())
+        log([refused] { return translateMessage(refused); });
 
     const QString debugFolder = QFileInfo(QString::fromStdString(DebugLog::path())).absolutePath();
     QFile::remove(debugFolder + QStringLiteral("/quillonwave-rtmp-debug.log"));
@@ -263,8 +267,8 @@ void MainWindow::buildCentralWidget()
     m_titleEdit->setToolTip(tr(
         "Shown in your listeners' players. Can also come from a file or a media player: Settings > Titles."));
     grid->addWidget(m_titleEdit, 0, 1);
-    auto* sendButton = new QPushButton(tr("Send"), lower);
-    grid->addWidget(sendButton, 0, 2);
+    m_sendTitleButton = new QPushButton(tr("Send"), lower);
+    grid->addWidget(m_sendTitleButton, 0, 2);
     m_nowPlayingLabel = new QLabel(lower);
     m_nowPlayingLabel->setTextFormat(Qt::RichText);
     m_nowPlayingLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -309,7 +313,7 @@ void MainWindow::buildCentralWidget()
     connect(m_connectButton, &QPushButton::toggled, this, &MainWindow::onConnectToggled);
     connect(m_recordButton, &QPushButton::toggled, this, &MainWindow::onRecordToggled);
     connect(m_serverList, &QTreeWidget::itemChanged, this, &MainWindow::onServerItemChanged);
-    connect(sendButton, &QPushButton::clicked, this, &MainWindow::onUpdateTitle);
+    connect(m_sendTitleButton, &QPushButton::clicked, this, &MainWindow::onUpdateTitle);
     connect(m_titleEdit, &QLineEdit::returnPressed, this, &MainWindow::onUpdateTitle);
     connect(m_updateLinkLabel, &QLabel::linkActivated, this, &MainWindow::onUpdateLinkActivated);
 }

@@ -97,7 +97,7 @@ public:
         std::optional<std::reference_wrapper<ICredentialStore>> credentials;
     };
 
-    explicit MainWindow(QWidget* parent = nullptr, Services m_services = {});
+    explicit MainWindow(QWidget* parent = nullptr, Services services = {});
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -119,7 +119,7 @@ public:
     void updateButtons();
     QString serverName(const QString& id) const;
 
-    bool streamConfigFor(const ServerProfile& profile, StreamOutput::Config& m_config,
+    bool streamConfigFor(const ServerProfile& profile, StreamOutput::Config& out,
                          std::function<QString()>& error) const;
     bool startServer(const ServerProfile& profile);
     Recorder::Config recorderConfig() const;
@@ -248,6 +248,7 @@ private:
     QTreeWidget* m_serverList = nullptr;
     QLabel* m_coverLabel = nullptr;
     QLineEdit* m_titleEdit = nullptr;
+    QPushButton* m_sendTitleButton = nullptr;
     QLabel* m_nowPlayingLabel = nullptr;
     QLabel* m_recordingLine = nullptr;
     LogView* m_logView = nullptr;
@@ -268,6 +269,8 @@ private:
     GlobalHotkeys* m_hotkeys = nullptr;
 
     QHash<QString, QString> m_statusTexts;
+    // The name each server had when it started: its last reports may come after it was deleted.
+    QHash<QString, QString> m_startedNames;
     QSet<QString> m_failedServers;
     std::map<std::string, std::unique_ptr<VideoStreamer>> m_videoStreamers;
     QHash<QString, QImage> m_imageCache;

@@ -127,6 +127,9 @@ void MainWindow::onConnectToggled(bool checked)
         m_schedule.switchedOff(ScheduleDriver::Button::Connect);
         for (const QString& id : m_deadAir.takeWaiting())
             setServerRowStatus(id, tr("Not connected"));
+        // A stop may wait for its server a while; the rows say at once what the button says.
+        for (const auto& output : m_session->outputStats())
+            setServerRowStatus(QString::fromStdString(output.first), tr("Not connected"));
         m_session->stopStreams();
         m_videoStreamers.clear();
         exportTracklist();
@@ -204,7 +207,9 @@ void MainWindow::onServerItemChanged(QTreeWidgetItem* item, int column)
             startServer(profile);
         }
     } else {
-        if (m_deadAir.forget(id)) setServerRowStatus(id, tr("Not connected"));
+        const bool waiting = m_deadAir.forget(id);
+        if (waiting || m_session->isStreamActive(id.toStdString()))
+            setServerRowStatus(id, tr("Not connected"));
         m_session->stopStream(id.toStdString());
         m_failedServers.remove(id);
         stopVideo(id.toStdString());

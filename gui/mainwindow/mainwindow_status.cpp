@@ -54,7 +54,7 @@ QString MainWindow::serverName(const QString& id) const
     const std::string wanted = id.toStdString();
     for (const ServerProfile& server : m_config.servers)
         if (server.id == wanted) return QString::fromStdString(server.name);
-    return id;
+    return m_startedNames.value(id, id);
 }
 
 void MainWindow::setServerRowStatus(const QString& id, const QString& text)
@@ -99,7 +99,10 @@ void MainWindow::handleSessionStatus(const QString& name, StreamStatus status, c
             if (!isVisible() && !m_shuttingDown) showBalloon(tr("%1: %2").arg(display, translated), true);
             break;
         }
-        if (!keepFailedText) {
+        // The output was stopped after it sent this: the row already says what the user did.
+        const bool overtaken = status != StreamStatus::Stopped && status != StreamStatus::Failed &&
+                               !m_session->isStreamActive(name.toStdString());
+        if (!keepFailedText && !overtaken) {
             m_statusTexts.insert(name, text);
             if (QTreeWidgetItem* item = findServerItem(name)) {
                 item->setText(1, text);

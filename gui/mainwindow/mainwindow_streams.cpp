@@ -37,6 +37,7 @@ bool MainWindow::startServer(const ServerProfile& profile)
         });
 
     const QString id = QString::fromStdString(profile.id);
+    m_startedNames.insert(id, name);
     m_failedServers.remove(id);
     if (!m_session->isStreaming() && !m_deadAir.isResuming()) restartTracklist();
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -55,7 +56,13 @@ void MainWindow::rebuildTitleSource()
         m_titleSource = std::move(tcp);
     }
     m_titleSettler = std::make_unique<metadata::TitleSettler>(std::max(settings.settleMs, 0));
-    m_titleEdit->setReadOnly(m_titleSource != nullptr);
+    // With a source the line only shows its titles: nothing typed there may be sent.
+    const bool fromSource = m_titleSource != nullptr;
+    m_titleEdit->setReadOnly(fromSource);
+    m_titleEdit->setPlaceholderText(fromSource
+                                        ? tr("Now playing: comes from the title source in Settings > Titles")
+                                        : tr("Now playing: Artist - Title, then press Enter"));
+    m_sendTitleButton->setEnabled(!fromSource);
     if (m_titleSource) {
         m_titlePollTimer->start();
         pollTitleSource();
@@ -79,6 +86,8 @@ void MainWindow::pollTitleSource()
 
 void MainWindow::onUpdateTitle()
 {
+    // A read-only line still reports Enter.
+    if (m_titleSource) return;
     publishTitle(m_titleEdit->text());
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -67,13 +68,17 @@ public:
     }
 
     bool start(qwtest::PeerProcess& process, const std::string& display,
-               const std::vector<std::string>& arguments)
+               const std::vector<std::string>& arguments,
+               const std::vector<std::string>& extraEnvironment = {})
     {
         std::vector<std::string> argv = {QW_PROGRAM};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return process.start(argv, environment(display),
-                             m_home.file("program-" + std::to_string(m_started++) + ".log"));
+        std::vector<std::string> env = environment(display);
+        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+        return process.start(argv, env, m_home.file("program-" + std::to_string(m_started++) + ".log"));
     }
+
+    std::string file(const std::string& name) const { return m_home.file(name); }
 
 private:
     qwtest::TempDir m_home;
@@ -300,6 +305,60 @@ TEST_F(StartupTest, EachDisplayHasItsOwnInstance)
     EXPECT_TRUE(here.running());
     EXPECT_TRUE(there.running());
     EXPECT_EQ(mainWindows(other).size(), 1u);
+}
+
+// What is put in place of the password file must neither hold the start nor go unsaid: the window comes
+// up, answers, and its log names the file, the reason and what to do (the debug log mirrors the log view).
+TEST_F(StartupTest, ThePasswordFileRefusedAtStartIsNamedAndTheWindowAnswers)
+{
+    struct Case {
+        const char* planted;
+        const char* line;  // after the file's path
+    };
+    const Case cases[] = {
+        {"a FIFO that nobody writes",
+         " is not a regular file. Delete it and enter the passwords again in Settings."},
+        {"a link", " is a link, and links are not followed. Put the file itself in its place, or delete the "
+                   "link and enter the passwords again in Settings."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planted);
+        Session session;
+        const std::string folder = session.file("data") + "/Quillonwave/Quillonwave";
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/credentials";
+        if (std::string(c.planted) == "a link") {
+            {
+                std::ofstream(session.file("elsewhere")) << "Quillonwave credentials 1\n";
+            }
+            ASSERT_EQ(::symlink(session.file("elsewhere").c_str(), path.c_str()), 0);
+        } else {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        }
+        const std::string temp = session.file("tmp");
+        ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);
+
+        qwtest::PeerProcess program;
+        ASSERT_TRUE(session.start(program, m_display, {}, {"QUILLONWAVE_DEBUG=1", "TMPDIR=" + temp}));
+        // A start held by the file never ends; a sanitized start on a starved machine took over a minute.
+        ASSERT_TRUE(qwtest::waitUntil([&] { return mainWindows(m_display).size() == 1; }, 300s))
+            << program.state();
+        const std::string debugLog =
+            temp + "/quillonwave-" + std::to_string(::getuid()) + "/quillonwave-debug.log";
+        const std::string line = " LOG Saved passwords not read: " + path + c.line + "\n";
+        std::string logged;
+        EXPECT_TRUE(qwtest::waitUntil(
+            [&] {
+                logged = qwtest::readFile(debugLog);
+                return logged.find(line) != std::string::npos;
+            },
+            120s))
+            << logged;
+
+        // The event loop runs: a termination signal ends the program as File > Exit does.
+        ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+        EXPECT_EQ(program.wait(300s), 0) << program.state();
+    }
 }
 
 }  // namespace

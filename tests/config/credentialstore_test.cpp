@@ -8,12 +8,16 @@
 #include "tests/support/secretservicesession.h"
 #include "tests/support/tempdir.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrelux {
 namespace {
@@ -453,6 +457,89 @@ TEST(FileCredentialStore, ADamagedFileIsAFailureAndStaysAsItIs)
     std::string error;
     EXPECT_FALSE(writeCredential(blocked, "t", "x", error));
     EXPECT_EQ(error, "The password file could not be saved (code 20).");
+}
+
+// What is put where the file belongs: nothing waits on it, nothing is written through it or over it, and
+// the store says which file it refused, why, and what the user can do.
+TEST(FileCredentialStore, AnythingButARegularFileIsRefusedWithoutWaitingAndNamed)
+{
+    struct Case {
+        const char* planted;
+        CredentialLookup lookup;
+        const char* problem;  // %1: the file's path; empty: none
+    };
+    const Case cases[] = {
+        {"nothing", CredentialLookup::NotFound, ""},
+        {"the file", CredentialLookup::Found, ""},
+        {"a FIFO that nobody writes", CredentialLookup::Failed,
+         "Saved passwords not read: %1 is not a regular file. Delete it and enter the passwords again in "
+         "Settings."},
+        {"a folder", CredentialLookup::Failed,
+         "Saved passwords not read: %1 is not a regular file. Delete it and enter the passwords again in "
+         "Settings."},
+        {"a link to a good file", CredentialLookup::Failed,
+         "Saved passwords not read: %1 is a link, and links are not followed. Put the file itself in its "
+         "place, or delete the link and enter the passwords again in Settings."},
+        {"a damaged file", CredentialLookup::Failed,
+         "Saved passwords not read: %1 is damaged. Move it away and enter the passwords again in Settings."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planted);
+        const std::string planted = c.planted;
+        qwtest::TempDir dir;
+        FileCredentialStore store(dir.file("store"));
+        const std::string path = store.filePath();
+        FileCredentialStore elsewhere(dir.file("elsewhere"));
+        std::string error;
+        ASSERT_TRUE(writeCredential(elsewhere, "t", "s", error)) << error;
+        std::filesystem::create_directories(dir.file("store"));
+        if (planted == "the file") std::filesystem::copy_file(elsewhere.filePath(), path);
+        if (planted == "a FIFO that nobody writes") {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        }
+        if (planted == "a folder") std::filesystem::create_directory(path);
+        if (planted == "a link to a good file") std::filesystem::create_symlink(elsewhere.filePath(), path);
+        if (planted == "a damaged file") qwtest::writeFile(path, "Quillonwave credentials 1\n74");
+        const std::string linkTarget = qwtest::readFile(elsewhere.filePath());
+
+        // Reading a FIFO without a writer would wait for ever: a writer that comes after the bound ends
+        // the wait of a store that does.
+        auto read = std::async(std::launch::async, [&store] {
+            std::string secret;
+            const CredentialLookup found = lookupCredential(store, "t", secret);
+            return std::make_pair(found, secret);
+        });
+        if (read.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read waits on the file";
+            ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+            read.wait();
+            continue;
+        }
+        const auto [found, secret] = read.get();
+        EXPECT_EQ(found, c.lookup);
+        EXPECT_EQ(secret, found == CredentialLookup::Found ? "s" : "");
+
+        const Message problem = store.problem();
+        const std::string expected = substituteArgs(c.problem, {path});
+        EXPECT_EQ(problem.render(), expected);
+        if (!problem.isEmpty()) {
+            EXPECT_EQ(problem.severity, 1);
+            EXPECT_FALSE(writeCredential(store, "t", "x", error));
+            EXPECT_FALSE(deleteCredential(store, "t"));
+        }
+        EXPECT_EQ(qwtest::readFile(elsewhere.filePath()), linkTarget) << "written through the link";
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info) == 0, planted != "nothing");
+        if (planted == "a FIFO that nobody writes") {
+            EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        }
+        if (planted == "a link to a good file") {
+            EXPECT_TRUE(S_ISLNK(info.st_mode));
+        }
+        if (planted == "a folder") {
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+        }
+    }
 }
 
 TEST(FileCredentialStore, NoFileIsAnAbsence)

@@ -112,6 +112,26 @@ TEST_F(DebugLogFile, FileIsPrivateAndLinksAreNotFollowed)
     std::filesystem::remove(path);
 }
 
+// A file left from before (or made by another program) with others allowed to read it becomes private
+// too, and keeps its lines.
+TEST_F(DebugLogFile, AnExistingFileReadableByOthersBecomesPrivate)
+{
+    DebugLog::write("APP", "creates the folder");
+    DebugLog::setEnabled(false);
+    const std::string path = DebugLog::path();
+    std::filesystem::remove(path);
+    qwtest::writeFile(path, "earlier line\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    DebugLog::setEnabled(true);
+    DebugLog::write("APP", "later line");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::string contents = qwtest::readFile(path);
+    EXPECT_EQ(contents.rfind("earlier line\n", 0), 0u) << contents;
+    EXPECT_NE(contents.find(" APP later line\n"), std::string::npos) << contents;
+}
+
 TEST_F(DebugLogFile, OpenSaysWhyTheFileIsRefused)
 {
     struct Case {

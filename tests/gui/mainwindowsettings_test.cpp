@@ -124,6 +124,11 @@ TEST_F(SettingsResult, ADeletedServerStopsStreamingAndLosesItsPasswordWhileTheOt
     EXPECT_TRUE(log.contains("Changed server settings will take effect on the next connection."))
         << log.toStdString();
     EXPECT_TRUE(log.contains("Settings saved.")) << log.toStdString();
+    // The deleted server's last report still names it as the user knew it.
+    ASSERT_TRUE(qwtest::processUntil([&] { return qwtest::logHas(window.get(), "] Stream stopped."); }))
+        << qwtest::logText(window.get()).toStdString();
+    EXPECT_TRUE(qwtest::logHas(window.get(), "[Server gone] Stream stopped."))
+        << qwtest::logText(window.get()).toStdString();
     EXPECT_FALSE(saved.processing == processingBefore);
     EXPECT_TRUE(saved.processing == window->configuration().processing);
     const auto stats = window->streamSession().outputStats();

@@ -104,7 +104,12 @@ TEST_F(WindowStreaming, ConnectStreamsToEveryTickedServerAndTheDisplayFollows)
         EXPECT_EQ(log.find("rror while decoding"), std::string::npos) << log;
     }
 
+    // Unticked or switched off, a server's row says so at once, before its stop has finished.
+    list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(list->topLevelItem(1)->text(1), "Not connected");
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "Streaming");
     connect->click();
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "Not connected");
     EXPECT_FALSE(window->streamSession().isRunning()) << "capture stops with the last stream";
     EXPECT_EQ(connect->text(), "Connect");
     EXPECT_EQ(connect->property("state").toString(), "");

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -188,6 +189,41 @@ TEST_F(WindowTitles, TheManualLinePublishesAtOnceAndBlankTitlesAreIgnored)
     QLabel* panel = label(window.get(), "Now playing");
     EXPECT_EQ(panel->text(), "<b>Only A Title</b>");
     qwtest::connectButton(window.get())->click();
+}
+
+// The line, its placeholder, Send and Enter agree: with a source nothing typed there is sent.
+TEST_F(WindowTitles, TheTitleLineSendAndEnterFollowTheSource)
+{
+    const std::string titleFile = m_temp.file("nowplaying.txt");
+    qwtest::writeFile(titleFile, "File Artist - File Song\n");
+    struct Case {
+        const char* source;
+        bool typed;  // what is typed is sent
+    };
+    for (const Case c : {Case{"manual", true}, Case{"tcp", false}, Case{"file", false}}) {
+        SCOPED_TRACE(c.source);
+        m_setup.config.metadata.source = c.source;
+        m_setup.config.metadata.tcpPort = qwtest::freeLoopbackPort();
+        m_setup.config.metadata.filePath = titleFile;
+        auto window = openOnAir();
+        QLineEdit* line = window->findChild<QLineEdit*>();
+        QPushButton* send = nullptr;
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->text() == "Send") send = button;
+        ASSERT_TRUE(send);
+        EXPECT_EQ(line->isReadOnly(), !c.typed);
+        EXPECT_EQ(send->isEnabled(), c.typed);
+        EXPECT_EQ(line->placeholderText(),
+                  c.typed ? "Now playing: Artist - Title, then press Enter"
+                          : "Now playing: comes from the title source in Settings > Titles");
+
+        line->setText("Typed Artist - Typed Song");
+        QTest::keyClick(line, Qt::Key_Return);
+        send->click();
+        EXPECT_EQ(qwtest::logHas(window.get(), "Title: Typed Artist - Typed Song"), c.typed)
+            << qwtest::logText(window.get()).toStdString();
+        qwtest::connectButton(window.get())->click();
+    }
 }
 
 // Publishes a title by the manual line, as the user does.
