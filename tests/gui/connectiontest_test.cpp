@@ -53,7 +53,9 @@ Outcome runTest(const ServersDialog& d)
     button->click();
     outcome.startedOnWorker = label->text() == QStringLiteral("Testing...") && !button->isEnabled();
     if (outcome.startedOnWorker) {
-        EXPECT_TRUE(qwtest::processEventsUntil([&] { return button->isEnabled(); }, 30000));
+        // The login's own time-outs end it within seconds; only a hung test reaches this bound, also
+        // on a starved machine (one run under load waited more than 30 s).
+        EXPECT_TRUE(qwtest::processEventsUntil([&] { return button->isEnabled(); }, 180000));
     }
     outcome.text = label->text();
     outcome.style = label->styleSheet();
