@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -73,6 +74,27 @@ QWidget* rowOf(QWidget* parent, std::initializer_list<std::pair<QWidget*, int>> 
     return row;
 }
 
+// The form asks the label for no height for its width; QLabel asks for it again with every new text.
+void withoutHeightForWidth(QLabel* label)
+{
+    QSizePolicy policy = label->sizePolicy();
+    if (!policy.hasHeightForWidth()) return;
+    policy.setHeightForWidth(false);
+    label->setSizePolicy(policy);
+}
+
+// The height of a wrapped plain-text label's text at that width. QLabel's own answer is never less
+// than the label's minimum height, so a height set from it could only ever grow.
+int wrappedTextHeight(const QLabel* label, int width)
+{
+    const QMargins margins = label->contentsMargins();
+    const int frame = 2 * label->margin();
+    const int textWidth = std::max(1, width - margins.left() - margins.right() - frame);
+    const QRect text = label->fontMetrics().boundingRect(QRect(0, 0, textWidth, QWIDGETSIZE_MAX),
+                                                         Qt::TextWordWrap, label->text());
+    return text.height() + margins.top() + margins.bottom() + frame;
+}
+
 }  // namespace
 
 ServerEditor::ServerEditor(const QString& twitchClientId, Hooks hooks, QWidget* parent)
@@ -90,7 +112,7 @@ ServerEditor::ServerEditor(const QString& twitchClientId, Hooks hooks, QWidget* 
     auto* mainForm = new QWidget(this);
     m_form = new QFormLayout(mainForm);
     m_form->setContentsMargins(0, 0, 0, 0);
-    m_form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    m_form->setRowWrapPolicy(QFormLayout::DontWrapRows);  // chooseRowWrapping decides by the width
     layout->addWidget(mainForm);
     buildMainForm(twitchClientId);
 
@@ -105,7 +127,7 @@ ServerEditor::ServerEditor(const QString& twitchClientId, Hooks hooks, QWidget* 
     m_more = named(new QWidget(this), "moreOptionsBox");
     m_moreForm = new QFormLayout(m_more);
     m_moreForm->setContentsMargins(0, 0, 0, 0);
-    m_moreForm->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    m_moreForm->setRowWrapPolicy(QFormLayout::DontWrapRows);
     buildMoreOptions();
     m_more->hide();
     layout->addWidget(m_more);
@@ -118,13 +140,11 @@ ServerEditor::ServerEditor(const QString& twitchClientId, Hooks hooks, QWidget* 
     }
     m_sampleRate->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
-    // The form answers a wrong height for its width once rows of another server type were shown,
-    // and lays its rows over each other: its two wrapped labels take their height from
-    // fitTestResult instead, so that the form has no height for width at all.
+    // The form answers a height for its width below what its rows need, and lays them over each
+    // other and over what follows: its two wrapped labels take their height from fitTestResult
+    // instead, so that the form has no height for width at all (nor a wrap policy that asks for one).
     for (QLabel* label : {m_tlsHint, m_testResult}) {
-        QSizePolicy policy = label->sizePolicy();
-        policy.setHeightForWidth(false);
-        label->setSizePolicy(policy);
+        withoutHeightForWidth(label);
         label->installEventFilter(this);
     }
 
@@ -152,16 +172,40 @@ bool ServerEditor::eventFilter(QObject* watched, QEvent* event)
 void ServerEditor::fitTestResult()
 {
     if (m_tlsHint->isVisible()) {
-        const int hint = m_tlsHint->heightForWidth(m_tlsHint->width());
-        if (hint > 0 && m_tlsHint->minimumHeight() != hint) m_tlsHint->setMinimumHeight(hint);
+        const int hint = wrappedTextHeight(m_tlsHint, m_tlsHint->width());
+        if (hint > 0 && m_tlsHint->minimumHeight() != hint) m_tlsHint->setFixedHeight(hint);
     }
     const int needed =
-        m_testResult->text().isEmpty() ? 0 : m_testResult->heightForWidth(std::max(1, m_testResult->width()));
-    if (m_testResult->minimumHeight() == needed) return;
+        m_testResult->text().isEmpty() ? 0 : wrappedTextHeight(m_testResult, m_testResult->width());
+    if (m_testResult->minimumHeight() == needed) {
+        if (m_revealTestResult) {
+            revealTestResult();
+            // A scroll bar that came with the new height narrows the label: once more after its fit.
+            m_revealTestResult = wrappedTextHeight(m_testResult, m_testResult->width()) != needed;
+        }
+        return;
+    }
     m_testResult->setMinimumHeight(needed);
-    m_testRow->setMinimumHeight(std::max(m_test->sizeHint().height(), needed));
+    // Exactly that high: the label's own size hint guesses another number of lines, and extra height
+    // would centre the text away from the button.
+    m_testRow->setFixedHeight(std::max(m_test->sizeHint().height(), needed));
     // The new height can bring the page's scroll bar, which narrows the label again.
     QTimer::singleShot(0, this, [this] { fitTestResult(); });
+}
+
+void ServerEditor::revealTestResult()
+{
+    // The layouts between the row and the page's scroll area follow a change one posted event at a
+    // time; here they are settled at once, so that the area scrolls to where the row really is.
+    for (QWidget* above = m_testRow; above; above = above->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(above)) {
+            QEvent request(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(area, &request);
+            area->ensureWidgetVisible(m_testRow, 0, 0);
+            return;
+        }
+        if (above->layout()) above->layout()->activate();
+    }
 }
 
 void ServerEditor::buildMainForm(const QString& twitchClientId)
@@ -672,6 +716,7 @@ void ServerEditor::setTestRunning()
     m_testResult->setStyleSheet(QString());
     m_testResult->setToolTip(QString());
     m_testResult->setText(tr("Testing..."));
+    withoutHeightForWidth(m_testResult);
     fitTestResult();
 }
 
@@ -681,15 +726,19 @@ void ServerEditor::showTestResult(const QString& text, const QString& colour, co
     m_testResult->setStyleSheet(colour.isEmpty() ? QString() : QStringLiteral("color: %1;").arg(colour));
     m_testResult->setText(text);
     m_testResult->setToolTip(toolTip);
+    withoutHeightForWidth(m_testResult);
+    m_revealTestResult = true;
     fitTestResult();
     QTimer::singleShot(0, this, [this] { fitTestResult(); });
 }
 
 void ServerEditor::clearTestResult()
 {
+    m_revealTestResult = false;
     m_testResult->clear();
     m_testResult->setStyleSheet(QString());
     m_testResult->setToolTip(QString());
+    withoutHeightForWidth(m_testResult);
     fitTestResult();
 }
 

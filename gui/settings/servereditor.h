@@ -112,6 +112,8 @@ private:
     // The wrapped labels of the form (the encryption hint and the test result) take the height their
     // width needs; the form does not ask them for it.
     void fitTestResult();
+    // Scrolls the page so that the test's button and whole answer are in view.
+    void revealTestResult();
     void onFormatChanged();
     void updateBitrateChoices();
     void fillSampleRates(int rate);
@@ -124,7 +126,8 @@ private:
     bool m_listenerFileChoice = true;
     bool m_twitchSecretEdited = false;
     bool m_youTubeKeyEdited = false;
-    QString m_hostBefore;  // the host text before the last user edit
+    QString m_hostBefore;             // the host text before the last user edit
+    bool m_revealTestResult = false;  // scroll the result into view once it has its height
 
     QLabel* m_help = nullptr;
     QFormLayout* m_form = nullptr;

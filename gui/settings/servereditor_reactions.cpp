@@ -133,7 +133,9 @@ void ServerEditor::applyServerType(bool byUser)
 void ServerEditor::chooseRowWrapping()
 {
     // Qt lays a row that only starts to wrap after the form was shown over the row below it, so a
-    // form too narrow for label and field side by side puts every label above its field.
+    // form too narrow for label and field side by side puts every label above its field. A form wide
+    // enough wraps nothing: "wrap long rows" would make it answer a height for its width, which
+    // comes out lower than its rows and cuts the last ones off.
     for (QFormLayout* form : {m_form, m_moreForm}) {
         int labels = 0;
         int fields = 0;
@@ -147,7 +149,7 @@ void ServerEditor::chooseRowWrapping()
         }
         const int needed = labels + form->horizontalSpacing() + fields;
         // Both forms span the editor without margins.
-        const auto policy = width() < needed ? QFormLayout::WrapAllRows : QFormLayout::WrapLongRows;
+        const auto policy = width() < needed ? QFormLayout::WrapAllRows : QFormLayout::DontWrapRows;
         if (form->rowWrapPolicy() != policy) form->setRowWrapPolicy(policy);
     }
 }

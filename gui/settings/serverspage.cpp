@@ -360,8 +360,21 @@ void ServersPage::onTestConnection()
     if (!server) return;
 
     const QString id = fromUtf8(m_currentServerId);
-    const QString typed =
-        server->type == ServerType::Rtmp ? m_editedStreamKeys.value(id) : m_editedPasswords.value(id);
+    const bool rtmp = server->type == ServerType::Rtmp;
+    QString typed = rtmp ? m_editedStreamKeys.value(id) : m_editedPasswords.value(id);
+    // The secret the server has after OK: a copy without a typed one takes its original's.
+    if ((rtmp ? typed.trimmed() : typed).isEmpty()) {
+        if (const auto source = m_copiedFrom.constFind(id); source != m_copiedFrom.cend()) {
+            ServerProfile original;
+            original.id = source.value().toStdString();
+            std::optional<std::string> stored =
+                rtmp ? ConfigStore::readStreamKey(original) : readCredential(passwordTarget(original));
+            if (stored) {
+                typed = QString::fromStdString(*stored);
+                wipeSecret(*stored);
+            }
+        }
+    }
     QString error;
     std::optional<ConnectionTestPlan> plan = planConnectionTest(
         *server, m_hooks.defaultVideo ? m_hooks.defaultVideo() : m_working.video, typed, error);

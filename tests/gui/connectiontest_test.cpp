@@ -1,6 +1,9 @@
+#include "config/credentialstore.h"
+#include "config/credentialtargets.h"
 #include "engine/encoderconfig.h"
 #include "engine/iencoder.h"
 #include "gui/settings/connectiontest.h"
+#include "gui/settings/serversecrets.h"
 #include "output/icecastsink.h"
 #include "output/istreamsink.h"
 #include "tests/gui/serverspagefixture.h"
@@ -50,7 +53,9 @@ Outcome runTest(const ServersDialog& d)
     button->click();
     outcome.startedOnWorker = label->text() == QStringLiteral("Testing...") && !button->isEnabled();
     if (outcome.startedOnWorker) {
-        EXPECT_TRUE(qwtest::processEventsUntil([&] { return button->isEnabled(); }, 30000));
+        // The login's own time-outs end it within seconds; only a hung test reaches this bound, also
+        // on a starved machine (one run under load waited more than 30 s).
+        EXPECT_TRUE(qwtest::processEventsUntil([&] { return button->isEnabled(); }, 180000));
     }
     outcome.text = label->text();
     outcome.style = label->styleSheet();
@@ -139,6 +144,52 @@ TEST_F(ConnectionTestIcecast, TellsWhatIsWrongWithoutBlockingTheWindow)
         EXPECT_EQ(outcome.style, c.works ? kGreen : kRed);
     }
     EXPECT_TRUE(first.isConnected());
+}
+
+// A copy of a server with a saved password, tested before OK: the field says the saved password is
+// kept, so the test logs in with the password the copy has after OK, the original's.
+TEST_F(ConnectionTestIcecast, CopyIsTestedWithThePasswordItGetsOnOk)
+{
+    const struct {
+        const char* what;
+        std::string saved;
+        QString expected;  // the label starts with it
+        bool works;
+    } cases[] = {
+        {"right password saved", m_server.options().sourcePassword,
+         QStringLiteral("Connection works. You can go on air."), true},
+        {"wrong password saved", "wrong", QStringLiteral("Wrong user name or password."), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerProfile original = icecastProfile(m_server.port(), "/live.mp3");
+        original.id = "dup1";  // saved secrets stay out of the other tests' servers
+        std::string error;
+        ASSERT_TRUE(kestrelux::writeCredential(kestrelux::passwordTarget(original), c.saved, error)) << error;
+        ServersDialog d(oneServer(original));
+        d.field<QPushButton>("duplicateServer")->click();
+        ASSERT_EQ(d.list()->count(), 2);
+        ASSERT_EQ(d.list()->currentRow(), 1);
+        EXPECT_EQ(d.edit("serverPassword")->placeholderText(),
+                  QStringLiteral("saved \u2014 leave empty to keep it"));
+        EXPECT_TRUE(d.edit("serverPassword")->text().isEmpty());
+
+        const Outcome outcome = runTest(d);
+        EXPECT_TRUE(outcome.startedOnWorker) << outcome.text.toStdString();
+        EXPECT_TRUE(outcome.text.startsWith(c.expected)) << outcome.text.toStdString();
+        EXPECT_EQ(outcome.style, c.works ? kGreen : kRed);
+
+        // What the copy has after OK is what the test used.
+        const AppConfig edited = d.dialog->editedConfig();
+        ASSERT_EQ(edited.servers.size(), 2u);
+        EXPECT_TRUE(kestrelux::gui::storeServerSecrets(
+                        kestrelux::credentialStore(), edited, d.dialog->editedPasswords(),
+                        d.dialog->editedStreamKeys(), d.dialog->duplicatedServers())
+                        .isEmpty());
+        EXPECT_EQ(kestrelux::readCredential(kestrelux::passwordTarget(edited.servers[1])), c.saved);
+        kestrelux::deleteCredential(kestrelux::passwordTarget(edited.servers[1]));
+        kestrelux::deleteCredential(kestrelux::passwordTarget(original));
+    }
 }
 
 // Input problems never reach the network.
@@ -247,6 +298,28 @@ TEST(ConnectionTest, RtmpWithStreamKey)
     EXPECT_TRUE(outcome.startedOnWorker);
     EXPECT_EQ(outcome.text, QStringLiteral("Connection works. You can go on air."));
     EXPECT_EQ(outcome.style, kGreen);
+}
+
+// The same for a copy of an RTMP server with a saved stream key.
+TEST(ConnectionTest, RtmpCopyIsTestedWithTheStreamKeyItGetsOnOk)
+{
+    QW_REQUIRE_NGINX_RTMP();
+    qwtest::NginxRtmp nginx;
+    ASSERT_TRUE(nginx.start()) << nginx.log();
+    ServerProfile profile = qwtest::serverProfile(
+        "rdup1", "Live", "rtmp", "rtmp://127.0.0.1:" + std::to_string(nginx.port()) + "/live");
+    profile.format = "aac";
+    std::string error;
+    ASSERT_TRUE(kestrelux::writeCredential(kestrelux::streamKeyTarget(profile), "studio", error)) << error;
+    ServersDialog d(oneServer(profile));
+    d.field<QPushButton>("duplicateServer")->click();
+    ASSERT_EQ(d.list()->currentRow(), 1);
+    EXPECT_EQ(d.edit("streamKey")->placeholderText(), QStringLiteral("saved \u2014 leave empty to keep it"));
+    const Outcome outcome = runTest(d);
+    EXPECT_TRUE(outcome.startedOnWorker) << outcome.text.toStdString();
+    EXPECT_EQ(outcome.text, QStringLiteral("Connection works. You can go on air."));
+    EXPECT_EQ(outcome.style, kGreen);
+    kestrelux::deleteCredential(kestrelux::streamKeyTarget(profile));
 }
 
 TEST(ConnectionTest, Shoutcast2)

@@ -1,21 +1,31 @@
 // Writes pictures of the settings dialog's Servers page, for looking at by eye: the normal size and the
 // smallest, an Icecast server with More options open and an RTMP server with statistics; then every
-// server at the smallest size with More options open, from the top and scrolled to the end.
+// server at the smallest size with More options open, from the top and scrolled to the end; and the
+// connection test's answer for a port that refuses connections and for the longest failure text, at
+// the normal and the smallest size.
 // Usage: serversscreenshots <folder> [language]. Run it with its own HOME (scripts/screenshot-servers does).
 #include "app/translations.h"
 #include "config/appconfig.h"
+#include "gui/settings/connectiontest.h"
+#include "gui/settings/servereditor.h"
 #include "gui/settings/settingsdialog.h"
+#include "tests/support/closedport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -58,6 +68,67 @@ bool shoot(QWidget* window, const QString& path)
     const bool saved = window->grab().save(path);
     std::printf("%s\n", qPrintable(path));
     return saved;
+}
+
+// The longest text the connection test can answer with, for a long address.
+QString longestFailureText()
+{
+    QString longest;
+    for (int type = 0; type <= 3; ++type) {
+        for (int kind = 1; kind <= 8; ++kind) {
+            kestrelux::gui::ConnectionTestPlan plan;
+            plan.serverType = type;
+            plan.sink.address.scheme = type == 3 ? "rtmp" : "http";
+            plan.sink.address.host = "stream.radio-example-provider.com";
+            plan.sink.address.port = 8000;
+            plan.sink.address.path = "/live-stream-with-a-long-name.mp3";
+            plan.sink.streamId = 1;
+            kestrelux::gui::ConnectionTestResult result;
+            result.kind = static_cast<kestrelux::SinkFailureKind>(kind);
+            result.error =
+                kestrelux::Message("The server answered: %1", {std::string("HTTP/1.0 401 Unauthorized")});
+            const QString text = kestrelux::gui::describeConnectionTest(plan, result).text;
+            if (text.size() > longest.size()) longest = text;
+        }
+    }
+    return longest;
+}
+
+// The connection test of a server whose port refuses connections, clicked as a user does, then the
+// longest failure text in its place; each at the normal and the smallest size.
+bool shootTestResults(const std::function<QString(const char*)>& file)
+{
+    const qwtest::ClosedPort closed;
+    if (closed.port() == 0) return false;
+    kestrelux::AppConfig config;
+    kestrelux::ServerProfile server;
+    server.id = "c0c1c2c3c4c5";
+    server.name = "Studio";
+    server.url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/live.mp3";
+    config.servers = {server};
+    kestrelux::gui::SettingsDialog dialog(config, {});
+    dialog.showPage(QStringLiteral("servers"));
+    dialog.show();
+    auto* button = dialog.findChild<QPushButton*>(QStringLiteral("testConnection"));
+    auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("serverPassword"));
+    auto* editor = dialog.findChild<kestrelux::gui::ServerEditor*>(QStringLiteral("serverEditor"));
+    if (!button || !password || !editor) return false;
+    QTest::keyClicks(password, QStringLiteral("secret"));
+    bool ok = true;
+    for (const auto& [size, name] : {std::pair{QSize(860, 660), "860x660"}, std::pair{QSize(), "smallest"}}) {
+        dialog.resize(size.isValid() ? size : dialog.minimumSize());
+        QTest::qWait(100);
+        for (QScrollArea* area : dialog.findChildren<QScrollArea*>())
+            if (area->isVisible()) area->ensureWidgetVisible(button);
+        QTest::qWait(100);
+        button->click();
+        for (int wait = 0; wait < 600 && !button->isEnabled(); ++wait)
+            QTest::qWait(50);
+        ok = shoot(&dialog, file((std::string("refused-port-") + name + ".png").c_str())) && ok;
+        editor->showTestResult(longestFailureText(), QStringLiteral("#c62828"), QString());
+        ok = shoot(&dialog, file((std::string("longest-result-") + name + ".png").c_str())) && ok;
+    }
+    return ok;
 }
 
 }  // namespace
@@ -142,5 +213,6 @@ int main(int argc, char** argv)
         fresh.show();
         ok = shoot(&fresh, file("rtmp-fresh-smallest.png")) && ok;
     }
+    ok = shootTestResults(file) && ok;
     return ok ? 0 : 1;
 }
