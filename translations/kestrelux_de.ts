@@ -514,7 +514,7 @@
     </message>
     <message>
         <source>the server</source>
-        <translation>der Server</translation>
+        <translation>dem Server</translation>
     </message>
     <message>
         <source>The server stopped the stream%1: %2</source>
@@ -554,7 +554,7 @@
     </message>
     <message>
         <source>Connection dropped while logging in to %1.</source>
-        <translation>Die Verbindung brach bei der Anmeldung ab (%1).</translation>
+        <translation>Die Verbindung brach bei der Anmeldung bei %1 ab.</translation>
     </message>
     <message>
         <source>The server did not answer the RTMP login correctly.</source>
@@ -570,7 +570,7 @@
     </message>
     <message>
         <source>Unexpected answer from %1 to the login.</source>
-        <translation>Unerwartete Antwort auf die Anmeldung (%1).</translation>
+        <translation>Unerwartete Antwort von %1 auf die Anmeldung.</translation>
     </message>
     <message>
         <source>Connection dropped while releasing the stream.</source>
@@ -598,7 +598,7 @@
     </message>
     <message>
         <source>Connection dropped while publishing to %1.</source>
-        <translation>Die Verbindung brach beim Veröffentlichen ab (%1).</translation>
+        <translation>Die Verbindung brach beim Veröffentlichen bei %1 ab.</translation>
     </message>
     <message>
         <source>The server did not answer publish correctly.</source>
@@ -770,7 +770,7 @@
     </message>
     <message>
         <source>Titles and covers go along with the stream.</source>
-        <translation>Titel und Cover gehen mit dem Stream mit.</translation>
+        <translation>Titel und Cover werden mit dem Stream gesendet.</translation>
     </message>
     <message>
         <source>Titles arrive at the server.</source>
@@ -778,7 +778,7 @@
     </message>
     <message>
         <source>Titles go along with the stream.</source>
-        <translation>Titel gehen mit dem Stream mit.</translation>
+        <translation>Titel werden mit dem Stream gesendet.</translation>
     </message>
     <message>
         <source>Title not accepted: %1.</source>
@@ -818,7 +818,7 @@
     </message>
     <message>
         <source>Connection dropped while sending %1.</source>
-        <translation>Die Verbindung brach beim Senden ab (%1).</translation>
+        <translation>Die Verbindung brach ab, während Quillonwave %1 sendete.</translation>
     </message>
     <message>
         <source>Unexpected answer from the server to %1.</source>
@@ -1122,7 +1122,7 @@
     </message>
     <message>
         <source>The recording fell behind the disk: %1 of sound is missing from it.</source>
-        <translation>Der Datenträger war für die Aufnahme zu langsam: In ihr fehlen %1 Ton.</translation>
+        <translation>Der Datenträger war zu langsam: Der Aufnahme fehlen %1 Ton.</translation>
     </message>
     <message>
         <source>the folder %1 could not be made: %2</source>
@@ -1143,6 +1143,46 @@
     <message>
         <source>AAC needs the library %1, which could not be loaded: %2</source>
         <translation>AAC braucht die Bibliothek %1, die nicht geladen werden konnte: %2</translation>
+    </message>
+    <message>
+        <source>RTMP server</source>
+        <translation>RTMP-Server</translation>
+    </message>
+    <message>
+        <source>no file</source>
+        <translation>keine Datei</translation>
+    </message>
+    <message>
+        <source>not an image format this computer can read</source>
+        <translation>kein Bildformat, das dieser Computer lesen kann</translation>
+    </message>
+    <message>
+        <source>the image is %1 x %2 pixels, too large</source>
+        <translation>das Bild ist %1 x %2 Pixel groß, zu groß</translation>
+    </message>
+    <message>
+        <source>the image is damaged</source>
+        <translation>das Bild ist beschädigt</translation>
+    </message>
+    <message>
+        <source>file not found</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>access denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>System error %1</source>
+        <translation>Systemfehler %1</translation>
+    </message>
+    <message>
+        <source>a folder, not a picture</source>
+        <translation>ein Ordner, kein Bild</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine gewöhnliche Datei</translation>
     </message>
 </context>
 <context>
@@ -2229,11 +2269,11 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>%1 received: Quillonwave stops and saves as on File &gt; Exit.</source>
-        <translation>%1 empfangen: Quillonwave hält an und speichert wie bei Datei &gt; Beenden.</translation>
+        <translation>%1 empfangen: Quillonwave speichert und beendet sich wie bei Datei &gt; Beenden.</translation>
     </message>
     <message>
         <source>The desktop session ends: Quillonwave stops and saves as on File &gt; Exit.</source>
-        <translation>Die Desktop-Sitzung endet: Quillonwave hält an und speichert wie bei Datei &gt; Beenden.</translation>
+        <translation>Die Desktop-Sitzung endet: Quillonwave speichert und beendet sich wie bei Datei &gt; Beenden.</translation>
     </message>
     <message>
         <source>The debug log could not be opened: %1</source>
@@ -3606,6 +3646,10 @@ Der Schlüssel wird im Schlüsselbund des Systems auf diesem Computer aufbewahrt
     <message>
         <source>Demo Album</source>
         <translation>Demo-Album</translation>
+    </message>
+    <message>
+        <source>%1 (loopback)</source>
+        <translation>%1 (Loopback)</translation>
     </message>
 </context>
 <context>
