@@ -534,7 +534,7 @@
     </message>
     <message>
         <source>live titles do not go over RTMP; they appear on the video</source>
-        <translation>Live-Titel gehen nicht über RTMP; sie erscheinen im Video</translation>
+        <translation>Live-Titel werden per RTMP nicht gesendet; sie erscheinen im Video</translation>
     </message>
     <message>
         <source>Connection dropped during the RTMP handshake.</source>
@@ -874,7 +874,7 @@
     </message>
     <message>
         <source>the public flag</source>
-        <translation>die Öffentlich-Angabe</translation>
+        <translation>die Angabe „öffentlich“</translation>
     </message>
     <message>
         <source>The server refused %1 (%2).</source>
@@ -1130,11 +1130,11 @@
     </message>
     <message>
         <source>%1 is not a folder of this user&apos;s own</source>
-        <translation>%1 ist kein eigener Ordner dieses Benutzers</translation>
+        <translation>%1 ist kein Ordner, der diesem Benutzer gehört</translation>
     </message>
     <message>
         <source>%1 is a link, and links are not followed</source>
-        <translation>%1 ist eine Verknüpfung, und Verknüpfungen wird nicht gefolgt</translation>
+        <translation>%1 ist eine Verknüpfung, und Verknüpfungen folgt Quillonwave nicht</translation>
     </message>
     <message>
         <source>%1 is not a regular file</source>
@@ -1220,7 +1220,7 @@
     </message>
     <message>
         <source>Titles: butt read the last line of the file; Quillonwave reads the first (or uses a format in Settings &gt; Titles).</source>
-        <translation>Titel: butt las die letzte Zeile der Datei; Quillonwave liest die erste (oder ein Format unter Einstellungen &gt; Titel).</translation>
+        <translation>Titel: butt las die letzte Zeile der Datei; Quillonwave liest die erste (oder nutzt ein Format unter Einstellungen &gt; Titel).</translation>
     </message>
     <message>
         <source>Titles from a web address are not supported yet; not imported.</source>
@@ -1830,7 +1830,7 @@ Quillonwave startet mit den Standardeinstellungen und überschreibt die vorhande
     </message>
     <message>
         <source>Streaming or recording is in progress. Stop and exit?</source>
-        <translation>Streamen oder Aufnahme läuft. Beenden und schließen?</translation>
+        <translation>Es wird gerade gestreamt oder aufgenommen. Stoppen und beenden?</translation>
     </message>
     <message>
         <source>[%1] %2</source>
@@ -2288,7 +2288,7 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>Light — gentle, keeps the dynamics</source>
-        <translation>Leicht — sanft, lässt die Dynamik</translation>
+        <translation>Leicht — sanft, erhält die Dynamik</translation>
     </message>
     <message>
         <source>Normal — right for most stations</source>
@@ -2348,7 +2348,7 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>Slowly brings the volume to the target: quiet speakers and songs become audible, loud ones come down. Holds still during silence.</source>
-        <translation>Bringt die Lautstärke langsam auf das Ziel: leise Sprecher und Titel werden hörbar, laute leiser. Hält in der Stille still.</translation>
+        <translation>Bringt die Lautstärke langsam auf das Ziel: leise Sprecher und Titel werden hörbar, laute leiser. In der Stille bleibt er stehen.</translation>
     </message>
     <message>
         <source>Target level:</source>
@@ -2364,7 +2364,7 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>Evens out the low, middle and high tones each on their own, so a heavy bass does not push the voice and the highs down. Gives the full, even sound of a radio station.</source>
-        <translation>Gleicht tiefe, mittlere und hohe Töne jeweils für sich aus, damit ein schwerer Bass Stimme und Höhen nicht herunterdrückt. Gibt den vollen, gleichmäßigen Klang eines Radiosenders.</translation>
+        <translation>Gleicht tiefe, mittlere und hohe Töne jeweils für sich aus, damit ein schwerer Bass Stimme und Höhen nicht herunterdrückt. Ergibt den vollen, gleichmäßigen Klang eines Radiosenders.</translation>
     </message>
     <message>
         <source>Low up to:</source>
@@ -2519,7 +2519,7 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>Listeners do not hear a silent stream, for example when your player has stopped or the sound card was unplugged. Quillonwave keeps listening and connects again by itself. A recording goes on.</source>
-        <translation>Hörer hören einen stillen Stream nicht, etwa wenn Ihr Player angehalten hat oder die Soundkarte abgezogen wurde. Quillonwave hört weiter zu und verbindet sich von selbst wieder. Eine Aufnahme läuft weiter.</translation>
+        <translation>Bei einem stillen Stream hören Hörer nichts, etwa wenn Ihr Player angehalten hat oder die Soundkarte abgezogen wurde. Quillonwave hört weiter zu und verbindet sich von selbst wieder. Eine Aufnahme läuft weiter.</translation>
     </message>
     <message>
         <source>Sound processing (default AGC)</source>
@@ -2531,7 +2531,7 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>Who you are on air. Listeners see this in their player and on the directories of Icecast and Shoutcast.</source>
-        <translation>Wer Sie auf Sendung sind. Hörer sehen das in ihrem Player und in den Verzeichnissen von Icecast und Shoutcast.</translation>
+        <translation>So erscheinen Sie auf Sendung. Hörer sehen das in ihrem Player und in den Verzeichnissen von Icecast und Shoutcast.</translation>
     </message>
     <message>
         <source>e.g. Radio Sunshine</source>
@@ -2595,7 +2595,7 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>Every minute Quillonwave records how many people listen to each server, so you can see how a show went. Only while streaming.</source>
-        <translation>Jede Minute hält Quillonwave fest, wie viele Menschen jedem Server zuhören, damit Sie sehen, wie eine Sendung lief. Nur während gesendet wird.</translation>
+        <translation>Jede Minute hält Quillonwave fest, wie viele Menschen jedem Server zuhören, damit Sie sehen, wie eine Sendung lief. Nur während Sie senden.</translation>
     </message>
     <message>
         <source> days</source>
@@ -2603,7 +2603,7 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>Delete older than:</source>
-        <translation>Löschen nach:</translation>
+        <translation>Löschen, wenn älter als:</translation>
     </message>
     <message>
         <source>Listener history...</source>
