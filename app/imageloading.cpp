@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -32,24 +33,24 @@ QImage trueColour(QImage image)
 
 }  // namespace
 
-QImage loadImage(const QString& path, QString& error)
+QImage loadImage(const QString& path, Message& error)
 {
     if (path.isEmpty()) {
-        error = QStringLiteral("no file");
+        error = Message(KX_MSG("no file"));
         return {};
     }
     QImageReader reader(path);
     if (reader.canRead()) {
         QImage image = reader.read();
         if (!image.isNull()) {
-            error.clear();
+            error = Message();
             return trueColour(std::move(image));
         }
     }
     return decodeWithImagePlugins(path, error);
 }
 
-QImage decodeWithImagePlugins(const QString& path, QString& error)
+QImage decodeWithImagePlugins(const QString& path, Message& error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -72,7 +73,7 @@ QImage decodeWithImagePlugins(const QString& path, QString& error)
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(kAllocationLimitMb);
     if (!reader.canRead()) {
-        error = QStringLiteral("not an image format this computer can read");
+        error = Message(KX_MSG("not an image format this computer can read"));
         return {};
     }
     const auto tooLarge = [](const QSize& size) {
@@ -81,39 +82,38 @@ QImage decodeWithImagePlugins(const QString& path, QString& error)
     };
     const QSize announced = reader.size();
     if (announced.isValid() && tooLarge(announced)) {
-        error = QStringLiteral("the image is %1 x %2 pixels, too large")
-                    .arg(announced.width())
-                    .arg(announced.height());
+        error = Message(KX_MSG("the image is %1 x %2 pixels, too large"),
+                        {std::to_string(announced.width()), std::to_string(announced.height())});
         return {};
     }
     QImage image = reader.read();
     if (image.isNull()) {
-        error = reader.error() == QImageReader::UnsupportedFormatError
-                    ? QStringLiteral("not an image format this computer can read")
-                    : QStringLiteral("the image is damaged");
+        error = Message(reader.error() == QImageReader::UnsupportedFormatError
+                            ? KX_MSG("not an image format this computer can read")
+                            : KX_MSG("the image is damaged"));
         return {};
     }
     if (tooLarge(image.size())) {
-        error =
-            QStringLiteral("the image is %1 x %2 pixels, too large").arg(image.width()).arg(image.height());
+        error = Message(KX_MSG("the image is %1 x %2 pixels, too large"),
+                        {std::to_string(image.width()), std::to_string(image.height())});
         return {};
     }
-    error.clear();
+    error = Message();
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-QString systemErrorText(int code)
+Message systemErrorText(int code)
 {
     switch (code) {
     case ENOENT:
     case ENOTDIR:
-        return QStringLiteral("file not found");
+        return Message(KX_MSG("file not found"));
     case EACCES:
     case EPERM:
     case EISDIR:
-        return QStringLiteral("access denied");
+        return Message(KX_MSG("access denied"));
     default:
-        return QStringLiteral("System error %1").arg(code);
+        return Message(KX_MSG("System error %1"), {std::to_string(code)});
     }
 }
 

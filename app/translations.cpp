@@ -1,6 +1,7 @@
 #include "app/translations.h"
 
 #include "app/translator.h"
+#include "app/untranslatedscope.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -183,8 +184,16 @@ QString translateMessage(const Message& message)
     const QString translated = QCoreApplication::translate("Message", message.text);
     std::vector<std::string> args;
     args.reserve(message.args.size());
-    for (const Message::Arg& arg : message.args)
-        args.push_back(arg.nested ? translateMessage(*arg.nested).toStdString() : arg.text);
+    // English texts (the debug log's) keep the decimal point
+    const QString point = UntranslatedScope::isActive() ? QStringLiteral(".") : QLocale().decimalPoint();
+    for (const Message::Arg& arg : message.args) {
+        if (arg.nested)
+            args.push_back(translateMessage(*arg.nested).toStdString());
+        else if (arg.isDecimal)
+            args.push_back(QString::fromStdString(arg.text).replace(u'.', point).toStdString());
+        else
+            args.push_back(arg.text);
+    }
     return QString::fromStdString(substituteArgs(translated.toStdString(), args));
 }
 

@@ -61,6 +61,12 @@ const RtmpService& rtmpServiceForUrl(const std::string& url)
     return rtmpServiceForHost(host);
 }
 
+Message rtmpServiceName(const RtmpService& service)
+{
+    if (service.domain.empty()) return Message(KX_MSG("RTMP server"));
+    return Message::fromText(service.name);
+}
+
 bool isMixcloudHost(const std::string& host)
 {
     return hostMatchesDomain(host, rtmpServices()[kMixcloudRow].domain);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/message.h"
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@ const RtmpService& rtmpServiceForHost(const std::string& host);
 // ':', '/' or '?'. An address without "://" has no host and gets the generic row. The scheme is not
 // checked.
 const RtmpService& rtmpServiceForUrl(const std::string& url);
+
+// The row's name for a message: the services' names as they are, the generic row's translated where
+// it is shown.
+Message rtmpServiceName(const RtmpService& service);
 
 // Whether the host is Mixcloud's domain or one of its sub-domains.
 bool isMixcloudHost(const std::string& host);

@@ -113,7 +113,7 @@ std::vector<Message> validateServer(const ServerProfile& server, const VideoSett
         const RtmpService& service = rtmpServiceForUrl(server.url);
         if (format != "aac")
             out.emplace_back(KX_MSG("%1 uses AAC. Choose aac as the format."),
-                             std::vector<Message::Arg>{service.name});
+                             std::vector<Message::Arg>{rtmpServiceName(service)});
         validateVideo(server, defaultVideo, service, out);
     }
     if (format == "aac") {

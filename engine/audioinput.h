@@ -18,7 +18,7 @@ struct AudioFormat {
 // One capture source as the user chooses it.
 struct AudioDevice {
     std::string id;    // empty: the default device of the kind chosen by loopback
-    std::string name;  // display name; " (loopback)" appended for a playback device
+    std::string name;  // the device's own name; where it is shown, a loopback device gets "(loopback)"
     bool isDefault = false;
     bool loopback = false;  // capture what a playback device plays
 };

@@ -2,6 +2,13 @@
 
 namespace kestrelux {
 
+Message::Arg Message::Arg::decimal(std::string text)
+{
+    Arg arg(std::move(text));
+    arg.isDecimal = true;
+    return arg;
+}
+
 std::string Message::Arg::render() const
 {
     return nested ? nested->render() : text;

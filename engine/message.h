@@ -21,10 +21,15 @@ public:
         Arg(const char* plain) : text(plain ? plain : "") {}
         Arg(const Message& message) : nested(std::make_shared<const Message>(message)) {}
 
+        // A number written with a decimal point, perhaps with a unit ("0.1 s", "2.5 GB"): where it is
+        // shown, the point becomes the decimal separator of the user's number format.
+        static Arg decimal(std::string text);
+
         std::string render() const;
 
         std::string text;
         std::shared_ptr<const Message> nested;
+        bool isDecimal = false;
     };
 
     Message() = default;

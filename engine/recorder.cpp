@@ -225,18 +225,18 @@ bool Recorder::checkDisk(int64_t now)
             m_lastMessage =
                 Message(KX_MSG("Only %1 free on the recording disk. Recording has stopped and the file "
                                "was closed cleanly."),
-                        {formatSize(report.freeBytes)});
+                        {Message::Arg::decimal(formatSize(report.freeBytes))});
         postMessage(m_lastMessage);
         return false;
     }
     if (report.state == DiskReport::Low && previous != DiskReport::Low) {
         if (report.secondsLeft < 1)
             postMessage(Message(KX_MSG("The recording disk is running low: %1 free."),
-                                {formatSize(report.freeBytes)}));
+                                {Message::Arg::decimal(formatSize(report.freeBytes))}));
         else
-            postMessage(Message(
-                KX_MSG("The recording disk is running low: %1 free, enough for about %2."),
-                {formatSize(report.freeBytes), formatDuration(static_cast<int64_t>(report.secondsLeft))}));
+            postMessage(Message(KX_MSG("The recording disk is running low: %1 free, enough for about %2."),
+                                {Message::Arg::decimal(formatSize(report.freeBytes)),
+                                 formatDuration(static_cast<int64_t>(report.secondsLeft))}));
     }
     return true;
 }

@@ -210,7 +210,7 @@ void RecordingWriter::reportLoss()
     const uint64_t rate = std::max<uint32_t>(m_pushed.sampleRate, 1);
     const double seconds = static_cast<double>((frames * 10 + rate - 1) / rate) / 10.0;
     m_report(Message(KX_MSG("The recording fell behind the disk: %1 of sound is missing from it."),
-                     {formatOneDecimal(seconds, "s")}, 1));
+                     {Message::Arg::decimal(formatOneDecimal(seconds, "s"))}, 1));
 }
 
 void RecordingWriter::close()

@@ -56,7 +56,7 @@ bool worthLogging(uint8_t type, const std::vector<uint8_t>& payload)
 Message describeRtmpTarget(const SinkConfig& config)
 {
     const std::string& scheme = config.address.scheme;
-    const std::string& name = rtmpServiceForHost(config.address.host).name;
+    const Message name = rtmpServiceName(rtmpServiceForHost(config.address.host));
     if (scheme == "https" || scheme == "rtmps")
         return Message(KX_MSG("%1 (%2, encrypted)"), {name, config.address.host});
     return Message(KX_MSG("%1 (%2)"), {name, config.address.host});

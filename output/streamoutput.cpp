@@ -574,8 +574,9 @@ void StreamOutput::runSender()
                 connected = true;
                 schedule.reset();
                 setConnected(true);
+                // type names are the program's literals; the generic RTMP server's is translated
                 reportStatus(StreamStatus::Streaming,
-                             Message(KX_MSG("Connected to %1"), {m_sink->typeName()}));
+                             Message(KX_MSG("Connected to %1"), {Message(m_sink->typeName())}));
             } else {
                 if (m_stopping.load()) return;  // given up by stop
                 const SinkFailureKind kind = m_sink->failureKind();

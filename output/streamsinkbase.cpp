@@ -60,7 +60,7 @@ void StreamSinkBase::fail(SinkFailureKind kind, Message message)
         m_connection.bytesReceived() > 0 && !m_connection.interrupted()) {
         kind = SinkFailureKind::NoAnswer;
         message = Message(KX_MSG("The server did not complete the login within %1 (%2)"),
-                          {durationText(m_loginTimeoutMs), std::move(message)});
+                          {Message::Arg::decimal(durationText(m_loginTimeoutMs)), std::move(message)});
     }
     m_connection.clearDeadline();
     m_failureKind = kind;

@@ -514,7 +514,7 @@
     </message>
     <message>
         <source>the server</source>
-        <translation>der Server</translation>
+        <translation>dem Server</translation>
     </message>
     <message>
         <source>The server stopped the stream%1: %2</source>
@@ -534,7 +534,7 @@
     </message>
     <message>
         <source>live titles do not go over RTMP; they appear on the video</source>
-        <translation>Live-Titel gehen nicht über RTMP; sie erscheinen im Video</translation>
+        <translation>Live-Titel werden per RTMP nicht gesendet; sie erscheinen im Video</translation>
     </message>
     <message>
         <source>Connection dropped during the RTMP handshake.</source>
@@ -554,7 +554,7 @@
     </message>
     <message>
         <source>Connection dropped while logging in to %1.</source>
-        <translation>Die Verbindung brach bei der Anmeldung ab (%1).</translation>
+        <translation>Die Verbindung brach bei der Anmeldung bei %1 ab.</translation>
     </message>
     <message>
         <source>The server did not answer the RTMP login correctly.</source>
@@ -570,7 +570,7 @@
     </message>
     <message>
         <source>Unexpected answer from %1 to the login.</source>
-        <translation>Unerwartete Antwort auf die Anmeldung (%1).</translation>
+        <translation>Unerwartete Antwort von %1 auf die Anmeldung.</translation>
     </message>
     <message>
         <source>Connection dropped while releasing the stream.</source>
@@ -598,7 +598,7 @@
     </message>
     <message>
         <source>Connection dropped while publishing to %1.</source>
-        <translation>Die Verbindung brach beim Veröffentlichen ab (%1).</translation>
+        <translation>Die Verbindung brach beim Veröffentlichen bei %1 ab.</translation>
     </message>
     <message>
         <source>The server did not answer publish correctly.</source>
@@ -770,7 +770,7 @@
     </message>
     <message>
         <source>Titles and covers go along with the stream.</source>
-        <translation>Titel und Cover gehen mit dem Stream mit.</translation>
+        <translation>Titel und Cover werden mit dem Stream gesendet.</translation>
     </message>
     <message>
         <source>Titles arrive at the server.</source>
@@ -778,7 +778,7 @@
     </message>
     <message>
         <source>Titles go along with the stream.</source>
-        <translation>Titel gehen mit dem Stream mit.</translation>
+        <translation>Titel werden mit dem Stream gesendet.</translation>
     </message>
     <message>
         <source>Title not accepted: %1.</source>
@@ -818,7 +818,7 @@
     </message>
     <message>
         <source>Connection dropped while sending %1.</source>
-        <translation>Die Verbindung brach beim Senden ab (%1).</translation>
+        <translation>Die Verbindung brach ab, während Quillonwave %1 sendete.</translation>
     </message>
     <message>
         <source>Unexpected answer from the server to %1.</source>
@@ -874,7 +874,7 @@
     </message>
     <message>
         <source>the public flag</source>
-        <translation>die Öffentlich-Angabe</translation>
+        <translation>die Angabe „öffentlich“</translation>
     </message>
     <message>
         <source>The server refused %1 (%2).</source>
@@ -1122,7 +1122,7 @@
     </message>
     <message>
         <source>The recording fell behind the disk: %1 of sound is missing from it.</source>
-        <translation>Der Datenträger war für die Aufnahme zu langsam: In ihr fehlen %1 Ton.</translation>
+        <translation>Der Datenträger war zu langsam: Der Aufnahme fehlen %1 Ton.</translation>
     </message>
     <message>
         <source>the folder %1 could not be made: %2</source>
@@ -1130,11 +1130,11 @@
     </message>
     <message>
         <source>%1 is not a folder of this user&apos;s own</source>
-        <translation>%1 ist kein eigener Ordner dieses Benutzers</translation>
+        <translation>%1 ist kein Ordner, der diesem Benutzer gehört</translation>
     </message>
     <message>
         <source>%1 is a link, and links are not followed</source>
-        <translation>%1 ist eine Verknüpfung, und Verknüpfungen wird nicht gefolgt</translation>
+        <translation>%1 ist eine Verknüpfung, und Verknüpfungen folgt Quillonwave nicht</translation>
     </message>
     <message>
         <source>%1 is not a regular file</source>
@@ -1159,6 +1159,46 @@
     <message>
         <source>Saved passwords not read: %1 (%2). Make the file readable for your user, or move it away and enter the passwords again in Settings.</source>
         <translation>Gespeicherte Passwörter nicht gelesen: %1 (%2). Machen Sie die Datei für Ihren Benutzer lesbar, oder verschieben Sie sie und geben Sie die Passwörter unter Einstellungen neu ein.</translation>
+    </message>
+    <message>
+        <source>RTMP server</source>
+        <translation>RTMP-Server</translation>
+    </message>
+    <message>
+        <source>no file</source>
+        <translation>keine Datei</translation>
+    </message>
+    <message>
+        <source>not an image format this computer can read</source>
+        <translation>kein Bildformat, das dieser Computer lesen kann</translation>
+    </message>
+    <message>
+        <source>the image is %1 x %2 pixels, too large</source>
+        <translation>das Bild ist %1 x %2 Pixel groß, zu groß</translation>
+    </message>
+    <message>
+        <source>the image is damaged</source>
+        <translation>das Bild ist beschädigt</translation>
+    </message>
+    <message>
+        <source>file not found</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>access denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>System error %1</source>
+        <translation>Systemfehler %1</translation>
+    </message>
+    <message>
+        <source>a folder, not a picture</source>
+        <translation>ein Ordner, kein Bild</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine gewöhnliche Datei</translation>
     </message>
 </context>
 <context>
@@ -1196,7 +1236,7 @@
     </message>
     <message>
         <source>Titles: butt read the last line of the file; Quillonwave reads the first (or uses a format in Settings &gt; Titles).</source>
-        <translation>Titel: butt las die letzte Zeile der Datei; Quillonwave liest die erste (oder ein Format unter Einstellungen &gt; Titel).</translation>
+        <translation>Titel: butt las die letzte Zeile der Datei; Quillonwave liest die erste (oder nutzt ein Format unter Einstellungen &gt; Titel).</translation>
     </message>
     <message>
         <source>Titles from a web address are not supported yet; not imported.</source>
@@ -1806,7 +1846,7 @@ Quillonwave startet mit den Standardeinstellungen und überschreibt die vorhande
     </message>
     <message>
         <source>Streaming or recording is in progress. Stop and exit?</source>
-        <translation>Streamen oder Aufnahme läuft. Beenden und schließen?</translation>
+        <translation>Es wird gerade gestreamt oder aufgenommen. Stoppen und beenden?</translation>
     </message>
     <message>
         <source>[%1] %2</source>
@@ -2245,11 +2285,11 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>%1 received: Quillonwave stops and saves as on File &gt; Exit.</source>
-        <translation>%1 empfangen: Quillonwave hält an und speichert wie bei Datei &gt; Beenden.</translation>
+        <translation>%1 empfangen: Quillonwave speichert und beendet sich wie bei Datei &gt; Beenden.</translation>
     </message>
     <message>
         <source>The desktop session ends: Quillonwave stops and saves as on File &gt; Exit.</source>
-        <translation>Die Desktop-Sitzung endet: Quillonwave hält an und speichert wie bei Datei &gt; Beenden.</translation>
+        <translation>Die Desktop-Sitzung endet: Quillonwave speichert und beendet sich wie bei Datei &gt; Beenden.</translation>
     </message>
     <message>
         <source>The debug log could not be opened: %1</source>
@@ -2268,7 +2308,7 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>Light — gentle, keeps the dynamics</source>
-        <translation>Leicht — sanft, lässt die Dynamik</translation>
+        <translation>Leicht — sanft, erhält die Dynamik</translation>
     </message>
     <message>
         <source>Normal — right for most stations</source>
@@ -2328,7 +2368,7 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>Slowly brings the volume to the target: quiet speakers and songs become audible, loud ones come down. Holds still during silence.</source>
-        <translation>Bringt die Lautstärke langsam auf das Ziel: leise Sprecher und Titel werden hörbar, laute leiser. Hält in der Stille still.</translation>
+        <translation>Bringt die Lautstärke langsam auf das Ziel: leise Sprecher und Titel werden hörbar, laute leiser. In der Stille bleibt er stehen.</translation>
     </message>
     <message>
         <source>Target level:</source>
@@ -2344,7 +2384,7 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>Evens out the low, middle and high tones each on their own, so a heavy bass does not push the voice and the highs down. Gives the full, even sound of a radio station.</source>
-        <translation>Gleicht tiefe, mittlere und hohe Töne jeweils für sich aus, damit ein schwerer Bass Stimme und Höhen nicht herunterdrückt. Gibt den vollen, gleichmäßigen Klang eines Radiosenders.</translation>
+        <translation>Gleicht tiefe, mittlere und hohe Töne jeweils für sich aus, damit ein schwerer Bass Stimme und Höhen nicht herunterdrückt. Ergibt den vollen, gleichmäßigen Klang eines Radiosenders.</translation>
     </message>
     <message>
         <source>Low up to:</source>
@@ -2499,7 +2539,7 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>Listeners do not hear a silent stream, for example when your player has stopped or the sound card was unplugged. Quillonwave keeps listening and connects again by itself. A recording goes on.</source>
-        <translation>Hörer hören einen stillen Stream nicht, etwa wenn Ihr Player angehalten hat oder die Soundkarte abgezogen wurde. Quillonwave hört weiter zu und verbindet sich von selbst wieder. Eine Aufnahme läuft weiter.</translation>
+        <translation>Bei einem stillen Stream hören Hörer nichts, etwa wenn Ihr Player angehalten hat oder die Soundkarte abgezogen wurde. Quillonwave hört weiter zu und verbindet sich von selbst wieder. Eine Aufnahme läuft weiter.</translation>
     </message>
     <message>
         <source>Sound processing (default AGC)</source>
@@ -2511,7 +2551,7 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>Who you are on air. Listeners see this in their player and on the directories of Icecast and Shoutcast.</source>
-        <translation>Wer Sie auf Sendung sind. Hörer sehen das in ihrem Player und in den Verzeichnissen von Icecast und Shoutcast.</translation>
+        <translation>So erscheinen Sie auf Sendung. Hörer sehen das in ihrem Player und in den Verzeichnissen von Icecast und Shoutcast.</translation>
     </message>
     <message>
         <source>e.g. Radio Sunshine</source>
@@ -2575,7 +2615,7 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>Every minute Quillonwave records how many people listen to each server, so you can see how a show went. Only while streaming.</source>
-        <translation>Jede Minute hält Quillonwave fest, wie viele Menschen jedem Server zuhören, damit Sie sehen, wie eine Sendung lief. Nur während gesendet wird.</translation>
+        <translation>Jede Minute hält Quillonwave fest, wie viele Menschen jedem Server zuhören, damit Sie sehen, wie eine Sendung lief. Nur während Sie senden.</translation>
     </message>
     <message>
         <source> days</source>
@@ -2583,7 +2623,7 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>Delete older than:</source>
-        <translation>Löschen nach:</translation>
+        <translation>Löschen, wenn älter als:</translation>
     </message>
     <message>
         <source>Listener history...</source>
@@ -3626,6 +3666,10 @@ Der Schlüssel wird im Schlüsselbund des Systems auf diesem Computer aufbewahrt
     <message>
         <source>Demo Album</source>
         <translation>Demo-Album</translation>
+    </message>
+    <message>
+        <source>%1 (loopback)</source>
+        <translation>%1 (Loopback)</translation>
     </message>
 </context>
 <context>

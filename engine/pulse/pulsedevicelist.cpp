@@ -59,8 +59,8 @@ std::vector<AudioDevice> listAudioDevices(const PulseServer& server)
                           [](pa_context*, const pa_sink_info* info, int eol, void* data) {
                               auto* l = static_cast<Listing*>(data);
                               if (eol || !info || !info->name) return;
-                              l->sinks.push_back({info->name, text(info->description) + " (loopback)",
-                                                  l->defaultSink == info->name, true});
+                              l->sinks.push_back(
+                                  {info->name, text(info->description), l->defaultSink == info->name, true});
                           },
                           &listing),
                       deadline);

@@ -6,13 +6,12 @@
 
 namespace kestrelux::gui {
 
-QImage loadRegularImage(const QString& path, QString& error)
+QImage loadRegularImage(const QString& path, Message& error)
 {
     const QFileInfo info(path);
     // exists() and isFile() only look (stat), they never open the file.
     if (!path.isEmpty() && info.exists() && !info.isFile()) {
-        error =
-            info.isDir() ? QStringLiteral("a folder, not a picture") : QStringLiteral("not a regular file");
+        error = Message(info.isDir() ? KX_MSG("a folder, not a picture") : KX_MSG("not a regular file"));
         return {};
     }
     return loadImage(path, error);

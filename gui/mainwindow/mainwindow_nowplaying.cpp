@@ -32,7 +32,7 @@ const char* const kNoCoverStyle =
 // Shared by a cover thread and its continuation on the GUI thread.
 struct CoverResult {
     QImage image;
-    QString error;
+    Message error;
 };
 
 // Shared by a TuneIn thread and its continuation on the GUI thread.
@@ -98,9 +98,11 @@ void MainWindow::showNowPlaying(const StreamMetadata& title)
             if (request != m_coverRequest) return;  // a newer title owns the panel
             const QString shown = QDir::toNativeSeparators(path);
             if (result->image.isNull()) {
-                const QString error = result->error;
-                log([shown, error] { return tr("Cover not shown: %1 (%2)").arg(shown, error); });
-                showCover(QImage(), tr("Cover not shown: %1\n%2").arg(shown, error));
+                const Message error = result->error;
+                log([shown, error] {
+                    return tr("Cover not shown: %1 (%2)").arg(shown, translateMessage(error));
+                });
+                showCover(QImage(), tr("Cover not shown: %1\n%2").arg(shown, translateMessage(error)));
             } else {
                 log([shown] { return tr("Cover: %1").arg(shown); });
                 showCover(result->image, shown);

@@ -72,8 +72,9 @@ void MainWindow::handleSessionStatus(const QString& name, StreamStatus status, c
     const QString translated = message.isEmpty() ? QString() : translateMessage(message);
     if (!name.isEmpty()) {
         const QString display = serverName(name);
+        // the message is translated again inside the log's call, so that the debug log gets English
         if (!translated.isEmpty())
-            log([display, translated] { return tr("[%1] %2").arg(display, translated); });
+            log([display, message] { return tr("[%1] %2").arg(display, translateMessage(message)); });
 
         QString text;
         bool keepFailedText = false;
@@ -117,7 +118,7 @@ void MainWindow::handleSessionStatus(const QString& name, StreamStatus status, c
             stopCaptureIfIdle();
         }
     } else if (!translated.isEmpty()) {
-        log([translated] { return translated; });
+        log([message] { return translateMessage(message); });
         if (message.severity == 1) showBalloon(translated, true);
     }
 

@@ -2,6 +2,7 @@
 // that the server's video settings and the current title describe.
 #include "gui/mainwindow/mainwindow.h"
 
+#include "app/translations.h"
 #include "config/serverrules.h"
 #include "engine/streamsession.h"
 #include "engine/videorenderer.h"
@@ -46,7 +47,7 @@ void MainWindow::refreshVideoPictures()
     if (m_videoStreamers.empty()) return;
     QImage cover;
     if (!m_currentTitle.cover.empty()) {
-        QString ignored;
+        Message ignored;
         cover = loadRegularImage(QString::fromStdString(m_currentTitle.cover), ignored);
     }
     for (const auto& [id, streamer] : m_videoStreamers) {
@@ -85,11 +86,13 @@ QImage MainWindow::cachedImage(const std::string& path)
     const QString key = QString::fromStdString(path);
     const auto cached = m_imageCache.constFind(key);
     if (cached != m_imageCache.constEnd()) return *cached;
-    QString error;
+    Message error;
     QImage image = loadRegularImage(key, error);
     if (image.isNull()) {
         const QString shown = QDir::toNativeSeparators(key);
-        log([shown, error] { return tr("Video: image not shown: %1 (%2)").arg(shown, error); });
+        log([shown, error] {
+            return tr("Video: image not shown: %1 (%2)").arg(shown, translateMessage(error));
+        });
     } else if (image.width() > kLargestPicturePixels || image.height() > kLargestPicturePixels) {
         image = image.scaled(kLargestPicturePixels, kLargestPicturePixels, Qt::KeepAspectRatio,
                              Qt::SmoothTransformation);

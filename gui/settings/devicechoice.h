@@ -12,7 +12,7 @@ namespace kestrelux::gui {
 // One entry of the settings dialog's input list.
 struct DeviceChoice {
     QString id;    // empty: the default device
-    QString name;  // as shown; playback devices already end in " (loopback)"
+    QString name;  // as shown: playback devices with "(loopback)" in the interface's language
 };
 
 // The engine's device list in its own order (capture devices, then playback devices as loopback).

@@ -188,7 +188,7 @@ QImage VideoEditor::cachedImage(const QString& path)
     if (key.isEmpty()) return {};
     const auto found = m_images.constFind(key);
     if (found != m_images.constEnd()) return found.value();
-    QString ignored;
+    Message ignored;
     // A typed path may name a FIFO or a device, whose open would hang the dialog.
     const QImage image = loadRegularImage(key, ignored);
     m_images.insert(key, image);

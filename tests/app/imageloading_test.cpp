@@ -63,9 +63,9 @@ TEST(ImageLoading, ReadsEveryFormatFromItsContent)
         writer.setQuality(100);
         ASSERT_TRUE(writer.write(quarterPicture())) << str(writer.errorString());
         for (const bool direct : {false, true}) {
-            QString error = QStringLiteral("stale");
+            kestrelux::Message error("stale");
             const QImage image = direct ? decodeWithImagePlugins(path, error) : loadImage(path, error);
-            ASSERT_FALSE(image.isNull()) << str(error);
+            ASSERT_FALSE(image.isNull()) << error.render();
             EXPECT_TRUE(error.isEmpty());
             EXPECT_EQ(image.size(), QSize(16, 12));
             if (direct) {
@@ -121,11 +121,11 @@ TEST(ImageLoading, SaysWhyAFileCannotBeShown)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        QString error;
+        kestrelux::Message error;
         const QString path = QString::fromStdString(c.path);
         const QImage image = c.direct ? decodeWithImagePlugins(path, error) : loadImage(path, error);
         EXPECT_TRUE(image.isNull());
-        EXPECT_EQ(str(error), c.error);
+        EXPECT_EQ(error.render(), c.error);
     }
 }
 
@@ -137,7 +137,7 @@ TEST(ImageLoading, SystemErrorTexts)
         {ENAMETOOLONG, "System error 36"},
     };
     for (const auto& [code, text] : cases)
-        EXPECT_EQ(str(kestrelux::gui::systemErrorText(code)), text) << code;
+        EXPECT_EQ(kestrelux::gui::systemErrorText(code).render(), text) << code;
 }
 
 }  // namespace

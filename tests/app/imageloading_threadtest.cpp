@@ -32,10 +32,9 @@ TEST(ImageLoadingThreads, LoadsAndFormatsOnSeveralThreadsAtOnce)
             while (ready.load() < kThreads)
                 std::this_thread::yield();
             for (int i = 0; i < 20; ++i) {
-                QString error;
+                kestrelux::Message error;
                 if (kestrelux::gui::loadImage(path, error).size() != QSize(32, 24)) ++failures;
-                if (!kestrelux::gui::loadImage(missing, error).isNull() ||
-                    error != QStringLiteral("file not found"))
+                if (!kestrelux::gui::loadImage(missing, error).isNull() || error.render() != "file not found")
                     ++failures;
                 const QString date = kestrelux::gui::longDateWithoutWeekday(
                     QDate(2026, 3, 5), QLocale(QLocale::English, QLocale::UnitedStates));

@@ -70,6 +70,7 @@ public:
         return [this, &writer](const Message& message) {
             std::lock_guard lock(m_mutex);
             m_texts.push_back(message.render() + (writer->isActive() ? " [active]" : ""));
+            m_messages.push_back(message);
             m_changed.notify_all();
         };
     }
@@ -83,11 +84,17 @@ public:
         std::lock_guard lock(m_mutex);
         return m_texts;
     }
+    std::vector<Message> messages()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_messages;
+    }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::string> m_texts;
+    std::vector<Message> m_messages;
 };
 
 enum class RecorderClock { Writing, SoundCameIn };
@@ -176,6 +183,7 @@ TEST_F(WriterTest, BlocksThatFindTheQueueFullAreCountedAndTheRestIsWrittenAtFini
     ASSERT_TRUE(m_reports.waitFor(1));
     EXPECT_EQ(m_reports.texts()[0],
               "The recording fell behind the disk: 0.1 s of sound is missing from it. [active]");
+    EXPECT_TRUE(m_reports.messages()[0].args.at(0).isDecimal) << "shown with the user's decimal separator";
 
     push(*writer, 2);
     writer->finish(RecordingWriter::Ending::Report);

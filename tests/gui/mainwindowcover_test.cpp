@@ -114,12 +114,12 @@ TEST(CoverPictures, AOneBitPaletteCoverDrawsTheVideoPictureAsItsTrueColourTwin)
     qwtest::TempDir temp;
     const CoverPair covers = writeCovers(temp, "palette.png", "rgb.png");
     const auto frameWith = [](const QString& path) {
-        QString error;
+        kestrelux::Message error;
         kestrelux::VideoPicture picture;
         picture.metadata.artist = "Band";
         picture.metadata.title = "Song";
         picture.cover = kestrelux::gui::loadRegularImage(path, error);
-        EXPECT_FALSE(picture.cover.isNull()) << error.toStdString();
+        EXPECT_FALSE(picture.cover.isNull()) << error.render();
         picture.equalizer = false;
         return kestrelux::renderVideoPicture(picture);
     };

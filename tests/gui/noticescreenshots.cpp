@@ -1,12 +1,14 @@
 // Takes pictures of the main window's notices and of File > Import, on the offscreen platform, into the
 // folder given as the first argument: the crash notice, the what's-new box, the program choice, the
-// import preview, the window after the import at its normal size and at its smallest, and the box of a
-// settings save that fails at exit. A language code as the second argument takes the pictures in that
-// language.
+// import preview, the window after the import at its normal size and at its smallest, its log with
+// texts put together from parts (a preset name, an amount of sound), and the box of a settings save
+// that fails at exit. A language code as the second argument takes the pictures in that language.
 #include "app/crashhandler.h"
 #include "app/translations.h"
 #include "config/configstore.h"
+#include "engine/textformat.h"
 #include "gui/mainwindow/mainwindow.h"
+#include "output/rtmpsink.h"
 #include "tests/gui/modalanswers.h"
 
 #include <QAction>
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QRadioButton>
@@ -69,6 +72,7 @@ int main(int argc, char** argv)
             return 1;
         }
         s_prefix = language + u'-';
+        QLocale::setDefault(QLocale(language));  // numbers as a user of the language writes them
     }
     const QString work = QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/qw-notices";
     QDir(work).removeRecursively();
@@ -92,6 +96,7 @@ int main(int argc, char** argv)
     services.whatsNewPath = work + "/WHATS_NEW.md";
     kestrelux::gui::MainWindow window(nullptr, services);
     window.show();
+    const QSize normalSize = window.size();
 
     window.reportPreviousCrash();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -128,6 +133,24 @@ int main(int argc, char** argv)
     save(&window, "import-result");
     window.resize(window.minimumSize());
     save(&window, "import-result");
+
+    // Log lines as an RTMP server and a slow disk put them together.
+    window.resize(normalSize);
+    kestrelux::SinkConfig rtmp;
+    rtmp.address.scheme = "rtmp";
+    rtmp.address.host = "127.0.0.1";
+    const kestrelux::RtmpSink sink;
+    window.handleSessionStatus("0123456789ab", kestrelux::StreamStatus::Connecting,
+                               sink.connectingMessage(rtmp));
+    window.handleSessionStatus("0123456789ab", kestrelux::StreamStatus::Streaming,
+                               kestrelux::Message("Connected to %1", {kestrelux::Message("RTMP server")}));
+    window.handleSessionStatus(
+        "", kestrelux::StreamStatus::Stopped,
+        kestrelux::Message("The recording fell behind the disk: %1 of sound is missing from it.",
+                           {kestrelux::Message::Arg::decimal(kestrelux::formatOneDecimal(22.4, "s"))}));
+    save(&window, "log-composed");
+    window.resize(window.minimumSize());
+    save(&window, "log-composed");
 
     // The box of a save that fails at exit: a folder stands where config.json goes.
     QFile::remove(work + "/config.json");

@@ -3,6 +3,7 @@
 // settings-<page>-<width>x<height>.png, plus the Sound page with the processing details open. A
 // language code as the second argument draws the pages in that language (settings-<code>-<page>-...).
 #include "app/translations.h"
+#include "gui/settings/devicechoice.h"
 #include "gui/settings/settingsdialog.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ kestrelux::AppConfig sampleConfig()
     config.station = {"Radio Sunshine", "The best house, all day", "https://sunshine.example",
                       "House, Deep house", ""};
     config.listenerFile = {true, "/var/www/stats"};
+    config.audio.deviceId = "alsa_output.speakers";
     kestrelux::ServerProfile server;
     server.id = "0123456789ab";
     server.name = "Main stream";
@@ -81,9 +83,11 @@ int main(int argc, char** argv)
         }
         prefix += language + QStringLiteral("-");
     }
-    const QList<kestrelux::gui::DeviceChoice> devices = {
-        {"alsa_input.usb-mixer", "USB Mixer Line In"},
-        {"alsa_output.speakers", "Built-in Speakers (loopback)"}};
+    // The playback device is chosen, so that its name with "(loopback)" shows.
+    const QList<kestrelux::gui::DeviceChoice> devices = kestrelux::gui::deviceChoices({
+        {"alsa_input.usb-mixer", "USB Mixer Line In", false, false},
+        {"alsa_output.speakers", "Built-in Speakers", false, true},
+    });
     bool ok = true;
     for (const QSize size : {QSize(860, 660), QSize(640, 400)}) {
         kestrelux::gui::SettingsDialog dialog(sampleConfig(), devices);

@@ -265,6 +265,10 @@ TEST(HostileServers, EveryLoginEndsWithinItsDeadline)
         EXPECT_EQ(sink->failureKind(), c.kind) << c.name << ": " << sink->failureMessage().render();
         EXPECT_TRUE(sink->failureMessage().render().starts_with(c.messageStart))
             << c.name << ": " << sink->failureMessage().render();
+        if (std::string_view(c.messageStart).starts_with("The server did not complete the login")) {
+            EXPECT_TRUE(!sink->failureMessage().args.empty() && sink->failureMessage().args.front().isDecimal)
+                << c.name << ": the time is shown with the user's decimal separator";
+        }
         sink->disconnect();
         server.stop();
     }
