@@ -334,15 +334,22 @@ int NetConnection::waitReady(short events, int64_t timeoutMs)
     for (;;) {
         if (m_interrupted.load() || m_socket < 0) return -1;
         const auto left = end - Clock::now();
-        if (left <= Clock::duration::zero()) {
+        // Once the time is up the socket is still asked once without waiting: a thread that ran late
+        // must not take a connect the kernel finished, or data that came, for a time-out.
+        const bool timeUp = left <= Clock::duration::zero();
+        const int64_t waitMs =
+            timeUp
+                ? 0
+                : std::min<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1,
+                                    kInterruptCheckMs);
+        pollfd entry{m_socket, events, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(waitMs));
+        if (ready < 0 && errno != EINTR) return -1;
+        if (ready > 0) return m_interrupted.load() ? -1 : 1;
+        if (timeUp) {
             if (endIsDeadline) m_deadlinePassed = true;
             return 0;
         }
-        const auto leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
-        pollfd entry{m_socket, events, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(std::min<int64_t>(leftMs, kInterruptCheckMs)));
-        if (ready < 0 && errno != EINTR) return -1;
-        if (ready > 0) return m_interrupted.load() ? -1 : 1;
     }
 }
 

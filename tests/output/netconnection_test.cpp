@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <sys/socket.h>
+#include <thread>
 #include <vector>
 
 using kestrelux::Message;
@@ -207,6 +208,35 @@ TEST(NetConnectionTest, ReceiveReportsTimeOutCloseAndMissingSocket)
     EXPECT_FALSE(connection.startTls("localhost", tlsKind, info));
     EXPECT_EQ(tlsKind, SinkFailureKind::ConnectionLost);
     EXPECT_EQ(info.render(), "Not connected.");
+}
+
+// A login's thread that a loaded machine ran late past its deadline still takes what the kernel
+// already has: a connect to this host's listening port (done within the connect call) and the data
+// that came. Only a wait that would be needed ends as a time-out.
+TEST(NetConnectionTest, WhatTheKernelHasIsTakenAfterTheDeadlinePassed)
+{
+    qwtest::ScriptedServer server;
+    ASSERT_TRUE(server.start([](int fd, std::stop_token stop) {
+        qwtest::writeAll(fd, "hello");
+        qwtest::holdUntilStopped(stop);
+    }));
+    NetConnection connection;
+    SinkFailureKind kind;
+    Message error;
+    connection.setDeadline(0ms);
+    ASSERT_TRUE(connection.connect("127.0.0.1", server.port(), kRoomyTimeoutMs, kind, error))
+        << error.render();
+    EXPECT_FALSE(connection.deadlinePassed());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRoomyTimeoutMs);
+    while (connection.available() < 5 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(connection.available(), 5);
+
+    char buffer[16];
+    EXPECT_EQ(connection.receive(buffer, sizeof buffer), 5);
+    EXPECT_FALSE(connection.deadlinePassed());
+    EXPECT_EQ(connection.receive(buffer, sizeof buffer), NetConnection::kTimedOut);
+    EXPECT_TRUE(connection.deadlinePassed());
 }
 
 TEST(NetConnectionTest, ReadHeaderStopsAtTheBlankLine)

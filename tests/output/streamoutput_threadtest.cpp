@@ -410,9 +410,12 @@ TEST(StreamOutputSender, StopWithAStalledServerEndsAtTheFirstSendThatTakesNothin
     const uint64_t discarded = output.stats().framesDiscarded;
     EXPECT_EQ(discarded % kBlockFrames, 0u);
     const uint64_t droppedBefore = output.stats().bytesDropped;
+    // Until the stop flag is up the sender keeps trying the stalled server every few milliseconds.
+    output.beginStop();
     const int callsBefore = control->sendCalls.load();
     output.stop();
-    // the queue held about 256 KiB in hundreds of chunks; waiting out each would take minutes
+    // the queue held about 256 KiB in hundreds of chunks; waiting out each would take minutes: at
+    // most the send under way when the flag went up and the first one after it
     EXPECT_LE(control->sendCalls.load() - callsBefore, 2);
     EXPECT_GT(output.stats().bytesDropped, droppedBefore + 200000) << "the unsent queue counts as dropped";
     EXPECT_EQ(output.stats().framesDiscarded, discarded);

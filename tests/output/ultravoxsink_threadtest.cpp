@@ -19,6 +19,9 @@ using Server = qwtest::Shoutcast2Server;
 using Connections = std::vector<Server::Connection>;
 
 constexpr int64_t kShortTimeoutMs = 300;  // only where a test waits for a time-out to expire
+// For a wait that must run out at a later stage of the login: the connect and the first request fit
+// in it on any machine, and icecast2 keeps a silent client's connection longer (15 s).
+constexpr int64_t kLaterStageTimeoutMs = 5000;
 
 SinkConfig configFor(const Server& server)
 {
@@ -290,7 +293,7 @@ TEST(UltravoxSinkLogin, Icecast2PortAnswersNothingToTheCipherRequest)
     config.address.host = "127.0.0.1";
     config.address.port = icecast.port();
     config.address.password = "source-secret";
-    config.connectTimeoutMs = kShortTimeoutMs;
+    config.connectTimeoutMs = kLaterStageTimeoutMs;
     EXPECT_FALSE(sink.connect(config));
     EXPECT_EQ(sink.failureKind(), SinkFailureKind::ConnectionLost);
     EXPECT_STREQ(
