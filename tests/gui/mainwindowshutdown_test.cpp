@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -53,17 +54,25 @@ protected:
         };
     }
 
-    // Connect, then wait until every output has had to drop audio. Its queue was full then (256 KiB or
-    // more), and what it has sent and still holds never shrinks: more than its socket and the server's
-    // can take in, so its stop has to give a server up that never reads again.
+    // Connect, then wait until every output has had to drop audio on its current connection. Its queue
+    // was full then (256 KiB or more), and what it has sent and still holds never shrinks while the
+    // connection lasts: more than its socket and the server's can take in, so its stop has to give a
+    // server up that never reads again. A new connection (a login that timed out) starts empty.
     void goOnAirAndFillTheServers(kestrelux::gui::MainWindow& window)
     {
         qwtest::connectButton(&window)->click();
+        std::map<std::string, std::pair<int32_t, uint64_t>> connection;  // reconnects, dropped when seen
         ASSERT_TRUE(qwtest::processUntil([&] {
             const auto outputs = window.streamSession().outputStats();
-            return outputs.size() == 3 && std::all_of(outputs.begin(), outputs.end(), [](const auto& o) {
-                       return o.second.status == StreamStatus::Streaming && o.second.bytesDropped > 0;
-                   });
+            bool full = outputs.size() == 3;
+            for (const auto& [id, stats] : outputs) {
+                const auto seen = connection.try_emplace(id, stats.reconnects, stats.bytesDropped).first;
+                if (seen->second.first != stats.reconnects)
+                    seen->second = {stats.reconnects, stats.bytesDropped};
+                full = full && stats.status == StreamStatus::Streaming &&
+                       stats.bytesDropped > seen->second.second;
+            }
+            return full;
         })) << qwtest::logText(&window).toStdString();
     }
 
