@@ -203,9 +203,10 @@ void RecordingWriter::reportLoss()
     uint64_t frames = 0;
     {
         std::lock_guard lock(m_mutex);
-        frames = std::exchange(m_unreportedLoss, 0);
+        if (std::exchange(m_unreportedLoss, 0) == 0) return;
+        // all the recording has lost so far: a user reads the last notice, not the sum of them all
+        frames = m_lostFrames;
     }
-    if (frames == 0) return;
     // in tenths, rounded up: a loss never reads as "0.0 s"
     const uint64_t rate = std::max<uint32_t>(m_pushed.sampleRate, 1);
     const double seconds = static_cast<double>((frames * 10 + rate - 1) / rate) / 10.0;

@@ -21,7 +21,7 @@ namespace kestrelux {
 
 // Runs one recording on a thread of its own: the pump hands it blocks through a bounded queue and
 // never waits for the disk. When the disk cannot keep up, blocks that find the queue full are lost
-// to the recording, and it says so once, with the amount, when it has caught up again or ends.
+// to the recording, and it says so, with all it has lost so far, when it has caught up again or ends.
 // Threads: push from the pump thread; everything else from the thread that owns the writer.
 class RecordingWriter {
 public:
@@ -109,7 +109,7 @@ private:
     uint64_t m_queued = 0;  // blocks queued so far
     uint64_t m_taken = 0;   // blocks taken out so far
     std::deque<TitleChange> m_titles;
-    uint64_t m_unreportedLoss = 0;  // frames
+    uint64_t m_unreportedLoss = 0;  // frames lost since the last notice
     uint64_t m_lostFrames = 0;
     bool m_finishing = false;
     Ending m_ending = Ending::Report;

@@ -203,6 +203,36 @@ TEST_F(WriterTest, BlocksThatFindTheQueueFullAreCountedAndTheRestIsWrittenAtFini
     EXPECT_EQ(state.currentFile, m_dir.file("Unknown.flac"));
 }
 
+// The disk falls behind twice: the second notice tells all that is missing, as the user reads the last one.
+TEST_F(WriterTest, EachLossNoticeCountsAllThatTheRecordingHasLost)
+{
+    auto writer = startWriter(kFiveBlocks);
+    closeGate();
+    push(*writer, 1);
+    ASSERT_TRUE(m_gate.waitEntered(2));
+    push(*writer, 4 + 3);
+    m_gate.open();
+    ASSERT_TRUE(m_reports.waitFor(1));  // caught up: everything queued is written
+
+    closeGate();
+    push(*writer, 1);
+    ASSERT_TRUE(m_gate.waitEntered(3));
+    push(*writer, 4 + 6);
+    EXPECT_EQ(writer->state().lostFrames, 9 * kBlock);
+    m_gate.open();
+    ASSERT_TRUE(m_reports.waitFor(2));
+    writer->finish(RecordingWriter::Ending::Report);
+    writer->join();
+    // 3 blocks are 0.072 s, all 9 are 0.216 s
+    EXPECT_EQ(m_reports.texts(),
+              (std::vector<std::string>{
+                  "The recording fell behind the disk: 0.1 s of sound is missing from it. [active]",
+                  "The recording fell behind the disk: 0.3 s of sound is missing from it. [active]",
+                  "Recording saved: " + m_dir.file("Unknown.flac"),
+              }));
+    EXPECT_EQ(framesIn("Unknown.flac"), std::to_string(10 * kBlock) + "\n");
+}
+
 TEST_F(WriterTest, TitlesTakeEffectWhereTheyCameInTheSoundWhileTheWriterIsBehind)
 {
     auto writer = startWriter(1s, true);

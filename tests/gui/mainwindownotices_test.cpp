@@ -252,10 +252,12 @@ TEST_F(UpdateInstallTest, TheCheckOffersTheVersionAndItsInstallerRunsAfterThePro
     ASSERT_NE(offerLabel, nullptr);
     EXPECT_TRUE(offerLabel->isVisible());
     EXPECT_EQ(offerLabel->toolTip(), "Quillonwave 1.2.0 is available. Click to download and install it.");
+    // The second check's answer refreshes the link; the notice would be logged in the same step.
     QSettings().remove("updates/lastCheck");
+    offerLabel->clear();
     window->checkForUpdatesInBackground();
-    ASSERT_TRUE(qwtest::processUntil([&] { return m_server.requests().size() == 2; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(qwtest::processUntil([&] { return offerLabel->text().contains("New version: 1.2.0"); }));
+    EXPECT_EQ(m_server.requests().size(), 2u);
     EXPECT_EQ(occurrences(qwtest::logText(window.get()), available), 1);
 
     // Switching update checks off in the settings hides the offer; on again shows it.

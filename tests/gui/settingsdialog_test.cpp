@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
@@ -342,11 +343,18 @@ TEST(SettingsDialog, CancelEscapeAndCloseAskNothing)
         dialog.show();
         setText(dialog, "stationName", "Radio Two");
         qwtest::QuestionAnswerer answerer(true);
+        QSignalSpy finished(&dialog, &QDialog::finished);
         leave(dialog);
-        QTest::qWait(20);
+        // The questions come before the dialog closes, as at OK: once it has finished and what it left
+        // for the event loop has run, any would have been asked.
+        ASSERT_TRUE(finished.count() == 1 || finished.wait());
+        QCoreApplication::processEvents();
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
-        EXPECT_TRUE(answerer.texts.isEmpty());
+        EXPECT_TRUE(answerer.texts.isEmpty()) << answerer.texts.join('\n').toStdString();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QMessageBox*>(widget) && widget->isVisible())
+                << widget->windowTitle().toStdString();
     }
 }
 

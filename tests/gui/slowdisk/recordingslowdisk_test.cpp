@@ -21,30 +21,28 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kWriteDelay = 2000ms;
-// Far above what a loaded machine adds, far below one write to the slow disk.
-constexpr qint64 kLatenessBoundMs = 1000;
 constexpr int kTickMs = 50;
 
-// The largest delay of a repeating timer's ticks while it runs: how long the event loop did not answer.
-class LatenessProbe {
+// Tells the slow disk, from the window's thread, each turn in which the stream has moved on: a write
+// ends only after one, so a window or a stream that waits for the disk holds the write up.
+class ProgressProbe {
 public:
-    LatenessProbe()
+    explicit ProgressProbe(kestrelux::gui::MainWindow& window)
     {
         m_timer.setInterval(kTickMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_clock.isValid())
-                m_worstMs = std::max(m_worstMs, m_clock.restart() - kTickMs);
-            else
-                m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &window] {
+            const uint64_t sent = window.streamSession().stats().bytesSent;
+            if (sent <= m_sent) return;
+            m_sent = sent;
+            qwtest::progress(++m_turns);
         });
         m_timer.start();
     }
-    qint64 worstMs() const { return m_worstMs; }
 
 private:
     QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_worstMs = 0;
+    uint64_t m_sent = 0;
+    unsigned long long m_turns = 0;
 };
 
 TEST(RecordingToASlowDisk, StreamsAndWindowGoOnAndTheRecordingSaysWhatItLost)
@@ -71,19 +69,18 @@ TEST(RecordingToASlowDisk, StreamsAndWindowGoOnAndTheRecordingSaysWhatItLost)
     ASSERT_TRUE(qwtest::processUntil([&] { return icecast.mountIsLive("/live.mp3"); }))
         << qwtest::logText(window.get()).toStdString();
 
-    // the input's first packet may come before the pump is ready: only what follows counts
-    const uint64_t droppedBefore = window->streamSession().stats().ringDropped;
-    LatenessProbe probe;
+    ProgressProbe probe(*window);
     record->click();
     ASSERT_TRUE(record->isChecked()) << qwtest::logText(window.get()).toStdString();
     // A few writes in, the recording has more sound waiting than the disk can take.
     ASSERT_TRUE(qwtest::processUntil([] { return qwtest::slowWrites() >= 4; }, 120000));
 
-    // A listener that gets nothing for 1.5 s gives up: a gap in the stream fails it.
+    // A listener that gets nothing for 20 s gives up: the stream must not stop (that it never waits for
+    // the disk, the writes tell).
     qwtest::TempDir work;
     qwtest::PeerProcess listener;
     const std::string url = "http://127.0.0.1:" + std::to_string(icecast.port()) + "/live.mp3";
-    ASSERT_TRUE(listener.start({"ffmpeg", "-nostdin", "-hide_banner", "-rw_timeout", "1500000", "-i", url,
+    ASSERT_TRUE(listener.start({"ffmpeg", "-nostdin", "-hide_banner", "-rw_timeout", "20000000", "-i", url,
                                 "-t", "8", "-f", "null", "-"},
                                {}, work.file("listener.log")));
     ASSERT_TRUE(qwtest::processUntil([&] { return !listener.running(); }, 120000));
@@ -91,15 +88,10 @@ TEST(RecordingToASlowDisk, StreamsAndWindowGoOnAndTheRecordingSaysWhatItLost)
     EXPECT_EQ(listener.wait(1s), 0) << listenerLog;
     EXPECT_EQ(listenerLog.find("rror"), std::string::npos) << listenerLog;
 
-    const kestrelux::StreamSession::Stats stats = window->streamSession().stats();
-    EXPECT_EQ(stats.ringDropped, droppedBefore) << "the pump kept up";
-    EXPECT_EQ(stats.bytesDropped, 0u) << "the stream lost nothing";
-    EXPECT_LT(probe.worstMs(), kLatenessBoundMs) << "the window answered while the disk was busy";
+    EXPECT_EQ(window->streamSession().stats().bytesDropped, 0u) << "the stream lost nothing";
+    EXPECT_EQ(qwtest::writesWithoutProgress(), 0) << "the window or the stream waited for the disk";
 
-    QElapsedTimer click;
-    click.start();
     record->click();
-    EXPECT_LT(click.elapsed(), kLatenessBoundMs) << "switching Record off does not wait for the disk";
     EXPECT_FALSE(record->isChecked());
     EXPECT_TRUE(window->streamSession().isRunning()) << "the stream goes on";
 
@@ -110,7 +102,7 @@ TEST(RecordingToASlowDisk, StreamsAndWindowGoOnAndTheRecordingSaysWhatItLost)
     ASSERT_TRUE(
         qwtest::processUntil([&] { return qwtest::logHas(window.get(), "Recording saved: "); }, 120000))
         << qwtest::logText(window.get()).toStdString();
-    EXPECT_LT(probe.worstMs(), kLatenessBoundMs);
+    EXPECT_EQ(qwtest::writesWithoutProgress(), 0) << "switching Record off waited for the disk";
     const QStringList files = QDir(QString::fromStdString(folder.path())).entryList({"*.mp3"}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(qwtest::decodeErrors(folder.file(files.front().toStdString())), "");

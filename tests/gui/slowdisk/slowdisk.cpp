@@ -14,6 +14,9 @@ std::string g_folder;                  // guarded by g_mutex
 std::chrono::milliseconds g_delay{0};  // guarded by g_mutex
 std::set<std::FILE*> g_slowFiles;      // guarded by g_mutex
 std::atomic<int> g_slowWrites{0};
+std::atomic<unsigned long long> g_progress{0};
+std::atomic<int> g_writesWithoutProgress{0};
+constexpr std::chrono::seconds kProgressWait{20};
 
 template <typename Function> Function next(const char* name)
 {
@@ -37,7 +40,16 @@ void holdUp(std::FILE* file)
         delay = g_delay;
     }
     g_slowWrites.fetch_add(1);
+    const unsigned long long before = g_progress.load();
     std::this_thread::sleep_for(delay);
+    const auto end = std::chrono::steady_clock::now() + kProgressWait;
+    while (g_progress.load() <= before) {
+        if (std::chrono::steady_clock::now() > end) {
+            g_writesWithoutProgress.fetch_add(1);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 }  // namespace
@@ -54,6 +66,18 @@ void slowDown(const std::string& folder, std::chrono::milliseconds delay)
 int slowWrites()
 {
     return g_slowWrites.load();
+}
+
+void progress(unsigned long long value)
+{
+    unsigned long long current = g_progress.load();
+    while (value > current && !g_progress.compare_exchange_weak(current, value)) {
+    }
+}
+
+int writesWithoutProgress()
+{
+    return g_writesWithoutProgress.load();
 }
 
 }  // namespace qwtest

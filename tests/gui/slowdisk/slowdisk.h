@@ -12,5 +12,11 @@ namespace qwtest {
 void slowDown(const std::string& folder, std::chrono::milliseconds delay);
 // How many writes were held up so far.
 int slowWrites();
+// After its delay a write waits until progress() has been called with a larger value than when the write
+// began: a program that waits for the disk where it must not holds its writes up for ever. The window's
+// thread calls it with what must go on meanwhile (its own turns, the stream's bytes).
+void progress(unsigned long long value);
+// Writes that waited for progress in vain for 20 s; they went on then.
+int writesWithoutProgress();
 
 }  // namespace qwtest
