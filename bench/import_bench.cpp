@@ -31,6 +31,6 @@ void read_buttFileOfTinySections(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * data.size());
 }
-BENCHMARK(read_buttFileOfTinySections)->Arg(1000)->Arg(430'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_buttFileOfTinySections)->Arg(1000)->Arg(55'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -72,12 +72,24 @@ QStringList unlistedServers(const IniDocument& ini, const QStringList& listed)
     return found;
 }
 
-void readServers(const IniDocument& ini, Result& result)
+// False, with the error set, for a file of more servers than the import takes.
+bool readServers(const IniDocument& ini, Result& result)
 {
     const QString main = QStringLiteral("main");
-    ListAndChoice servers = listAndChoice(iniText(ini, main, QStringLiteral("srv_ent")),
-                                          iniText(ini, main, QStringLiteral("server")));
+    const QString listed = iniText(ini, main, QStringLiteral("srv_ent"));
+    const QString selected = iniText(ini, main, QStringLiteral("server"));
+    // Counted before the names are made: a list of a hundred thousand would cost many times the file.
+    const qsizetype longest = std::max(listSize(listed), listSize(selected));
+    if (longest > kMaxServers) {
+        result.error = tooManyServersText(longest);
+        return false;
+    }
+    ListAndChoice servers = listAndChoice(listed, selected);
     servers.all += unlistedServers(ini, servers.all);
+    if (servers.all.size() > kMaxServers) {
+        result.error = tooManyServersText(servers.all.size());
+        return false;
+    }
     const QSet<QString> chosen(servers.chosen.begin(), servers.chosen.end());
     const ListAndChoice stations = listAndChoice(iniText(ini, main, QStringLiteral("icy_ent")),
                                                  iniText(ini, main, QStringLiteral("icy")));
@@ -145,6 +157,7 @@ void readServers(const IniDocument& ini, Result& result)
         server.password = toStdString(iniText(ini, name, QStringLiteral("password")));
         result.servers.push_back(std::move(server));
     }
+    return true;
 }
 
 void readRecording(const IniDocument& ini, Result& result)
@@ -233,7 +246,7 @@ Result readButt(const QByteArray& data)
         result.error = QCoreApplication::translate("SettingsImport", "This is not a butt settings file.");
         return result;
     }
-    readServers(ini, result);
+    if (!readServers(ini, result)) return result;
     readRecording(ini, result);
     readCompressor(ini, result);
     readTitles(ini, result);

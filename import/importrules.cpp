@@ -1,8 +1,10 @@
 #include "import/importrules.h"
+#include "import/settingsimport.h"
 
 #include "config/serverrules.h"
 
 #include <QCoreApplication>
+#include <QStringTokenizer>
 
 #include <algorithm>
 
@@ -28,6 +30,23 @@ QStringList splitList(const QString& text)
         if (!trimmed.isEmpty()) parts.append(trimmed.toString());
     }
     return parts;
+}
+
+qsizetype listSize(const QString& text)
+{
+    qsizetype size = 0;
+    for (QStringView part : qTokenize(text, u';'))
+        if (!part.trimmed().isEmpty()) ++size;
+    return size;
+}
+
+QString tooManyServersText(qsizetype servers)
+{
+    return QCoreApplication::translate(
+               "SettingsImport",
+               "This file holds %1 servers; Quillonwave takes over at most %2 from one file.")
+        .arg(servers)
+        .arg(kMaxServers);
 }
 
 std::string serverUrl(const QString& host, int port, const QString& mount, bool withMount)

@@ -18,6 +18,11 @@ IniDocument parseIni(const QByteArray& data);
 
 // The parts between ';', trimmed, empty parts dropped.
 QStringList splitList(const QString& text);
+// How many parts splitList would give, without making them.
+qsizetype listSize(const QString& text);
+
+// Why a file with that many servers (more than kMaxServers) is refused; translated.
+QString tooManyServersText(qsizetype servers);
 
 // "http://host:port/mount" of an Icecast or Shoutcast server; the mount only when withMount is set.
 std::string serverUrl(const QString& host, int port, const QString& mount, bool withMount);

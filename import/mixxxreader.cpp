@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <iterator>
+
 namespace kestrelux::SettingsImport {
 namespace {
 
@@ -13,6 +16,29 @@ struct Profile {
     QHash<QString, QString> entries;  // element name -> trimmed text; a later element replaces an earlier one
     QString xmlError;                 // why the reading ended early; empty when it reached the end
 };
+
+// The elements the reader looks at; a profile stuffed with others costs no more than its own bytes.
+bool isUsed(QStringView name)
+{
+    static const QStringView used[] = {u"Servertype",
+                                       u"ServerType",
+                                       u"StreamName",
+                                       u"Host",
+                                       u"Port",
+                                       u"Mountpoint",
+                                       u"Login",
+                                       u"Format",
+                                       u"Bitrate",
+                                       u"Channels",
+                                       u"StreamDesc",
+                                       u"StreamGenre",
+                                       u"StreamWebsite",
+                                       u"StreamPublic",
+                                       u"Password",
+                                       u"SecureCredentialsStorage",
+                                       u"SecureCredentials"};
+    return std::find(std::begin(used), std::end(used), name) != std::end(used);
+}
 
 Profile readProfile(const QByteArray& data)
 {
@@ -25,7 +51,7 @@ Profile readProfile(const QByteArray& data)
             profile.found = true;
         } else if (profile.found) {
             const QString text = xml.readElementText().trimmed();
-            if (!xml.hasError()) profile.entries.insert(name, text);
+            if (!xml.hasError() && isUsed(name)) profile.entries.insert(name, text);
         }
     }
     if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)

@@ -42,6 +42,10 @@ Result readRocketBroadcaster(const QByteArray& data)
         return result;
     }
     const QJsonArray list = streams.toArray();
+    if (list.size() > kMaxServers) {
+        result.error = tooManyServersText(list.size());
+        return result;
+    }
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QJsonObject stream = list.at(i).toObject();
         QString name = jsonText(stream, "servername").trimmed();
@@ -60,7 +64,9 @@ Result readRocketBroadcaster(const QByteArray& data)
         ServerProfile& profile = server.profile;
         profile.name = toStdString(name);
         profile.stationName = profile.name;
-        profile.type = icecast ? ServerType::Icecast2 : protocol == 4 ? ServerType::Shoutcast2 : ServerType::Shoutcast1;
+        profile.type = icecast         ? ServerType::Icecast2
+                       : protocol == 4 ? ServerType::Shoutcast2
+                                       : ServerType::Shoutcast1;
         profile.useTls = protocol == 1;
         profile.url = serverUrl(jsonText(stream, "hostname"),
                                 wholeJsonNumber(stream.value(QStringLiteral("port")), 8000),

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 
 #include <cerrno>
 #include <cstring>
@@ -11,18 +12,21 @@
 
 namespace kestrelux::SettingsImport {
 
+QString tooLargeText(qint64 bytes)
+{
+    const QLocale locale;
+    return QCoreApplication::translate(
+               "SettingsImport",
+               "This file (%1) is too large to be a settings file; settings files are at most %2.")
+        .arg(locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat),
+             locale.formattedDataSize(kMaxSettingsBytes, 0, QLocale::DataSizeTraditionalFormat));
+}
+
 namespace {
 
 QString systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString tooLarge(qint64 bytes)
-{
-    return QCoreApplication::translate("SettingsImport",
-                                       "This file is too large to be a settings file (%1 MB).")
-        .arg(bytes / (1024 * 1024));
 }
 
 // Empty for a regular file.
@@ -83,7 +87,7 @@ FileContents readSettingsFile(const QString& path)
     result.error = refusedKind(path, info.st_mode);
     if (!result.error.isEmpty()) return result;
     if (info.st_size > kMaxSettingsBytes) {
-        result.error = tooLarge(info.st_size);
+        result.error = tooLargeText(info.st_size);
         return result;
     }
 
@@ -110,12 +114,23 @@ FileContents readSettingsFile(const QString& path)
     }
     if (filled > kMaxSettingsBytes) {
         result.data.clear();
-        result.error = tooLarge(filled);
+        result.error = tooLargeText(filled);
         return result;
     }
     result.data.truncate(filled);
     result.data.squeeze();
     return result;
+}
+
+Result readImportFile(const QString& path)
+{
+    FileContents file = readSettingsFile(path);
+    if (!file.error.isEmpty()) {
+        Result refused;
+        refused.error = file.error;
+        return refused;
+    }
+    return read(file.data);
 }
 
 }  // namespace kestrelux::SettingsImport

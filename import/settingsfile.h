@@ -1,13 +1,18 @@
 #pragma once
 
+#include "import/settingsimport.h"
+
 #include <QByteArray>
 #include <QString>
 
 // Reading the settings file the user chose. The only file of the import that talks to the system.
 namespace kestrelux::SettingsImport {
 
-// Larger files are refused before a byte is read: no settings file comes near it.
-constexpr qsizetype kMaxSettingsBytes = 8 * 1024 * 1024;
+// Larger files are refused before a byte is read: the largest real settings file has a few hundred KB.
+constexpr qsizetype kMaxSettingsBytes = 1024 * 1024;
+
+// Why a file of that many bytes is refused; translated.
+QString tooLargeText(qint64 bytes);
 
 struct FileContents {
     QByteArray data;  // at most kMaxSettingsBytes
@@ -16,7 +21,11 @@ struct FileContents {
 
 // Never blocks on what is not a regular file: a folder, a device (/dev/zero), a pipe or a socket is
 // refused by its kind before anything is read; a regular file by its size before it is read, and no
-// more than the limit is ever read (a file that grows meanwhile is refused too). GUI thread.
+// more than the limit is ever read (a file that grows meanwhile is refused too). Any thread.
 FileContents readSettingsFile(const QString& path);
+
+// The file read and recognised: its refusal, or what its reader found. Any thread; the window runs it
+// on a thread of its own, so that a slow disk or a large file never holds up its events.
+Result readImportFile(const QString& path);
 
 }  // namespace kestrelux::SettingsImport

@@ -84,6 +84,32 @@ QString edcastStart()
     return firstExisting(candidates);
 }
 
+// A JSON settings file holds a few hundred values; Qt's document of a file of a million small ones takes
+// ten times the file. Values are counted by the commas between them (nesting is bounded by Qt's parser).
+constexpr qsizetype kMaxJsonValues = 20'000;
+
+qsizetype jsonValueCount(const QByteArray& data)
+{
+    qsizetype commas = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : data) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == ',') {
+            ++commas;
+        }
+    }
+    return commas + 1;
+}
+
 bool isObsService(const QByteArray& data)
 {
     const QJsonObject top = QJsonDocument::fromJson(data).object();
@@ -104,7 +130,7 @@ std::vector<Source> sources()
     return {
         {QStringLiteral("butt"),
          QCoreApplication::translate("SettingsImport", "Servers, recording, compressor and the title file."),
-         QCoreApplication::translate("SettingsImport", "butt settings (buttrc *.txt);;All files (*)"),
+         QCoreApplication::translate("SettingsImport", "butt settings (buttrc .buttrc *.txt);;All files (*)"),
          buttStart()},
         {QStringLiteral("Rocket Broadcaster"),
          QCoreApplication::translate("SettingsImport", "All streams from a .rbroadcast file."),
@@ -135,9 +161,7 @@ Result read(const QByteArray& data)
 {
     Result result;
     if (data.size() > kMaxSettingsBytes) {
-        result.error = QCoreApplication::translate("SettingsImport",
-                                                   "This file is too large to be a settings file (%1 MB).")
-                           .arg(data.size() / (1024 * 1024));
+        result.error = tooLargeText(data.size());
         return result;
     }
     const QByteArray text = withoutByteOrderMark(data);
@@ -145,8 +169,18 @@ Result read(const QByteArray& data)
     const auto firstMark = std::find_if_not(text.cbegin(), text.cend(), [](char c) {
         return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
     });
-    if (firstMark != text.cend() && *firstMark == '{')
+    if (firstMark != text.cend() && *firstMark == '{') {
+        const qsizetype values = jsonValueCount(text);
+        if (values > kMaxJsonValues) {
+            result.error =
+                QCoreApplication::translate(
+                    "SettingsImport",
+                    "This file holds %1 entries, far more than a settings file has. Nothing was imported.")
+                    .arg(values);
+            return result;
+        }
         return isObsService(text) ? readObs(text) : readRocketBroadcaster(text);
+    }
     if (text.contains("<BroadcastProfile")) return readMixxx(text);
     if (text.contains("[main]")) return readButt(text);
     static const QRegularExpression edcastKey(QStringLiteral("(^|\\n)\\s*ServerType\\s*="),

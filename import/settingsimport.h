@@ -14,8 +14,12 @@
 #include <vector>
 
 // Takes over the settings of other broadcasting programs. Stateless free functions: nothing here
-// touches the configuration, writes a file or stores a secret. GUI thread.
+// touches the configuration, writes a file or stores a secret. Reading runs on any thread; sources()
+// on the GUI thread.
 namespace kestrelux::SettingsImport {
+
+// A file that holds more servers is refused: real ones hold a few dozen at most.
+constexpr int kMaxServers = 100;
 
 // One program that can be imported.
 struct Source {

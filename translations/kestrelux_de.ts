@@ -1347,10 +1347,6 @@
         <translation>Server, Aufnahme, Kompressor und die Titeldatei.</translation>
     </message>
     <message>
-        <source>butt settings (buttrc *.txt);;All files (*)</source>
-        <translation>butt-Einstellungen (buttrc *.txt);;Alle Dateien (*)</translation>
-    </message>
-    <message>
         <source>All streams from a .rbroadcast file.</source>
         <translation>Alle Streams aus einer .rbroadcast-Datei.</translation>
     </message>
@@ -1383,10 +1379,6 @@
         <translation>Encoder-Einstellungen (*.cfg);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <source>This file is too large to be a settings file (%1 MB).</source>
-        <translation>Diese Datei ist zu groß für eine Einstellungsdatei (%1 MB).</translation>
-    </message>
-    <message>
         <source>%1 is a folder. Choose the settings file in it.</source>
         <translation>%1 ist ein Ordner. Wählen Sie die Einstellungsdatei darin.</translation>
     </message>
@@ -1409,6 +1401,22 @@
     <message>
         <source>Edcast, Oddcast or AltaCast</source>
         <translation>Edcast, Oddcast oder AltaCast</translation>
+    </message>
+    <message>
+        <source>This file holds %1 servers; Quillonwave takes over at most %2 from one file.</source>
+        <translation>Diese Datei enthält %1 Server; Quillonwave übernimmt aus einer Datei höchstens %2.</translation>
+    </message>
+    <message>
+        <source>This file (%1) is too large to be a settings file; settings files are at most %2.</source>
+        <translation>Diese Datei (%1) ist zu groß für eine Einstellungsdatei; Einstellungsdateien sind höchstens %2 groß.</translation>
+    </message>
+    <message>
+        <source>butt settings (buttrc .buttrc *.txt);;All files (*)</source>
+        <translation>butt-Einstellungen (buttrc .buttrc *.txt);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>This file holds %1 entries, far more than a settings file has. Nothing was imported.</source>
+        <translation>Diese Datei enthält %1 Einträge, viel mehr als eine Einstellungsdatei hat. Es wurde nichts importiert.</translation>
     </message>
 </context>
 <context>
@@ -2298,6 +2306,10 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     <message>
         <source>Now playing: comes from the title source in Settings &gt; Titles</source>
         <translation>Jetzt läuft: kommt von der Titelquelle unter Einstellungen &gt; Titel</translation>
+    </message>
+    <message>
+        <source>Reading %1…</source>
+        <translation>%1 wird gelesen …</translation>
     </message>
 </context>
 <context>

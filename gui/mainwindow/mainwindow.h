@@ -15,6 +15,7 @@
 #include "gui/mainwindow/listenerbook.h"
 #include "gui/mainwindow/scheduledriver.h"
 #include "gui/mainwindow/updateoffer.h"
+#include "import/settingsimport.h"
 #include "metadata/ititlesource.h"
 #include "metadata/titlesettler.h"
 #include "metadata/tracklist.h"
@@ -95,6 +96,8 @@ public:
         QString restartProgram;
         // Where the settings dialog's secrets go; empty: the process's credential store.
         std::optional<std::reference_wrapper<ICredentialStore>> credentials;
+        // Reads and recognises a settings file for File > Import; empty: the file itself.
+        std::function<SettingsImport::Result(const QString& path)> readImport;
     };
 
     explicit MainWindow(QWidget* parent = nullptr, Services services = {});

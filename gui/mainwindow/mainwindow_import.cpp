@@ -5,20 +5,28 @@
 #include "config/credentialstore.h"
 #include "config/credentialtargets.h"
 #include "engine/streamsession.h"
+#include "gui/mainwindow/importpreview.h"
 #include "import/settingsfile.h"
 #include "import/settingsimport.h"
 
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrelux::gui {
@@ -54,6 +62,61 @@ int chooseImportSource(QWidget* parent, const std::vector<SettingsImport::Source
     return group->checkedId();
 }
 
+QString chooseImportFile(QWidget* parent, const SettingsImport::Source& source)
+{
+    QFileDialog dialog(parent, MainWindow::tr("Import from %1").arg(source.program), source.startFolder,
+                       source.fileFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // butt on Linux writes ~/.buttrc: when the dialog starts at a hidden file, hidden files are listed.
+    if (QFileInfo(source.startFolder).fileName().startsWith(u'.'))
+        dialog.setFilter(dialog.filter() | QDir::Hidden);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+// Reads on a thread of its own while the window goes on handling its events; a note with Cancel appears
+// when the reading takes longer than a moment. Empty when the user cancelled.
+std::optional<SettingsImport::Result>
+readWhileAnswering(QWidget* parent, const std::function<SettingsImport::Result(const QString&)>& reader,
+                   const QString& path)
+{
+    constexpr int kShowAfterMs = 400;
+    // The worker touches no widget; the result is read only after the thread has ended.
+    auto result = std::make_shared<SettingsImport::Result>();
+    const std::unique_ptr<QThread> worker(
+        QThread::create([reader, path, result] { *result = reader(path); }));
+    QProgressDialog progress(MainWindow::tr("Reading %1\u2026").arg(QFileInfo(path).fileName()),
+                             MainWindow::tr("Cancel"), 0, 0, parent);
+    progress.setWindowTitle(MainWindow::tr("Import settings"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(kShowAfterMs);
+    QTimer::singleShot(kShowAfterMs, &progress, [&progress] {
+        if (!progress.wasCanceled()) progress.show();
+    });
+    QEventLoop untilRead;
+    QObject::connect(worker.get(), &QThread::finished, &untilRead, &QEventLoop::quit);
+    QObject::connect(&progress, &QProgressDialog::canceled, &untilRead, &QEventLoop::quit);
+    worker->start();
+    untilRead.exec();
+    // Cancel only stops the waiting: the reading (bounded by the file size limit) ends by itself.
+    if (!worker->isFinished()) {
+        QEventLoop untilDone;
+        QObject::connect(worker.get(), &QThread::finished, &untilDone, &QEventLoop::quit);
+        if (!worker->isFinished()) untilDone.exec();
+    }
+    worker->wait();
+    if (progress.wasCanceled()) return std::nullopt;
+    return std::move(*result);
+}
+
+// Names and notes come from the file: any length. The preview shows the start of a long one.
+QString shortened(const QString& text, qsizetype length)
+{
+    return text.size() <= length ? text : text.left(length - 1) + u'\u2026';
+}
+
 }  // namespace
 
 void MainWindow::onImport()
@@ -63,21 +126,20 @@ void MainWindow::onImport()
     if (chosen < 0 || chosen >= static_cast<int>(sources.size())) return;
     const SettingsImport::Source& source = sources[static_cast<size_t>(chosen)];
 
-    const QString path = QFileDialog::getOpenFileName(this, tr("Import from %1").arg(source.program),
-                                                      source.startFolder, source.fileFilter);
+    const QString path = chooseImportFile(this, source);
     if (path.isEmpty()) return;
-    SettingsImport::FileContents file = SettingsImport::readSettingsFile(path);
-    if (!file.error.isEmpty()) {
-        QMessageBox::warning(this, tr("Import settings"), file.error, QMessageBox::Ok);
-        return;
-    }
-    SettingsImport::Result result = SettingsImport::read(file.data);
-    file.data.clear();
+    std::optional<SettingsImport::Result> read = readWhileAnswering(
+        this, m_services.readImport ? m_services.readImport : SettingsImport::readImportFile, path);
+    if (!read) return;
+    SettingsImport::Result result = std::move(*read);
     if (!result.error.isEmpty()) {
         QMessageBox::warning(this, tr("Import settings"), result.error, QMessageBox::Ok);
         return;
     }
 
+    constexpr qsizetype kLongestName = 64;
+    constexpr qsizetype kLongestPath = 240;
+    constexpr qsizetype kLongestNote = 400;
     // A server counts as present when address and type match one already configured.
     std::vector<const SettingsImport::ImportedServer*> toAdd;
     QStringList addNames;
@@ -87,11 +149,12 @@ void MainWindow::onImport()
             std::any_of(m_config.servers.begin(), m_config.servers.end(), [&](const ServerProfile& s) {
                 return s.url == imported.profile.url && s.type == imported.profile.type;
             });
+        const QString name = shortened(QString::fromStdString(imported.profile.name), kLongestName);
         if (present) {
-            skipped << QString::fromStdString(imported.profile.name);
+            skipped << name;
         } else {
             toAdd.push_back(&imported);
-            addNames << QString::fromStdString(imported.profile.name);
+            addNames << name;
         }
     }
     QStringList changes;
@@ -102,25 +165,24 @@ void MainWindow::onImport()
     if (!skipped.isEmpty()) changes << tr("Already present, skipped: %1").arg(skipped.join(comma));
     if (result.recording)
         changes << tr("Replace the recording settings (folder %1)")
-                       .arg(QString::fromStdString(result.recording->directory));
+                       .arg(shortened(QString::fromStdString(result.recording->directory), kLongestPath));
     if (result.processing) changes << tr("Replace the default AGC with the imported compressor");
     if (result.titles)
-        changes << tr("Read titles from %1").arg(QString::fromStdString(result.titles->filePath));
+        changes << tr("Read titles from %1")
+                       .arg(shortened(QString::fromStdString(result.titles->filePath), kLongestPath));
     if (changes.isEmpty()) {
         QMessageBox::information(this, tr("Import settings"), tr("Nothing new to import."), QMessageBox::Ok);
         return;
     }
 
-    QMessageBox confirm(QMessageBox::Question, tr("Import from %1").arg(result.program),
-                        tr("This will:\n\n- %1").arg(changes.join(QStringLiteral("\n- "))),
-                        QMessageBox::NoButton, this);
-    if (!result.notes.isEmpty())
-        confirm.setInformativeText(
-            tr("Good to know:\n\n- %1").arg(result.notes.join(QStringLiteral("\n- "))));
-    QPushButton* importButton = confirm.addButton(tr("Import"), QMessageBox::AcceptRole);
-    confirm.addButton(tr("Cancel"), QMessageBox::RejectRole);
-    confirm.exec();
-    if (confirm.clickedButton() != importButton) return;
+    QStringList notes;
+    for (const QString& note : result.notes)
+        notes << shortened(note, kLongestNote);
+    ImportPreview confirm(
+        this, tr("Import from %1").arg(result.program),
+        tr("This will:\n\n- %1").arg(changes.join(QStringLiteral("\n- "))),
+        notes.isEmpty() ? QString() : tr("Good to know:\n\n- %1").arg(notes.join(QStringLiteral("\n- "))));
+    if (confirm.exec() != QDialog::Accepted) return;
 
     for (const SettingsImport::ImportedServer* imported : toAdd) {
         ServerProfile copy = imported->profile;

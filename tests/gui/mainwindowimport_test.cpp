@@ -3,6 +3,7 @@
 #include "config/credentialstore.h"
 #include "config/credentialtargets.h"
 #include "config/filecredentialstore.h"
+#include "import/settingsfile.h"
 #include "import/settingsimport.h"
 #include "tests/gui/modalanswers.h"
 #include "tests/gui/windowfixture.h"
@@ -11,11 +12,18 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -250,6 +258,136 @@ TEST(ImportCommand, CancellingAnyStepOrARefusedFileChangesNothing)
         EXPECT_EQ(window->configuration().servers.size(), 1u);
         EXPECT_FALSE(qwtest::logHas(window.get(), "Imported from"));
     }
+}
+
+TEST(ImportCommand, TheWindowAnswersWhileTheFileIsRead)
+{
+    const QString butt = fixture("butt/three-servers.buttrc");
+    qwtest::WindowSetup setup;
+    std::promise<void> answered;
+    std::future<void> answer = answered.get_future();
+    bool handledMeanwhile = false;
+    QObject context;
+    setup.readImport = [&](const QString& path) {
+        // Posted to the window's thread: it runs only while that thread handles its events.
+        QMetaObject::invokeMethod(
+            &context, [&answered] { answered.set_value(); }, Qt::QueuedConnection);
+        handledMeanwhile = answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        return kestrelux::SettingsImport::readImportFile(path);
+    };
+    auto window = setup.open();
+    QString title, text;
+    ModalAnswers answers({chooseProgram(0), pickFile(butt), qwtest::recordAndClick(title, text, "Cancel")});
+    window->onImport();
+    EXPECT_TRUE(handledMeanwhile);
+    ASSERT_TRUE(answers.done());
+    EXPECT_TRUE(text.contains("Studio Icecast")) << text.toStdString();
+}
+
+// A butt file with as many servers as the import takes, each with long names and notes, and one name
+// without a space.
+QByteArray buttFileWithLongLists(int servers)
+{
+    QByteArray list;
+    QByteArray sections;
+    for (int i = 0; i < servers; ++i) {
+        const QByteArray name = i == 0
+                                    ? QByteArray(3000, 'x')
+                                    : "Friday night relay number " + QByteArray::number(i) + " of the show";
+        list += name + ';';
+        sections += '[' + name + "]\naddress=relay" + QByteArray::number(i) +
+                    ".example.org\nport=8000\npassword=p\ntype=0\ntls=1\nmount=/live\n";
+    }
+    return "[main]\nserver=" + list + "\nsong_update=1\nsong_path=/home/dj/" + QByteArray(400, 'n') +
+           "/nowplaying.txt\n[audio]\ncodec=opus\n[dsp]\ncompressor=1\n[record]\nfolder=/home/dj/" +
+           QByteArray(400, 'r') + "\n" + sections;
+}
+
+TEST(ImportCommand, ALongListOfChangesFitsTheScreen)
+{
+    qwtest::TempDir dir;
+    const std::string path = dir.file("long.buttrc");
+    qwtest::writeFile(path, buttFileWithLongLists(100).toStdString());
+    qwtest::WindowSetup setup;
+    auto window = setup.open();
+    window->show();
+    QString text;
+    QRect frame, available, importButton;
+    ModalAnswers answers({chooseProgram(0), pickFile(QString::fromStdString(path)), [&](QWidget* dialog) {
+                              text = qwtest::boxText(dialog);
+                              frame = dialog->frameGeometry();
+                              available = dialog->screen()->availableGeometry();
+                              for (auto* button : dialog->findChildren<QPushButton*>())
+                                  if (button->text() == "Import" && button->isVisible())
+                                      importButton = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+                              qwtest::clickLater(dialog, "Cancel");
+                          }});
+    window->onImport();
+    ASSERT_TRUE(answers.done());
+    EXPECT_TRUE(available.contains(frame))
+        << frame.width() << "x" << frame.height() << " on " << available.width() << "x" << available.height();
+    EXPECT_TRUE(available.contains(importButton));
+    // Nothing is left out: the last server and the last note are there to scroll to.
+    EXPECT_TRUE(text.startsWith("This will:\n\n- Add 100 server")) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains("Friday night relay number 99 of the show")) << text.toStdString();
+    EXPECT_TRUE(text.contains("- Friday night relay number 99 of the show: a Shoutcast 1 server only carries "
+                              "MP3; switched to MP3."))
+        << text.toStdString();
+}
+
+TEST(ImportCommand, TheButtFileDialogShowsTheFileButtWritesOnLinux)
+{
+    qwtest::TempDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path()));
+    const QString buttrc = QString::fromStdString(home.file(".buttrc"));
+    qwtest::writeFile(buttrc.toStdString(), fileBytes(fixture("butt/three-servers.buttrc")).toStdString());
+    qwtest::writeFile(home.file(".bashrc"), "# not a settings file\n");
+
+    qwtest::WindowSetup setup;
+    auto window = setup.open();
+    QString directory, nameFilter, title, text;
+    QStringList selected, listed;
+    bool hidden = false;
+    ModalAnswers answers({chooseProgram(0),
+                          [&](QWidget* dialog) {
+                              auto* files = qobject_cast<QFileDialog*>(dialog);
+                              ASSERT_NE(files, nullptr);
+                              directory = files->directory().absolutePath();
+                              selected = files->selectedFiles();
+                              hidden = files->filter().testFlag(QDir::Hidden);
+                              nameFilter = files->selectedNameFilter();
+                              // Another filter and back, as a user looking around does: what the
+                              // start selected is then listed only when the filter shows it.
+                              ASSERT_EQ(files->nameFilters().size(), 2);
+                              files->selectNameFilter(files->nameFilters().at(1));
+                              files->selectNameFilter(files->nameFilters().at(0));
+                              auto* view = files->findChild<QListView*>("listView");
+                              ASSERT_NE(view, nullptr);
+                              // The listing is filled by a thread of the model's; it holds at least the file.
+                              qwtest::processUntil(
+                                  [&] {
+                                      listed.clear();
+                                      const QModelIndex root = view->rootIndex();
+                                      for (int row = 0; row < view->model()->rowCount(root); ++row)
+                                          listed << view->model()->index(row, 0, root).data().toString();
+                                      return listed.contains(".buttrc");
+                                  },
+                                  5000);
+                              QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+                          },
+                          qwtest::recordAndClick(title, text, "Cancel")});
+    window->onImport();
+    qputenv("HOME", savedHome);
+    EXPECT_EQ(directory, QString::fromStdString(home.path()));
+    ASSERT_TRUE(answers.done());
+    EXPECT_EQ(selected, QStringList{buttrc});
+    // What a desktop's own file dialog is given too.
+    EXPECT_TRUE(hidden);
+    const QString patterns = nameFilter.section(u'(', 1).section(u')', 0, 0);
+    EXPECT_TRUE(QDir::match(patterns.split(u' '), QStringLiteral(".buttrc"))) << nameFilter.toStdString();
+    EXPECT_EQ(listed, QStringList{".buttrc"}) << listed.join(", ").toStdString();
+    EXPECT_TRUE(text.contains("Studio Icecast")) << text.toStdString();
 }
 
 }  // namespace

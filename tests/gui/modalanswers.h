@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
@@ -63,12 +64,20 @@ private:
     QTimer m_timer;
 };
 
-// The message box's text and informative text, one after the other.
+// The message box's text and informative text, one after the other; of a question dialog of the
+// program's own, its labels of those names.
 inline QString boxText(QWidget* dialog)
 {
-    auto* box = qobject_cast<QMessageBox*>(dialog);
-    if (!box) return {};
-    return box->text() + (box->informativeText().isEmpty() ? QString() : u'\n' + box->informativeText());
+    QString text, informative;
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        text = box->text();
+        informative = box->informativeText();
+    } else {
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("text"))) text = label->text();
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("informativeText")))
+            informative = label->text();
+    }
+    return text + (informative.isEmpty() ? QString() : u'\n' + informative);
 }
 
 // Clicks the dialog's button with that caption, after the current event has been handled.

@@ -1,8 +1,9 @@
 // Takes pictures of the main window's notices and of File > Import, on the offscreen platform, into the
 // folder given as the first argument: the crash notice, the what's-new box, the program choice, the
-// import preview, the window after the import at its normal size and at its smallest, its log with
-// texts put together from parts (a preset name, an amount of sound), and the box of a settings save
-// that fails at exit. A language code as the second argument takes the pictures in that language.
+// import preview (also of a file with a hundred servers, at its first and its smallest size), the window
+// after the import at its normal size and at its smallest, its log with texts put together from parts (a
+// preset name, an amount of sound), and the box of a settings save that fails at exit. A language code as
+// the second argument takes the pictures in that language.
 #include "app/crashhandler.h"
 #include "app/translations.h"
 #include "config/configstore.h"
@@ -133,6 +134,35 @@ int main(int argc, char** argv)
     save(&window, "import-result");
     window.resize(window.minimumSize());
     save(&window, "import-result");
+    {
+        // A file with as many servers as the import takes, long names and a note or two for each: the
+        // preview scrolls, at its first size and at its smallest.
+        QByteArray list, sections;
+        for (int i = 1; i <= 100; ++i) {
+            const QByteArray name = "Friday night relay number " + QByteArray::number(i) + " of the show";
+            list += name + ';';
+            sections += '[' + name + "]\naddress=relay" + QByteArray::number(i) +
+                        ".example.org\nport=8000\npassword=p\ntype=0\ntls=1\n";
+        }
+        const QString file = work + "/long.buttrc";
+        writeFile(file, "[main]\nserver=" + list + "\n[audio]\ncodec=opus\n[dsp]\ncompressor=1\n" + sections);
+        qwtest::ModalAnswers answers({
+            [](QWidget* dialog) {
+                qwtest::clickLater(dialog, caption("kestrelux::gui::MainWindow", "Choose file..."));
+            },
+            [file](QWidget* dialog) {
+                dialog->findChild<QLineEdit*>("fileNameEdit")->setText(file);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            },
+            [](QWidget* box) {
+                save(box, "import-preview-long");
+                box->resize(box->minimumSizeHint());
+                save(box, "import-preview-long");
+                qwtest::clickLater(box, caption("kestrelux::gui::MainWindow", "Cancel"));
+            },
+        });
+        window.onImport();
+    }
 
     // Log lines as an RTMP server and a slow disk put them together.
     window.resize(normalSize);

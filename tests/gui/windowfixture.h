@@ -68,6 +68,7 @@ public:
         services.steadyNow = steadyNow;
         services.makeAudioInput = makeAudioInput;
         services.tuneInServer = tuneInServer;
+        services.readImport = readImport;
         return std::make_unique<kestrelux::gui::MainWindow>(nullptr, services);
     }
 
@@ -78,7 +79,9 @@ public:
     QDateTime now = QDateTime(QDate(2026, 12, 7), QTime(9, 0));               // a Monday
     std::function<std::chrono::steady_clock::time_point()> steadyNow;         // empty: the steady clock
     std::function<std::unique_ptr<kestrelux::IAudioInput>()> makeAudioInput;  // empty: the demo input
-    std::optional<std::pair<std::string, uint16_t>> tuneInServer;              // empty: TuneIn itself
+    std::optional<std::pair<std::string, uint16_t>> tuneInServer;             // empty: TuneIn itself
+    // Reads the file of File > Import; empty: the program's own reading.
+    std::function<kestrelux::SettingsImport::Result(const QString&)> readImport;
 };
 
 inline QPushButton* connectButton(QWidget* window)

@@ -45,7 +45,10 @@ TEST(HostileFiles, ClearMessageOrPartialImport)
 {
     const HostileCase cases[] = {
         {"a 50 MB file", [] { return "[main]\n" + QByteArray(50 * 1024 * 1024, 'x'); },
-         [](const Result& r) { expectRefused(r, "This file is too large to be a settings file (50 MB)."); }},
+         [](const Result& r) {
+             expectRefused(r, "This file (50.0 MB) is too large to be a settings file; settings files are "
+                              "at most 1 MB.");
+         }},
         {"binary data", [] { return binaryNoise(64 * 1024); },
          [](const Result& r) {
              EXPECT_TRUE(r.program.isEmpty());

@@ -151,9 +151,9 @@ TEST(SettingsImportSources, Rows)
     const char* programs[] = {"butt", "Rocket Broadcaster", "OBS Studio", "Mixxx",
                               "Edcast, Oddcast or AltaCast"};
     const char* filters[] = {
-        "butt settings (buttrc *.txt);;All files (*)", "Rocket Broadcaster (*.rbroadcast);;All files (*)",
-        "OBS service (service.json);;All files (*)", "Mixxx broadcast profile (*.bcp.xml);;All files (*)",
-        "Encoder settings (*.cfg);;All files (*)"};
+        "butt settings (buttrc .buttrc *.txt);;All files (*)",
+        "Rocket Broadcaster (*.rbroadcast);;All files (*)", "OBS service (service.json);;All files (*)",
+        "Mixxx broadcast profile (*.bcp.xml);;All files (*)", "Encoder settings (*.cfg);;All files (*)"};
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].program, programs[i]);
         EXPECT_EQ(rows[i].fileFilter, filters[i]);
