@@ -167,7 +167,8 @@ TEST_F(PulseCapture, ToneThroughTheLoopbackKeepsLevelAndFrequency)
         size_t loud = 0;
         for (size_t i = 0; i < s.size(); i += 2)
             loud += std::fabs(s[i]) > 0.01f;
-        return loud > kRate * 3 / 10;
+        // A player that starts on an idle sink can miss up to one capture fragment (100 ms) at its start.
+        return loud > kRate / 4;
     };
     ASSERT_TRUE(captured.waitFor(loudFrames));
     input.stop();
