@@ -86,6 +86,7 @@ MainWindow::MainWindow(QWidget* parent, Services injected)
     m_session = std::make_unique<StreamSession>();
     StreamOutput::Options outputOptions;
     outputOptions.fetchListeners = fetchListenerStats;
+    outputOptions.makeSink = m_services.makeSink;
     m_session->setOutputOptions(std::move(outputOptions));
 
     buildCentralWidget();

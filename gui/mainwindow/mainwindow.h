@@ -98,6 +98,8 @@ public:
         std::optional<std::reference_wrapper<ICredentialStore>> credentials;
         // Reads and recognises a settings file for File > Import; empty: the file itself.
         std::function<SettingsImport::Result(const QString& path)> readImport;
+        // The connection of each stream output to its server; empty: the one its server type needs.
+        StreamOutput::SinkFactory makeSink;
     };
 
     explicit MainWindow(QWidget* parent = nullptr, Services services = {});

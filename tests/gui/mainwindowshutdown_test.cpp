@@ -1,35 +1,31 @@
-// Stopping outputs whose servers no longer read never holds the window up: Connect off and Exit return
-// to the event loop at once, the outputs report "Stopped" within their bound, and Exit still ends the
-// outputs before the recording.
+// Stopping outputs whose servers no longer take audio never holds the window up: Connect off and Exit
+// return to the event loop while every output still sits in a send, the outputs report "Stopped" once
+// their sends come back, and Exit still ends the outputs before the recording.
 #include "tests/gui/windowfixture.h"
 
 #include "engine/silentaudioinput.h"
 #include "engine/streamsession.h"
+#include "tests/output/heldsink.h"
 #include "tests/support/nowaitclock.h"
 #include "tests/support/scriptedserver.h"
 
 #include <QAction>
 #include <QMenuBar>
-#include <QTimer>
 
+#include <future>
 #include <gtest/gtest.h>
-#include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
 using kestrelux::SilentAudioInput;
-using kestrelux::StreamStatus;
 
-// Every output gives its server up within about 2 s (the engine's tests hold it to that); one that
-// waited for a black hole instead would wait for ever. Only that reaches this bound.
-constexpr int kStopBoundMs = 60000;
-// Small enough that the client's sends stall after little audio.
-constexpr int kServerReceiveBufferBytes = 4096;
+// Only a hang reaches it.
+constexpr int kBoundMs = 60000;
 
-// Takes the login, answers it, and never reads again.
+// Takes a listener poll, answers it, and never says more.
 void blackHole(int fd, std::stop_token stop)
 {
     qwtest::readUntil(fd, "\r\n\r\n");
@@ -37,70 +33,109 @@ void blackHole(int fd, std::stop_token stop)
     qwtest::holdUntilStopped(stop);
 }
 
+// Lets the held sends go when a click has not come back within the bound: a window that waited for
+// the stops would otherwise wait for ever. finish() says whether it had to.
+class LetGoWhenStuck {
+public:
+    explicit LetGoWhenStuck(std::shared_ptr<qwtest::SinkControl> sinks)
+        : m_watch([this, sinks = std::move(sinks), returned = m_returned.get_future()] {
+              if (returned.wait_for(std::chrono::milliseconds(kBoundMs)) == std::future_status::ready) return;
+              m_hadTo = true;
+              sinks->holdSends(false);
+              sinks->letGo();
+          })
+    {}
+    ~LetGoWhenStuck() { finish(); }
+    LetGoWhenStuck(const LetGoWhenStuck&) = delete;
+    LetGoWhenStuck& operator=(const LetGoWhenStuck&) = delete;
+
+    bool finish()
+    {
+        if (m_watch.joinable()) {
+            m_returned.set_value();
+            m_watch.join();
+        }
+        return m_hadTo;
+    }
+
+private:
+    std::promise<void> m_returned;
+    bool m_hadTo = false;  // written by m_watch before it ends
+    std::thread m_watch;
+};
+
 class WindowShutdown : public ::testing::Test {
 protected:
     void SetUp() override
     {
         for (int i = 0; i < 3; ++i) {
             m_servers.push_back(std::make_unique<qwtest::ScriptedServer>());
-            ASSERT_TRUE(m_servers.back()->start(blackHole, 16, kServerReceiveBufferBytes));
+            ASSERT_TRUE(m_servers.back()->start(blackHole));
             auto profile = m_setup.icecastServer("s" + std::to_string(i), m_servers.back()->port(), "/live");
-            profile.bitrateKbps = 320;
             m_setup.config.servers.push_back(profile);
             m_setup.secrets["Quillonwave/server/" + profile.id] = "secret";
         }
         m_setup.makeAudioInput = [] {
             return std::make_unique<SilentAudioInput>(true, std::make_unique<qwtest::NoWaitClock>());
         };
+        // Every send waits in the sink until the test lets it go, like one to a server that stopped
+        // reading: a stop cannot finish before that, however fast or slow the machine.
+        m_sinks->holdSends(true);
+        m_setup.makeSink = [sinks = m_sinks](int) { return std::make_unique<qwtest::HeldSink>(sinks); };
+    }
+    ~WindowShutdown() override
+    {
+        // the window's end waits for its outputs, also after a failed assertion
+        letTheSendsGo();
+        m_window.reset();
     }
 
-    // Connect, then wait until every output has had to drop audio on its current connection. Its queue
-    // was full then (256 KiB or more), and what it has sent and still holds never shrinks while the
-    // connection lasts: more than its socket and the server's can take in, so its stop has to give a
-    // server up that never reads again. A new connection (a login that timed out) starts empty.
-    void goOnAirAndFillTheServers(kestrelux::gui::MainWindow& window)
+    // Connect, then wait until every output sits in a send its server does not take.
+    void goOnAir()
     {
-        qwtest::connectButton(&window)->click();
-        std::map<std::string, std::pair<int32_t, uint64_t>> connection;  // reconnects, dropped when seen
-        ASSERT_TRUE(qwtest::processUntil([&] {
-            const auto outputs = window.streamSession().outputStats();
-            bool full = outputs.size() == 3;
-            for (const auto& [id, stats] : outputs) {
-                const auto seen = connection.try_emplace(id, stats.reconnects, stats.bytesDropped).first;
-                if (seen->second.first != stats.reconnects)
-                    seen->second = {stats.reconnects, stats.bytesDropped};
-                full = full && stats.status == StreamStatus::Streaming &&
-                       stats.bytesDropped > seen->second.second;
-            }
-            return full;
-        })) << qwtest::logText(&window).toStdString();
+        m_window = m_setup.open();
+        m_window->show();
+        qwtest::connectButton(m_window.get())->click();
+        ASSERT_TRUE(qwtest::processUntil([&] { return m_sinks->held() == 3; }, kBoundMs))
+            << qwtest::logText(m_window.get()).toStdString();
     }
 
-    int stoppedReports(QWidget* window) const
+    void letTheSendsGo()
     {
-        return static_cast<int>(qwtest::logText(window).count("Stream stopped."));
+        m_sinks->holdSends(false);
+        m_sinks->letGo();
+    }
+
+    int stoppedReports() const
+    {
+        return static_cast<int>(qwtest::logText(m_window.get()).count("Stream stopped."));
     }
 
     qwtest::WindowSetup m_setup;
     std::vector<std::unique_ptr<qwtest::ScriptedServer>> m_servers;
+    const std::shared_ptr<qwtest::SinkControl> m_sinks = std::make_shared<qwtest::SinkControl>();
+    std::unique_ptr<kestrelux::gui::MainWindow> m_window;
 };
 
 TEST_F(WindowShutdown, ConnectOffReturnsAtOnceAndTheOutputsStopWithinTheirBound)
 {
-    auto window = m_setup.open();
-    window->show();
-    goOnAirAndFillTheServers(*window);
+    goOnAir();
+    kestrelux::gui::MainWindow* window = m_window.get();
+    QTreeWidget* list = qwtest::serverList(window);
 
-    qwtest::connectButton(window.get())->click();
-    // A black-holed server keeps its output for a grace period of 1.5 s: a window that had waited for the
-    // stops would find every one finished here, whatever the machine's pace.
-    EXPECT_GT(window->streamSession().outputsStopping(), 0u) << "the window waited for the servers";
-    EXPECT_FALSE(qwtest::connectButton(window.get())->isChecked());
+    LetGoWhenStuck letGo(m_sinks);
+    qwtest::connectButton(window)->click();
+    ASSERT_FALSE(letGo.finish()) << "the window waited for the stops";
+    EXPECT_EQ(m_sinks->held(), 3);
+    EXPECT_EQ(window->streamSession().outputsStopping(), 3u);
+    EXPECT_FALSE(qwtest::connectButton(window)->isChecked());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list->topLevelItem(i)->text(1), "Not connected") << i;
 
-    ASSERT_TRUE(qwtest::processUntil([&] { return stoppedReports(window.get()) == 3; }, kStopBoundMs))
-        << qwtest::logText(window.get()).toStdString();
+    letTheSendsGo();
+    ASSERT_TRUE(qwtest::processUntil([&] { return stoppedReports() == 3; }, kBoundMs))
+        << qwtest::logText(window).toStdString();
     EXPECT_EQ(window->streamSession().outputsStopping(), 0u);
-    QTreeWidget* list = qwtest::serverList(window.get());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(list->topLevelItem(i)->text(1), "Not connected") << i;
 }
@@ -109,25 +144,28 @@ TEST_F(WindowShutdown, ExitGoesOnAtOnceAndStillStopsTheOutputsBeforeTheRecording
 {
     m_setup.config.recording.directory = m_setup.dir.path();
     m_setup.config.listenerFile = {true, m_setup.dir.path()};
-    auto window = m_setup.open();
-    window->show();
-    qwtest::recordButton(window.get())->click();
-    ASSERT_TRUE(window->streamSession().isRecording()) << qwtest::logText(window.get()).toStdString();
-    goOnAirAndFillTheServers(*window);
+    goOnAir();
+    kestrelux::gui::MainWindow* window = m_window.get();
+    qwtest::recordButton(window)->click();
+    ASSERT_TRUE(window->streamSession().isRecording()) << qwtest::logText(window).toStdString();
 
     QAction* exit = nullptr;
     for (QAction* action : window->menuBar()->findChildren<QAction*>())
         if (action->text() == "&Exit") exit = action;
     ASSERT_TRUE(exit);
+    LetGoWhenStuck letGo(m_sinks);
     exit->trigger();
-    EXPECT_GT(window->streamSession().outputsStopping(), 0u) << "the window waited for the servers";
+    ASSERT_FALSE(letGo.finish()) << "the window waited for the stops";
+    EXPECT_EQ(m_sinks->held(), 3);
+    EXPECT_EQ(window->streamSession().outputsStopping(), 3u);
     EXPECT_FALSE(window->hasShutDown());
     EXPECT_FALSE(window->isVisible());
 
-    ASSERT_TRUE(qwtest::processUntil([&] { return window->hasShutDown(); }, kStopBoundMs));
-    ASSERT_TRUE(qwtest::processUntil([&] { return qwtest::logHas(window.get(), "Recording saved: "); }));
-    const QString log = qwtest::logText(window.get());
-    EXPECT_EQ(stoppedReports(window.get()), 3) << log.toStdString();
+    letTheSendsGo();
+    ASSERT_TRUE(qwtest::processUntil([&] { return window->hasShutDown(); }, kBoundMs));
+    ASSERT_TRUE(qwtest::processUntil([&] { return qwtest::logHas(window, "Recording saved: "); }));
+    const QString log = qwtest::logText(window);
+    EXPECT_EQ(stoppedReports(), 3) << log.toStdString();
     EXPECT_LT(log.lastIndexOf("Stream stopped."), log.indexOf("Recording saved: "))
         << "the recording ended before the outputs:\n"
         << log.toStdString();

@@ -69,6 +69,7 @@ public:
         services.makeAudioInput = makeAudioInput;
         services.tuneInServer = tuneInServer;
         services.readImport = readImport;
+        services.makeSink = makeSink;
         return std::make_unique<kestrelux::gui::MainWindow>(nullptr, services);
     }
 
@@ -82,6 +83,7 @@ public:
     std::optional<std::pair<std::string, uint16_t>> tuneInServer;             // empty: TuneIn itself
     // Reads the file of File > Import; empty: the program's own reading.
     std::function<kestrelux::SettingsImport::Result(const QString&)> readImport;
+    kestrelux::StreamOutput::SinkFactory makeSink;  // empty: the real connections
 };
 
 inline QPushButton* connectButton(QWidget* window)
