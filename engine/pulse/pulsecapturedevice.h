@@ -19,12 +19,9 @@ namespace kestrelux::pulse {
 // The stream is pinned to its device, so a removed device ends capture with DeviceLost.
 class PulseCaptureDevice final : public IAudioInput {
 public:
-    // The latency asked of the device, and so how much sound the server gathers before it wakes the
-    // capture thread. The request sets the pace of a device that nothing else plays or records on: the
-    // sound server wakes for it that often, at a cost that grows as the fragment shrinks (40 ms cost it
-    // about 1 s of CPU a minute). A player that asks for less still has the device run at its pace, and
-    // the sound then comes as soon as it is played. 100 ms keeps the level display moving smoothly.
-    static constexpr std::chrono::microseconds kDefaultFragment{100'000};
+    // How much sound the server gathers before it wakes the capture thread. 40 ms wakes it a quarter as
+    // often as 10 ms and costs less; the listener hears no later than with other streaming clients.
+    static constexpr std::chrono::microseconds kDefaultFragment{40'000};
 
     explicit PulseCaptureDevice(PulseServer server = {}, std::chrono::microseconds fragment = kDefaultFragment);
     ~PulseCaptureDevice() override;

@@ -110,7 +110,7 @@ TEST_F(PulseCapture, ListsSourcesThenSinksAsLoopbackWithoutMonitors)
     const AudioDevice expected[] = {
         {"line", "Line", true, false},
         {"tone", "", false, false},
-        {"studio", "Studio", true, true},  // the dialog adds "(loopback)" in its language
+        {"studio", "Studio (loopback)", true, true},
     };
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(devices[i].id, expected[i].id);
@@ -167,8 +167,7 @@ TEST_F(PulseCapture, ToneThroughTheLoopbackKeepsLevelAndFrequency)
         size_t loud = 0;
         for (size_t i = 0; i < s.size(); i += 2)
             loud += std::fabs(s[i]) > 0.01f;
-        // A player that starts on an idle sink can miss up to one capture fragment (100 ms) at its start.
-        return loud > kRate / 4;
+        return loud > kRate * 3 / 10;
     };
     ASSERT_TRUE(captured.waitFor(loudFrames));
     input.stop();
