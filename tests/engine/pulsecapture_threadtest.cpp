@@ -110,7 +110,7 @@ TEST_F(PulseCapture, ListsSourcesThenSinksAsLoopbackWithoutMonitors)
     const AudioDevice expected[] = {
         {"line", "Line", true, false},
         {"tone", "", false, false},
-        {"studio", "Studio (loopback)", true, true},
+        {"studio", "Studio", true, true},  // the dialog adds "(loopback)" in its language
     };
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(devices[i].id, expected[i].id);
