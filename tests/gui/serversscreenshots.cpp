@@ -9,6 +9,7 @@
 #include "gui/settings/connectiontest.h"
 #include "gui/settings/servereditor.h"
 #include "gui/settings/settingsdialog.h"
+#include "tests/gui/connectiontesttexts.h"
 #include "tests/support/closedport.h"
 
 #include <QAbstractButton>
@@ -70,30 +71,6 @@ bool shoot(QWidget* window, const QString& path)
     return saved;
 }
 
-// The longest text the connection test can answer with, for a long address.
-QString longestFailureText()
-{
-    QString longest;
-    for (int type = 0; type <= 3; ++type) {
-        for (int kind = 1; kind <= 8; ++kind) {
-            kestrelux::gui::ConnectionTestPlan plan;
-            plan.serverType = type;
-            plan.sink.address.scheme = type == 3 ? "rtmp" : "http";
-            plan.sink.address.host = "stream.radio-example-provider.com";
-            plan.sink.address.port = 8000;
-            plan.sink.address.path = "/live-stream-with-a-long-name.mp3";
-            plan.sink.streamId = 1;
-            kestrelux::gui::ConnectionTestResult result;
-            result.kind = static_cast<kestrelux::SinkFailureKind>(kind);
-            result.error =
-                kestrelux::Message("The server answered: %1", {std::string("HTTP/1.0 401 Unauthorized")});
-            const QString text = kestrelux::gui::describeConnectionTest(plan, result).text;
-            if (text.size() > longest.size()) longest = text;
-        }
-    }
-    return longest;
-}
-
 // The connection test of a server whose port refuses connections, clicked as a user does, then the
 // longest failure text in its place; each at the normal and the smallest size.
 bool shootTestResults(const std::function<QString(const char*)>& file)
@@ -125,7 +102,7 @@ bool shootTestResults(const std::function<QString(const char*)>& file)
         for (int wait = 0; wait < 600 && !button->isEnabled(); ++wait)
             QTest::qWait(50);
         ok = shoot(&dialog, file((std::string("refused-port-") + name + ".png").c_str())) && ok;
-        editor->showTestResult(longestFailureText(), QStringLiteral("#c62828"), QString());
+        editor->showTestResult(qwtest::connectionTestFailureTexts().front(), QStringLiteral("#c62828"), QString());
         ok = shoot(&dialog, file((std::string("longest-result-") + name + ".png").c_str())) && ok;
     }
     return ok;

@@ -7,6 +7,7 @@
 #include "gui/settings/servereditor.h"
 #include "gui/settings/settingsdialog.h"
 #include "tests/app/appapplicationenvironment.h"
+#include "tests/gui/connectiontesttexts.h"
 #include "tests/gui/serverspagefixture.h"
 #include "tests/gui/windowfixture.h"
 #include "tests/support/closedport.h"
@@ -22,32 +23,18 @@
 
 namespace {
 
-using kestrelux::SinkFailureKind;
+// English is the program's own text: there is no translation file to install.
+bool useLanguage(const char* language)
+{
+    const bool installed = kestrelux::gui::installTranslations(QString::fromLatin1(language),
+                                                               QStringLiteral(QW_TRANSLATIONS_DIR));
+    return installed || QLatin1String(language) == QLatin1String("en");
+}
 
-// The explanations the test can show, longest first.
+// The four longest explanations the test can show.
 QStringList failureTexts()
 {
-    QStringList texts;
-    for (int type = 0; type <= 3; ++type) {
-        for (int kind = 1; kind <= 8; ++kind) {
-            kestrelux::gui::ConnectionTestPlan plan;
-            plan.serverType = type;
-            plan.sink.address.scheme = type == 3 ? "rtmp" : "http";
-            plan.sink.address.host = "stream.radio-example-provider.com";
-            plan.sink.address.port = 8000;
-            plan.sink.address.path = "/live-stream-with-a-long-name.mp3";
-            plan.sink.streamId = 1;
-            kestrelux::gui::ConnectionTestResult result;
-            result.kind = static_cast<SinkFailureKind>(kind);
-            result.error =
-                kestrelux::Message("The server answered: %1", {std::string("HTTP/1.0 401 Unauthorized")});
-            texts.append(kestrelux::gui::describeConnectionTest(plan, result).text);
-        }
-    }
-    std::sort(texts.begin(), texts.end(),
-              [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    texts.erase(texts.begin() + 4, texts.end());
-    return texts;
+    return qwtest::connectionTestFailureTexts().mid(0, 4);
 }
 
 void expectWholeText(QLabel* label, const QString& text)
@@ -100,12 +87,7 @@ TEST(TestResultLabel, LongestFailureTextsAreShownWholeInEnglishAndGerman)
 {
     for (const char* language : {"en", "de"}) {
         SCOPED_TRACE(language);
-        // English is the program's own text: there is no translation file to install.
-        const bool installed = kestrelux::gui::installTranslations(QString::fromLatin1(language),
-                                                                   QStringLiteral(QW_TRANSLATIONS_DIR));
-        if (QLatin1String(language) == QLatin1String("de")) {
-            ASSERT_TRUE(installed);
-        }
+        ASSERT_TRUE(useLanguage(language));
         kestrelux::AppConfig config;
         kestrelux::ServerProfile server;
         server.id = "t1";
@@ -149,11 +131,7 @@ TEST(TestResultLabel, RefusedPortAnswerAndButtonAreInView)
     ASSERT_NE(closed.port(), 0);
     for (const char* language : {"en", "de"}) {
         SCOPED_TRACE(language);
-        const bool installed = kestrelux::gui::installTranslations(QString::fromLatin1(language),
-                                                                   QStringLiteral(QW_TRANSLATIONS_DIR));
-        if (QLatin1String(language) == QLatin1String("de")) {
-            ASSERT_TRUE(installed);
-        }
+        ASSERT_TRUE(useLanguage(language));
         kestrelux::AppConfig config;
         config.servers.push_back(qwtest::serverProfile(
             "t1", "Studio", "icecast2", "http://127.0.0.1:" + std::to_string(closed.port()) + "/live.mp3"));
