@@ -14,6 +14,9 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrelux::ConfigStore {
 namespace {
@@ -32,6 +35,36 @@ QString configFolderOf(const QString& organisation, const QString& application)
            '/' + application;
 }
 
+// Opens path for reading without waiting: opening a pipe put in its place would wait for a writer and
+// hold the start-up. A link to a regular file is followed; anything else is refused with why.
+bool openRegularFile(const QString& path, QFile& file, QString& why)
+{
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        why = qt_error_string(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0) {
+        why = qt_error_string(errno);
+        ::close(descriptor);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        why = QCoreApplication::translate("ConfigStore", "not a regular file");
+        ::close(descriptor);
+        return false;
+    }
+    // Once open, the file closes the descriptor.
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        why = file.errorString();
+        ::close(descriptor);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString defaultPath()
@@ -43,8 +76,9 @@ QString defaultPath()
 QString readSetting(const QString& path, const QString& key)
 {
     const QString fallback = QStringLiteral("auto");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) return fallback;
+    QFile file;
+    QString why;
+    if (!openRegularFile(path, file, why) || file.size() > kMaxFileBytes) return fallback;
     const QJsonValue value = QJsonDocument::fromJson(file.readAll()).object().value(key);
     return value.isString() && !value.toString().isEmpty() ? value.toString() : fallback;
 }
@@ -56,10 +90,10 @@ bool load(const QString& path, AppConfig& out, QString& error)
         error.clear();
         return true;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error =
-            QCoreApplication::translate("ConfigStore", "Cannot open %1: %2").arg(path, file.errorString());
+    QFile file;
+    QString why;
+    if (!openRegularFile(path, file, why)) {
+        error = QCoreApplication::translate("ConfigStore", "Cannot open %1: %2").arg(path, why);
         return false;
     }
     if (file.size() > kMaxFileBytes) {

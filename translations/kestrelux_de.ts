@@ -49,6 +49,10 @@
         <source>These settings come from a newer version of Quillonwave.</source>
         <translation>Diese Einstellungen stammen von einer neueren Version von Quillonwave.</translation>
     </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine gewöhnliche Datei</translation>
+    </message>
 </context>
 <context>
     <name>Message</name>

@@ -8,8 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <future>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrelux {
 namespace {
@@ -66,6 +71,48 @@ TEST(ConfigStoreFiles, LoadThatCannotOpenReportsThePath)
     EXPECT_TRUE(error.startsWith("Cannot open " + path + ": ")) << text(error);
     EXPECT_GT(error.size(), ("Cannot open " + path + ": ").size());
     EXPECT_EQ(config, sample());
+}
+
+// A pipe that nobody writes in place of the file: opening it for reading would wait for a writer, and
+// with it the start-up. Loading and reading a setting refuse it at once and leave it in place; a link to
+// a regular file is still read.
+TEST(ConfigStoreFiles, APipeInPlaceOfTheFileIsRefusedWithoutWaitingForAWriter)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("config.json");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto opened = std::async(std::launch::async, [&] {
+        AppConfig config = sample();
+        QString error;
+        const bool loaded = ConfigStore::load(q(fifo), config, error);
+        return std::make_tuple(loaded, error, config == sample(),
+                               ConfigStore::readSetting(q(fifo), "language"));
+    });
+    // A bound only a blocked open reaches; then a writer comes for each open, so that the test ends.
+    if (opened.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "opening the pipe waited for a writer";
+        do
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        while (opened.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+    }
+    const auto [loaded, error, unchanged, language] = opened.get();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(text(error), "Cannot open " + fifo + ": not a regular file");
+    EXPECT_TRUE(unchanged);
+    EXPECT_EQ(text(language), "auto");
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    const std::string real = dir.file("real.json");
+    const std::string link = dir.file("linked.json");
+    writeFile(real, R"({"version": 1, "language": "de"})");
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    AppConfig config;
+    QString linkError;
+    EXPECT_TRUE(ConfigStore::load(q(link), config, linkError)) << text(linkError);
+    EXPECT_EQ(config.language, "de");
+    EXPECT_EQ(text(ConfigStore::readSetting(q(link), "language")), "de");
 }
 
 TEST(ConfigStoreFiles, SaveCreatesFoldersAndLoadsBack)
