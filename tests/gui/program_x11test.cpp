@@ -63,6 +63,9 @@ bool trayPresent()
 
 // The program's double-click time in the tray test.
 constexpr std::chrono::milliseconds kDoubleClickMs{3000};
+// What one step of the sanitized program (a start, a connect, a window shown or hidden, a file) may take
+// on a starved machine; only a fault takes longer. The listener count is read every 30 s.
+constexpr std::chrono::seconds kStepBound{120};
 
 struct WindowBox {
     std::string id;
@@ -74,11 +77,12 @@ std::vector<WindowBox> programWindows()
 {
     std::vector<WindowBox> boxes;
     const auto [code, ids] =
-        qwtest::runCommand({"xdotool", "search", "--onlyvisible", "--class", "quillonwave"}, 10s);
+        qwtest::runCommand({"xdotool", "search", "--onlyvisible", "--class", "quillonwave"}, kStepBound);
     if (code != 0) return boxes;
     std::istringstream list(ids);
     for (std::string id; std::getline(list, id);) {
-        const auto [ok, shell] = qwtest::runCommand({"xdotool", "getwindowgeometry", "--shell", id}, 10s);
+        const auto [ok, shell] =
+            qwtest::runCommand({"xdotool", "getwindowgeometry", "--shell", id}, kStepBound);
         if (ok != 0) continue;
         std::map<std::string, int> values;
         std::istringstream lines(shell);
@@ -108,7 +112,7 @@ void xdotool(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const auto [code, log] = qwtest::runCommand(argv, 10s);
+    const auto [code, log] = qwtest::runCommand(argv, kStepBound);
     EXPECT_EQ(code, 0) << log;
 }
 
@@ -134,7 +138,7 @@ protected:
             m_trayer.start({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
                             "--width", "40", "--heighttype", "pixel", "--height", "40", "--SetDockType",
                             "false", "--transparent", "false", "--tint", "0x404040"}));
-        ASSERT_TRUE(qwtest::waitUntil(trayPresent, 20s)) << m_trayer.state();
+        ASSERT_TRUE(qwtest::waitUntil(trayPresent, kStepBound)) << m_trayer.state();
     }
 
     bool mountLive() const { return m_icecast.mountIsLive("/program.mp3"); }
@@ -177,9 +181,9 @@ TEST_F(Program, ConnectsByItselfFollowsHotkeysAndTrayAndExitsFromTheTrayWithTheR
                                 {"KESTRELUX_TEST_AUDIO=demo", "QT_QPA_PLATFORMTHEME=kde",
                                  "KDE_SESSION_VERSION=5", "XDG_CONFIG_DIRS=" + m_work.path()},
                                 m_work.file("program.log")));
-    ASSERT_TRUE(qwtest::waitUntil([&] { return mountLive(); }, 30s))
+    ASSERT_TRUE(qwtest::waitUntil([&] { return mountLive(); }, kStepBound))
         << qwtest::readFile(m_work.file("program.log"));
-    ASSERT_TRUE(qwtest::waitUntil(mainWindowVisible, 20s));
+    ASSERT_TRUE(qwtest::waitUntil(mainWindowVisible, kStepBound));
 
     // The window's captions count seconds; give them a few for the picture.
     const auto onAir = std::chrono::steady_clock::now();
@@ -190,12 +194,12 @@ TEST_F(Program, ConnectsByItselfFollowsHotkeysAndTrayAndExitsFromTheTrayWithTheR
     // Record by hotkey; Connect off and on again by hotkey.
     xdotool({"key", "ctrl+shift+F10"});
     const QDir recordings(QString::fromStdString(config.recording.directory));
-    ASSERT_TRUE(
-        qwtest::waitUntil([&] { return recordings.entryList({"*.flac"}, QDir::Files).size() == 1; }, 20s));
+    ASSERT_TRUE(qwtest::waitUntil([&] { return recordings.entryList({"*.flac"}, QDir::Files).size() == 1; },
+                                  kStepBound));
     xdotool({"key", "ctrl+shift+F9"});
-    ASSERT_TRUE(qwtest::waitUntil([&] { return !mountLive(); }, 20s));
+    ASSERT_TRUE(qwtest::waitUntil([&] { return !mountLive(); }, kStepBound));
     xdotool({"key", "ctrl+shift+F9"});
-    ASSERT_TRUE(qwtest::waitUntil([&] { return mountLive(); }, 30s));
+    ASSERT_TRUE(qwtest::waitUntil([&] { return mountLive(); }, kStepBound));
 
     // The tray icon: the only small window of the program.
     WindowBox icon;
@@ -220,12 +224,12 @@ TEST_F(Program, ConnectsByItselfFollowsHotkeysAndTrayAndExitsFromTheTrayWithTheR
     // A click hides the shown window; a double click on the hidden one ends with it shown (its first
     // click already showed it).
     xdotool({"mousemove", iconX, iconY, "click", "1"});
-    ASSERT_TRUE(qwtest::waitUntil([] { return !mainWindowVisible(); }, 10s));
+    ASSERT_TRUE(qwtest::waitUntil([] { return !mainWindowVisible(); }, kStepBound));
     // Clicks closer together than the double-click time would join the single click above: the X
     // server stamped that one before the window went, so this wait puts the next ones beyond it.
     std::this_thread::sleep_for(kDoubleClickMs + 200ms);
     xdotool({"mousemove", iconX, iconY, "click", "--repeat", "2", "--delay", "60", "1"});
-    ASSERT_TRUE(qwtest::waitUntil(mainWindowVisible, 10s));
+    ASSERT_TRUE(qwtest::waitUntil(mainWindowVisible, kStepBound));
 
     // The tray menu; once it is open the program has handled the double click before it.
     std::set<std::string> before;
@@ -239,16 +243,17 @@ TEST_F(Program, ConnectsByItselfFollowsHotkeysAndTrayAndExitsFromTheTrayWithTheR
                 if (!before.count(box.id) && box.height > 40) menu = box;
             return !menu.id.empty();
         },
-        10s));
+        kStepBound));
     EXPECT_TRUE(mainWindowVisible()) << "a double click must not hide the window again";
 
     // Exit, its last entry, asks nothing, also on air and recording.
     xdotool({"mousemove", std::to_string(menu.x + menu.width / 2), std::to_string(menu.y + menu.height - 12),
              "click", "1"});
     // A question would keep it open for ever; the bound only catches that.
-    EXPECT_EQ(m_program.wait(60s), 0) << m_program.state() << qwtest::readFile(m_work.file("program.log"));
+    EXPECT_EQ(m_program.wait(kStepBound), 0)
+        << m_program.state() << qwtest::readFile(m_work.file("program.log"));
     // The program has closed its connection; icecast2 frees the mount when it reads the end.
-    EXPECT_TRUE(qwtest::waitUntil([&] { return !mountLive(); }, 20s));
+    EXPECT_TRUE(qwtest::waitUntil([&] { return !mountLive(); }, kStepBound));
 
     const QStringList files = recordings.entryList({"*.flac"}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
@@ -268,7 +273,6 @@ TEST_F(Program, QuitSignalsEndItAsExitDoesWithTheRecordingWholeAndTheListenerFil
 {
     for (const char* tool : {"metaflac", "curl"})
         QW_REQUIRE_PROGRAM(tool);
-    constexpr auto kShutdownBound = 60s;
     // The input's buffer: the recording's first block may come from that long before the key.
     constexpr auto kInputBuffer = 4s;
     struct Case {
@@ -306,34 +310,34 @@ TEST_F(Program, QuitSignalsEndItAsExitDoesWithTheRecordingWholeAndTheListenerFil
 
         qwtest::PeerProcess program;
         ASSERT_TRUE(program.start({QW_PROGRAM}, {"KESTRELUX_TEST_AUDIO=demo"}, programLog));
-        ASSERT_TRUE(qwtest::waitUntil([&] { return m_icecast.mountIsLive(mount); }, 30s))
+        ASSERT_TRUE(qwtest::waitUntil([&] { return m_icecast.mountIsLive(mount); }, kStepBound))
             << qwtest::readFile(programLog);
-        ASSERT_TRUE(qwtest::waitUntil(mainWindowVisible, 20s));
+        ASSERT_TRUE(qwtest::waitUntil(mainWindowVisible, kStepBound));
         // A listener, so that listeners.txt holds a count that the exit must take back.
         qwtest::PeerProcess listener;
         ASSERT_TRUE(listener.start({"curl", "-s", "-o", "/dev/null",
                                     "http://127.0.0.1:" + std::to_string(m_icecast.port()) + mount}));
-        ASSERT_TRUE(qwtest::waitUntil([&] { return qwtest::readFile(listenerFile) == "1\r\n"; }, 30s))
+        ASSERT_TRUE(qwtest::waitUntil([&] { return qwtest::readFile(listenerFile) == "1\r\n"; }, kStepBound))
             << "listeners.txt: " << qwtest::readFile(listenerFile) << qwtest::readFile(programLog);
 
         const auto keyPressed = std::chrono::steady_clock::now();
         xdotool({"key", "ctrl+shift+F10"});
         const QDir recordings(QString::fromStdString(config.recording.directory));
         ASSERT_TRUE(qwtest::waitUntil(
-            [&] { return recordings.entryList({"*.flac"}, QDir::Files).size() == 1; }, 20s));
+            [&] { return recordings.entryList({"*.flac"}, QDir::Files).size() == 1; }, kStepBound));
         const std::string flacFile =
             recordings.filePath(recordings.entryList({"*.flac"}, QDir::Files).front()).toStdString();
         // The recorder writes to the disk in steps of 64 KiB: once one is there, the sound reaches the
         // file, and what came after it waits in the program's buffers, as much as a hard end loses.
-        ASSERT_TRUE(qwtest::waitUntil([&] { return fileSize(flacFile) > 65536; }, 60s))
+        ASSERT_TRUE(qwtest::waitUntil([&] { return fileSize(flacFile) > 65536; }, kStepBound))
             << qwtest::readFile(programLog);
 
         const long long sizeAtSignal = fileSize(flacFile);
         ASSERT_EQ(::kill(program.pid(), c.signal), 0);
         // A question or a hang would keep it running for ever; the bound only catches that.
-        EXPECT_EQ(program.wait(kShutdownBound), 0) << program.state() << qwtest::readFile(programLog);
+        EXPECT_EQ(program.wait(kStepBound), 0) << program.state() << qwtest::readFile(programLog);
         const auto ended = std::chrono::steady_clock::now();
-        EXPECT_TRUE(qwtest::waitUntil([&] { return !m_icecast.mountIsLive(mount); }, 10s));
+        EXPECT_TRUE(qwtest::waitUntil([&] { return !m_icecast.mountIsLive(mount); }, kStepBound));
 
         EXPECT_EQ(recordings.entryList({"*.flac"}, QDir::Files).size(), 1);
         // What the buffers held went in after the signal; a hard end leaves the file as it was.

@@ -61,6 +61,10 @@ void slowDown(const std::string& folder, std::chrono::milliseconds delay)
     std::lock_guard lock(g_mutex);
     g_folder = folder.ends_with('/') ? folder : folder + "/";
     g_delay = delay;
+    // A repeated test counts anew: the last run's progress would hold this run's writes up.
+    g_slowWrites.store(0);
+    g_progress.store(0);
+    g_writesWithoutProgress.store(0);
 }
 
 int slowWrites()
