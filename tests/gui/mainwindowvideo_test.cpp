@@ -31,6 +31,25 @@ std::pair<QImage, QImage> firstAndLast(const std::string& recording, const QRect
     return {frames.front(), frames.back()};
 }
 
+// The region of the newest whole picture in the server's recording so far; null while it has none. The
+// recording is still being written, so ffmpeg may stumble on its end: that is not a failure here.
+QImage newestRecorded(const std::string& recording, const QRect& region, const qwtest::TempDir& dir)
+{
+    const std::string raw = dir.file("newest.rgb");
+    const auto [code, output] = qwtest::runCommand(
+        {"ffmpeg", "-nostdin", "-v", "quiet", "-y", "-i", recording, "-an", "-fps_mode", "passthrough", "-vf",
+         "crop=" + std::to_string(region.width()) + ":" + std::to_string(region.height()) + ":" +
+             std::to_string(region.x()) + ":" + std::to_string(region.y()),
+         "-pix_fmt", "bgra", "-f", "rawvideo", raw});
+    const std::string bytes = qwtest::readFile(raw);
+    const size_t frameBytes = static_cast<size_t>(region.width()) * region.height() * 4;
+    if (bytes.size() < frameBytes) return {};
+    const size_t last = (bytes.size() / frameBytes - 1) * frameBytes;
+    return QImage(reinterpret_cast<const uchar*>(bytes.data() + last), region.width(), region.height(),
+                  region.width() * 4, QImage::Format_RGB32)
+        .copy();
+}
+
 // ffprobe's stream fields by codec type.
 std::map<std::string, std::map<std::string, std::string>> streams(const std::string& recording)
 {
@@ -96,10 +115,27 @@ TEST(WindowVideo, TheRtmpRecordingHoldsTheVideoAndItsTitleFollowsThePublishedTit
         });
     };
 
+    const QImage before = kestrelux::renderVideoPicture(card("The Night Owls - Morning Light"));
+    const QImage after = kestrelux::renderVideoPicture(card("The Night Owls - Zebras Vanish at Dusk"));
+    const QRect region = differingRegion(before, after);
+    ASSERT_FALSE(region.isEmpty());
+    const double apart = meanDifference(before.copy(region), after.copy(region));
+    qwtest::TempDir dir;
+
     publish("The Night Owls - Morning Light");
     qwtest::connectButton(window.get())->click();
     ASSERT_TRUE(connectedFor(2)) << qwtest::logText(window.get()).toStdString() << nginx.log();
     publish("The Night Owls - Zebras Vanish at Dusk");
+    // A starved video thread may take its time with the new picture: the stop waits until the server
+    // has recorded it.
+    const std::string recording = nginx.recording("night-owls");
+    EXPECT_TRUE(qwtest::processUntil(
+        [&] {
+            const QImage newest = newestRecorded(recording, region, dir);
+            return !newest.isNull() && meanDifference(newest, after.copy(region)) < apart / 4;
+        },
+        120000))
+        << "the second title never reached the server";
     ASSERT_TRUE(connectedFor(4));
     qwtest::connectButton(window.get())->click();
     ASSERT_TRUE(nginx.stopGracefully()) << nginx.log();
@@ -109,19 +145,12 @@ TEST(WindowVideo, TheRtmpRecordingHoldsTheVideoAndItsTitleFollowsThePublishedTit
                            " (not a regular file)";
     EXPECT_EQ(qwtest::logText(window.get()).count(logged), 1) << qwtest::logText(window.get()).toStdString();
 
-    const std::string recording = nginx.recording("night-owls");
     auto tracks = streams(recording);
     EXPECT_EQ(tracks["video"]["codec_name"], "h264");
     EXPECT_EQ(tracks["video"]["width"], "960");
     EXPECT_EQ(tracks["video"]["height"], "540");
     EXPECT_EQ(tracks["audio"]["codec_name"], "aac");
 
-    const QImage before = kestrelux::renderVideoPicture(card("The Night Owls - Morning Light"));
-    const QImage after = kestrelux::renderVideoPicture(card("The Night Owls - Zebras Vanish at Dusk"));
-    const QRect region = differingRegion(before, after);
-    ASSERT_FALSE(region.isEmpty());
-    const double apart = meanDifference(before.copy(region), after.copy(region));
-    qwtest::TempDir dir;
     const auto [first, last] = firstAndLast(recording, region, dir);
     ASSERT_FALSE(first.isNull());
     EXPECT_LT(meanDifference(first, before.copy(region)), apart / 4) << "the first title at the start";
