@@ -395,9 +395,9 @@ StreamOutput::Stats StreamOutput::stats() const
     s.bitrateKbps = m_bitrateKbps.load();
     const int64_t since = m_connectedSinceMs.load();
     s.secondsConnected = since > 0 ? std::max<int64_t>(nowMs() - since, 0) / 1000 : 0;
-    s.listeners = m_listenerWorker->listeners.load();
-    s.peakListeners = m_listenerWorker->peakListeners.load();
     std::lock_guard lock(m_listenerWorker->mutex);
+    s.listeners = m_listenerWorker->listeners;
+    s.peakListeners = m_listenerWorker->peakListeners;
     s.listenerNote = m_listenerWorker->listenerNote;
     return s;
 }

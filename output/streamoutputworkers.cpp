@@ -129,17 +129,17 @@ void StreamOutput::ListenerWorker::run(std::shared_ptr<ListenerWorker> worker, T
             Message error;
             const bool ok = fetch(target.serverType, target.address, target.streamId, target.statsService,
                                   target.statsName, kPollTimeoutMs, result, error, target.credentials);
-            worker->listeners.store(ok ? result.listeners : -1);
-            worker->peakListeners.store(ok ? result.peak : -1);
             if (!ok && !previousFailed)
                 DebugLog::write("STREAM", target.outputName + " listeners unknown: " + error.render());
             previousFailed = !ok;
             lock.lock();
+            worker->listeners = ok ? result.listeners : -1;
+            worker->peakListeners = ok ? result.peak : -1;
             worker->listenerNote = ok ? Message() : error;
             due = waitFor(lock, worker->wake, clock, kPollInterval, leave);
         }
-        worker->listeners.store(-1);
-        worker->peakListeners.store(-1);
+        worker->listeners = -1;
+        worker->peakListeners = -1;
         worker->listenerNote = Message();
         if (worker->stop) break;
     }

@@ -68,9 +68,11 @@ struct StreamOutput::ListenerWorker {
     std::condition_variable wake;
     bool connected = false;  // guarded by mutex
     bool stop = false;       // guarded
-    std::atomic<int32_t> listeners{-1};
-    std::atomic<int32_t> peakListeners{-1};
-    Message listenerNote;  // guarded
+    // The count, its peak and its note are one reading: guarded together, so none is shown with
+    // another poll's partner.
+    int32_t listeners = -1;      // guarded
+    int32_t peakListeners = -1;  // guarded
+    Message listenerNote;        // guarded
 
     struct Target {
         int serverType = kServerIcecast2;

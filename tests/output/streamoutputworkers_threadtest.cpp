@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 
 using namespace kestrelux;
@@ -24,6 +25,7 @@ struct Script {
     std::vector<std::string> titles;      // as delivered
     int titleCallsStarted = 0;            // updateTitle calls that reached the gate
     std::deque<std::optional<ListenerCount>> counts;
+    size_t pollsAnswerable = SIZE_MAX;  // a later poll waits here until the test allows its answer
     std::vector<int64_t> pollClockMs;
     std::vector<std::string> pollTargets;  // "service name clientId secret apiKey" of each poll
     int workersEnded = 0;
@@ -76,10 +78,12 @@ StreamOutput::Options scriptedOptions(const std::shared_ptr<Script>& script, boo
     options.fetchListeners = [script](int, const ServerAddress&, int, const std::string& service,
                                       const std::string& name, int64_t, ListenerCount& result, Message& error,
                                       const StatsCredentials& credentials) {
-        std::lock_guard lock(script->mutex);
+        std::unique_lock lock(script->mutex);
         script->pollClockMs.push_back(script->clock.nowMs());
         script->pollTargets.push_back(service + " " + name + " " + credentials.twitchClientId + " " +
                                       credentials.twitchClientSecret + " " + credentials.youtubeApiKey);
+        script->changed.notify_all();
+        script->changed.wait(lock, [&] { return script->pollClockMs.size() <= script->pollsAnswerable; });
         std::optional<ListenerCount> next;
         if (!script->counts.empty()) {
             next = script->counts.front();
@@ -114,6 +118,7 @@ TEST(StreamOutputWorkers, ListenerCountIsPolledFiveSecondsAfterConnectThenEveryT
 {
     auto script = std::make_shared<Script>();
     script->counts = {ListenerCount{7, 12}, std::nullopt};
+    script->pollsAnswerable = 1;  // the first count stays while the test reads it
     qwtest::StatusRecorder recorder;
     auto output = std::make_unique<StreamOutput>(
         "radio", [&](StreamStatus s, const Message& m) { recorder.add("radio", s, m); },
@@ -133,6 +138,11 @@ TEST(StreamOutputWorkers, ListenerCountIsPolledFiveSecondsAfterConnectThenEveryT
     auto stats = output->stats();
     EXPECT_EQ(stats.peakListeners, 12);
     EXPECT_TRUE(stats.listenerNote.isEmpty());
+    {
+        std::lock_guard lock(script->mutex);
+        script->pollsAnswerable = SIZE_MAX;
+        script->changed.notify_all();
+    }
     ASSERT_TRUE(recorder.waitFor([&](const auto&) { return output->stats().listeners == -1; }));
     script->clock.pause();
     stats = output->stats();
