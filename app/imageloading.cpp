@@ -1,5 +1,7 @@
 #include "app/imageloading.h"
 
+#include "engine/cancellation.h"
+
 #include <QFile>
 #include <QImageReader>
 
@@ -31,15 +33,37 @@ QImage trueColour(QImage image)
     }
 }
 
+// A file whose reads fail once the load is cancelled; the decoders read it piece by piece.
+class CancellableFile final : public QFile {
+public:
+    explicit CancellableFile(const Cancellation* cancellation) : m_cancellation(cancellation) {}
+    CancellableFile(const QString& path, const Cancellation* cancellation)
+        : QFile(path), m_cancellation(cancellation)
+    {
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_cancellation && m_cancellation->isCancelled()) return -1;
+        return QFile::readData(data, maxSize);
+    }
+
+private:
+    const Cancellation* const m_cancellation;
+};
+
 }  // namespace
 
-QImage loadImage(const QString& path, Message& error)
+QImage loadImage(const QString& path, Message& error, const Cancellation* cancellation)
 {
     if (path.isEmpty()) {
         error = Message(KX_MSG("no file"));
         return {};
     }
-    QImageReader reader(path);
+    // Given a QFile, the reader still takes the format from the file name first.
+    CancellableFile file(path, cancellation);
+    QImageReader reader(&file);
     if (reader.canRead()) {
         QImage image = reader.read();
         if (!image.isNull()) {
@@ -47,10 +71,10 @@ QImage loadImage(const QString& path, Message& error)
             return trueColour(std::move(image));
         }
     }
-    return decodeWithImagePlugins(path, error);
+    return decodeWithImagePlugins(path, error, cancellation);
 }
 
-QImage decodeWithImagePlugins(const QString& path, Message& error)
+QImage decodeWithImagePlugins(const QString& path, Message& error, const Cancellation* cancellation)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -63,7 +87,7 @@ QImage decodeWithImagePlugins(const QString& path, Message& error)
         error = systemErrorText(EISDIR);
         return {};
     }
-    QFile file;
+    CancellableFile file(cancellation);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         error = systemErrorText(EIO);

@@ -5,16 +5,21 @@
 #include <QImage>
 #include <QString>
 
+namespace kestrelux {
+class Cancellation;
+}
+
 namespace kestrelux::gui {
 
 // Reads a cover, logo or picture, palette pictures converted to true colour. Null on failure, with
 // error saying why ("file not found", translated where it is shown); error is empty on success. Any
-// thread.
-QImage loadImage(const QString& path, Message& error);
+// thread. A cancel makes the next read of the file fail, so that a slow disk or a large picture gives up
+// soon.
+QImage loadImage(const QString& path, Message& error, const Cancellation* cancellation = nullptr);
 
 // The second attempt of loadImage alone: opens the file itself, detects the format from the content
 // and names the first thing that fails. The image is 32-bit ARGB.
-QImage decodeWithImagePlugins(const QString& path, Message& error);
+QImage decodeWithImagePlugins(const QString& path, Message& error, const Cancellation* cancellation = nullptr);
 
 // The reason text of a system error code (errno) met while opening a picture.
 Message systemErrorText(int code);

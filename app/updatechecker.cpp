@@ -160,15 +160,26 @@ UpdateCheckResult checkForUpdate()
 
 UpdateCheckResult checkForUpdate(int64_t nowSeconds)
 {
+    return readUpdatePage(fetchUpdatePage(), nowSeconds);
+}
+
+UpdatePage fetchUpdatePage(Cancellation* cancellation)
+{
+    UpdatePage page;
+    page.answered = httpsRequest(updateHost().toStdString(), "GET", manifestPath(), {}, {}, page.response,
+                                 page.error, {}, {}, HttpsLimits(), cancellation);
+    return page;
+}
+
+UpdateCheckResult readUpdatePage(const UpdatePage& page, int64_t nowSeconds)
+{
     UpdateCheckResult result;
-    const std::string host = updateHost().toStdString();
-    HttpsResponse response;
-    Message error;
+    const HttpsResponse& response = page.response;
     std::optional<UpdateInfo> manifest;
-    if (!httpsRequest(host, "GET", manifestPath(), {}, {}, response, error)) {
+    if (!page.answered) {
         log(QStringLiteral("no connection to %1: %2")
-                .arg(updateHost(), QString::fromStdString(error.render())));
-        result.error = translateMessage(error);
+                .arg(updateHost(), QString::fromStdString(page.error.render())));
+        result.error = translateMessage(page.error);
     } else if (response.status < 200 || response.status > 299) {
         log(QStringLiteral("%1 answered HTTP %2").arg(updateHost()).arg(response.status));
         result.error = QCoreApplication::translate("UpdateCheck", "%1 answered HTTP %2")
@@ -200,21 +211,25 @@ UpdateCheckResult checkForUpdate(int64_t nowSeconds)
 QString downloadUpdate(const UpdateInfo& update, const QString& targetPath,
                        const std::function<void(int)>& progress)
 {
+    return updateDownloadFailure(fetchUpdate(update, targetPath, progress), targetPath);
+}
+
+UpdateDownload fetchUpdate(const UpdateInfo& update, const QString& targetPath,
+                           const std::function<void(int)>& progress, Cancellation* cancellation)
+{
+    using Failure = UpdateDownload::Failure;
+    UpdateDownload outcome;
+    const auto failed = [&outcome](Failure failure) {
+        outcome.failure = failure;
+        return outcome;
+    };
     const auto report = [&](int percent) {
         if (progress) progress(percent);
     };
     const QString checksum = update.sha256.trimmed().toLower();
     // The host must be the maker's or one below it: a name that merely ends in the same letters is not.
-    if (!isOnMakersHost(update.download))
-        return QCoreApplication::translate("UpdateCheck",
-                                           "the download address in the update information is not on %1")
-            .arg(updateHost());
-    if (checksum.size() != 64)
-        return QCoreApplication::translate(
-                   "UpdateCheck",
-                   "the update information has no checksum, so the download cannot be verified; get the new "
-                   "version from %1")
-            .arg(updateHost());
+    if (!isOnMakersHost(update.download)) return failed(Failure::NotOnMakersHost);
+    if (checksum.size() != 64) return failed(Failure::NoChecksum);
     report(5);
 
     // The path goes out as the address has it, percent-encoded: a decoded one would be another request.
@@ -225,14 +240,13 @@ QString downloadUpdate(const UpdateInfo& update, const QString& targetPath,
         return isOnMakersHost(QUrl(QString::fromStdString(url), QUrl::StrictMode));
     };
     HttpsResponse response;
-    Message error;
-    if (!httpsRequest(host, "GET", path, {}, {}, response, error, {}, stayOnMakersHost, kDownloadLimits))
-        return QCoreApplication::translate("UpdateCheck", "could not download the new version (%1)")
-            .arg(QString::fromStdString(error.render()));
-    if (response.status < 200 || response.status > 299)
-        return QCoreApplication::translate("UpdateCheck", "%1 answered HTTP %2 while downloading")
-            .arg(updateHost())
-            .arg(response.status);
+    if (!httpsRequest(host, "GET", path, {}, {}, response, outcome.noAnswer, {}, stayOnMakersHost,
+                      kDownloadLimits, cancellation))
+        return failed(Failure::NoAnswer);
+    if (response.status < 200 || response.status > 299) {
+        outcome.status = response.status;
+        return failed(Failure::HttpStatus);
+    }
 
     report(80);
     const QString partPath = targetPath + QStringLiteral(".part");
@@ -246,8 +260,7 @@ QString downloadUpdate(const UpdateInfo& update, const QString& targetPath,
         part.close();
         if (!written) {
             QFile::remove(partPath);
-            return QCoreApplication::translate("UpdateCheck", "could not save the download to %1")
-                .arg(targetPath);
+            return failed(Failure::NotSaved);
         }
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -256,24 +269,58 @@ QString downloadUpdate(const UpdateInfo& update, const QString& targetPath,
         if (!part.open(QIODevice::ReadOnly) || !hash.addData(&part)) {
             part.close();
             QFile::remove(partPath);
-            return QCoreApplication::translate("UpdateCheck",
-                                               "could not read the download back for the checksum");
+            return failed(Failure::NotReadBack);
         }
     }
     if (QString::fromLatin1(hash.result().toHex()) != checksum) {
         QFile::remove(partPath);
-        return QCoreApplication::translate(
-            "UpdateCheck",
-            "the download does not match the checksum in the update information; nothing was installed");
+        return failed(Failure::Mismatch);
     }
     // The installer is started as a program after the event loop.
     const QFile::Permissions runnable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     if (QFileInfo::exists(targetPath)) QFile::remove(targetPath);
     if (!QFile::setPermissions(partPath, runnable) || !QFile::rename(partPath, targetPath)) {
         QFile::remove(partPath);
-        return QCoreApplication::translate("UpdateCheck", "could not put the download in place");
+        return failed(Failure::NotPlaced);
     }
     report(100);
+    return outcome;
+}
+
+QString updateDownloadFailure(const UpdateDownload& download, const QString& targetPath)
+{
+    using Failure = UpdateDownload::Failure;
+    switch (download.failure) {
+    case Failure::None:
+        return QString();
+    case Failure::NotOnMakersHost:
+        return QCoreApplication::translate("UpdateCheck",
+                                           "the download address in the update information is not on %1")
+            .arg(updateHost());
+    case Failure::NoChecksum:
+        return QCoreApplication::translate(
+                   "UpdateCheck",
+                   "the update information has no checksum, so the download cannot be verified; get the new "
+                   "version from %1")
+            .arg(updateHost());
+    case Failure::NoAnswer:
+        return QCoreApplication::translate("UpdateCheck", "could not download the new version (%1)")
+            .arg(QString::fromStdString(download.noAnswer.render()));
+    case Failure::HttpStatus:
+        return QCoreApplication::translate("UpdateCheck", "%1 answered HTTP %2 while downloading")
+            .arg(updateHost())
+            .arg(download.status);
+    case Failure::NotSaved:
+        return QCoreApplication::translate("UpdateCheck", "could not save the download to %1").arg(targetPath);
+    case Failure::NotReadBack:
+        return QCoreApplication::translate("UpdateCheck", "could not read the download back for the checksum");
+    case Failure::Mismatch:
+        return QCoreApplication::translate(
+            "UpdateCheck",
+            "the download does not match the checksum in the update information; nothing was installed");
+    case Failure::NotPlaced:
+        return QCoreApplication::translate("UpdateCheck", "could not put the download in place");
+    }
     return QString();
 }
 

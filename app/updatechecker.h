@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/message.h"
+#include "metadata/curlhttps.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -8,6 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+
+namespace kestrelux {
+class Cancellation;
+}
 
 namespace kestrelux::gui {
 
@@ -35,14 +42,40 @@ QString updateSettingKey(const QString& name);
 const std::string& manifestPath();
 QUrl productPageUrl();
 
-// Reads the maker's page and remembers what it offers in the settings store. Blocks on the network:
-// worker threads only. nowSeconds is the Unix time written as the time of the check.
+// What the check's request brought, as plain data: the worker fetches it, the GUI thread reads it.
+struct UpdatePage {
+    bool answered = false;   // an answer arrived, whatever its status
+    HttpsResponse response;  // when answered
+    Message error;           // when not
+};
+
+// The check's request to the maker's page. Blocks on the network: worker threads only; a cancel ends it
+// at once.
+UpdatePage fetchUpdatePage(Cancellation* cancellation = nullptr);
+// The rest of the check: reads the page, translates what went wrong and remembers what it offers in the
+// settings store. nowSeconds is the Unix time written as the time of the check. GUI thread.
+UpdateCheckResult readUpdatePage(const UpdatePage& page, int64_t nowSeconds);
+// Both in one: blocks on the network.
 UpdateCheckResult checkForUpdate(int64_t nowSeconds);
 UpdateCheckResult checkForUpdate();
 
+// How a download ended, as plain data for the GUI thread to put into words.
+struct UpdateDownload {
+    enum class Failure { None, NotOnMakersHost, NoChecksum, NoAnswer, HttpStatus, NotSaved, NotReadBack,
+                         Mismatch, NotPlaced };
+    Failure failure = Failure::None;
+    int status = 0;     // HttpStatus: the answer's
+    Message noAnswer;   // NoAnswer: the request's reason
+};
+
 // Fetches the installer to targetPath and checks it against the offer's checksum; nothing is left
-// behind unless it matches. Empty on success, else the translated reason. Blocks; worker threads only;
-// progress (percent) is reported on the calling thread.
+// behind unless it matches. Blocks: worker threads only; a cancel ends the request at once. progress
+// (percent) is reported on the calling thread.
+UpdateDownload fetchUpdate(const UpdateInfo& update, const QString& targetPath,
+                           const std::function<void(int)>& progress = {}, Cancellation* cancellation = nullptr);
+// The translated reason of a failed download; empty when it succeeded. GUI thread.
+QString updateDownloadFailure(const UpdateDownload& download, const QString& targetPath);
+// Both in one: empty on success, else the translated reason. Blocks.
 QString downloadUpdate(const UpdateInfo& update, const QString& targetPath,
                        const std::function<void(int)>& progress = {});
 

@@ -1,5 +1,7 @@
 #include "metadata/curlhttps.h"
 
+#include "engine/cancellation.h"
+
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
@@ -27,6 +29,9 @@ struct ListDeleter {
 };
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
@@ -110,6 +115,7 @@ struct Request {
 
 struct Outcome {
     long status = 0;
+    bool cancelled = false;
     bool timedOut = false;
     bool tooLarge = false;
     bool requestSent = false;
@@ -122,9 +128,45 @@ bool isHttpsUrl(const std::string& url)
     return url.size() > 8 && ::strncasecmp(url.c_str(), "https://", 8) == 0;
 }
 
+// curl_easy_perform, except that a cancel wakes the wait for the server at once instead of at the
+// transfer's next time-out.
+CURLcode transfer(CURL* handle, Cancellation* cancellation, bool& cancelled)
+{
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_OK;
+    {
+        const Cancellation::Wake wake(cancellation, [waiting = multi.get()] { curl_multi_wakeup(waiting); });
+        for (bool done = false; !done;) {
+            if (cancellation && cancellation->isCancelled()) {
+                cancelled = true;
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            int running = 0;
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+                result = CURLE_OUT_OF_MEMORY;
+                break;
+            }
+            int left = 0;
+            while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                result = message->data.result;
+                done = true;
+            }
+            if (!done && curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+                result = CURLE_OUT_OF_MEMORY;
+                break;
+            }
+        }
+    }
+    curl_multi_remove_handle(multi.get(), handle);
+    return result;
+}
+
 // One exchange on a reset handle. False when the request could not be set up.
 bool perform(CURL* handle, CURLU* url, curl_slist* routes, const Request& request, HttpsResponse& response,
-             Outcome& outcome, int64_t timeoutMs, size_t maxBodyBytes)
+             Outcome& outcome, int64_t timeoutMs, size_t maxBodyBytes, Cancellation* cancellation)
 {
     BodyTarget target{&response.body, maxBodyBytes, false};
     curl_easy_reset(handle);
@@ -182,7 +224,7 @@ bool perform(CURL* handle, CURLU* url, curl_slist* routes, const Request& reques
         return false;
     }
 
-    const CURLcode result = curl_easy_perform(handle);
+    const CURLcode result = transfer(handle, cancellation, outcome.cancelled);
     outcome.timedOut = result == CURLE_OPERATION_TIMEDOUT;
     outcome.tooLarge = target.tooLarge;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &outcome.status);
@@ -220,7 +262,7 @@ bool httpsRequest(const std::string& host, const std::string& method, const std:
 bool httpsRequest(const std::string& host, const std::string& method, const std::string& path,
                   const std::string& contentType, const std::string& body, HttpsResponse& response,
                   Message& error, const std::string& extraHeaders, const HttpsRedirectRule& followRedirect,
-                  const HttpsLimits& limits)
+                  const HttpsLimits& limits, Cancellation* cancellation)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.timeoutMs);
     response = HttpsResponse();
@@ -270,7 +312,7 @@ bool httpsRequest(const std::string& host, const std::string& method, const std:
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
                 .count();
         if (leftMs <= 0 || !perform(curl.get(), url.get(), routes.get(), request, response, outcome,
-                                    std::max<int64_t>(leftMs, 1), limits.maxBodyBytes)) {
+                                    std::max<int64_t>(leftMs, 1), limits.maxBodyBytes, cancellation)) {
             if (leftMs <= 0) {
                 outcome.timedOut = true;
             } else {
@@ -279,9 +321,11 @@ bool httpsRequest(const std::string& host, const std::string& method, const std:
             }
         }
         // Whatever arrived of an answer that did not end in time, or did not end, is no answer.
-        if (outcome.timedOut || outcome.tooLarge) {
+        if (outcome.cancelled || outcome.timedOut || outcome.tooLarge) {
             response = HttpsResponse();
-            if (outcome.tooLarge)
+            if (outcome.cancelled)
+                error = Message(KX_MSG("the request was cancelled"));
+            else if (outcome.tooLarge)
                 error = Message(KX_MSG("the answer is larger than %1 bytes"),
                                 {std::to_string(limits.maxBodyBytes)});
             else

@@ -9,6 +9,8 @@
 
 namespace kestrelux {
 
+class Cancellation;
+
 struct HttpsResponse {
     int32_t status = 0;  // 0 until an answer arrived
     std::string body;    // exactly as received
@@ -45,10 +47,11 @@ struct HttpsLimits {
     size_t maxBodyBytes = size_t{4} << 20;  // of the answer's body
 };
 
-// The same request within limits (the calls above use the defaults).
+// The same request within limits (the calls above use the defaults). A cancel ends the request at once,
+// with error set and no answer, wherever it waits.
 bool httpsRequest(const std::string& host, const std::string& method, const std::string& path,
                   const std::string& contentType, const std::string& body, HttpsResponse& response,
                   Message& error, const std::string& extraHeaders, const HttpsRedirectRule& followRedirect,
-                  const HttpsLimits& limits);
+                  const HttpsLimits& limits, Cancellation* cancellation = nullptr);
 
 }  // namespace kestrelux

@@ -1,5 +1,6 @@
 #include "metadata/tuneinreporter.h"
 
+#include "engine/cancellation.h"
 #include "output/httptext.h"
 #include "output/netconnection.h"
 
@@ -20,13 +21,14 @@ std::string TuneInReporter::buildRequest(const std::string& artist, const std::s
 }
 
 bool TuneInReporter::send(const std::string& artist, const std::string& title, const std::string& album,
-                          Message& error) const
+                          Message& error, Cancellation* cancellation) const
 {
     if (stationId.empty() || partnerId.empty() || partnerKey.empty()) {
         error = Message(KX_MSG("station ID, partner ID or partner key is missing"));
         return false;
     }
     NetConnection connection;
+    const Cancellation::Wake wake(cancellation, [&connection] { connection.interrupt(); });
     SinkFailureKind kind = SinkFailureKind::None;
     Message connectError;
     if (!connection.connect(host, port, kTimeoutMs, kind, connectError)) {

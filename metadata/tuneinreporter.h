@@ -7,6 +7,8 @@
 
 namespace kestrelux {
 
+class Cancellation;
+
 // Reports each published title to TuneIn's now-playing interface for broadcasters: one plain HTTP
 // GET per title, no retry. Holds no state between sends, so any thread may send, and several sends
 // may overlap.
@@ -23,9 +25,10 @@ struct TuneInReporter {
 
     // The whole request; every value percent-encoded, the album left out when empty.
     std::string buildRequest(const std::string& artist, const std::string& title, const std::string& album) const;
-    // True when TuneIn answered 200; otherwise error says why. Blocks up to the time-outs.
-    bool send(const std::string& artist, const std::string& title, const std::string& album,
-              Message& error) const;
+    // True when TuneIn answered 200; otherwise error says why. Blocks up to the time-outs, or until
+    // cancelled.
+    bool send(const std::string& artist, const std::string& title, const std::string& album, Message& error,
+              Cancellation* cancellation = nullptr) const;
 };
 
 }  // namespace kestrelux

@@ -6,7 +6,7 @@
 
 namespace kestrelux::gui {
 
-QImage loadRegularImage(const QString& path, Message& error)
+QImage loadRegularImage(const QString& path, Message& error, const Cancellation* cancellation)
 {
     const QFileInfo info(path);
     // exists() and isFile() only look (stat), they never open the file.
@@ -14,7 +14,7 @@ QImage loadRegularImage(const QString& path, Message& error)
         error = Message(info.isDir() ? KX_MSG("a folder, not a picture") : KX_MSG("not a regular file"));
         return {};
     }
-    return loadImage(path, error);
+    return loadImage(path, error, cancellation);
 }
 
 }  // namespace kestrelux::gui

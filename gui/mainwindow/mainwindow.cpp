@@ -133,6 +133,7 @@ MainWindow::MainWindow(QWidget* parent, Services injected)
 
 MainWindow::~MainWindow()
 {
+    m_threads.stopAll();
     m_videoStreamers.clear();
     if (m_session) m_session->stop();
     if (!m_coverTempPath.isEmpty()) QFile::remove(m_coverTempPath);

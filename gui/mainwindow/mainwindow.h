@@ -11,6 +11,7 @@
 #include "engine/videopicture.h"
 #include "engine/videostreamer.h"
 #include "gui/common/ask.h"
+#include "gui/common/oneoffthreads.h"
 #include "gui/mainwindow/deadairguard.h"
 #include "gui/mainwindow/listenerbook.h"
 #include "gui/mainwindow/scheduledriver.h"
@@ -296,6 +297,10 @@ private:
     // Sends run side by side; an answer that comes after a newer send's is old news.
     uint64_t m_tuneInSends = 0;
     uint64_t m_tuneInNewestAnswered = 0;
+
+    // The update check, covers and TuneIn sends; the download runs apart, under its own cancellation.
+    OneOffThreads m_threads;
+    std::shared_ptr<Cancellation> m_download;
 
     std::unique_ptr<metadata::ITitleSource> m_titleSource;
     std::unique_ptr<metadata::TitleSettler> m_titleSettler;

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QThread>
 #include <QUrl>
 
 #include <cmath>
@@ -40,16 +39,6 @@ struct TuneInResult {
     bool ok = false;
     Message error;
 };
-
-// Runs work on a thread of its own that deletes itself when done; then runs done on the window's
-// thread, unless the window is gone.
-template <typename Work, typename Done> void runOnce(QObject* window, Work work, Done done)
-{
-    QThread* thread = QThread::create(std::move(work));
-    QObject::connect(thread, &QThread::finished, window, std::move(done));
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
-}
 
 }  // namespace
 
@@ -84,10 +73,10 @@ void MainWindow::showNowPlaying(const StreamMetadata& title)
         return;
     }
     auto result = std::make_shared<CoverResult>();
-    runOnce(
-        this,
-        [path, result] {
-            QImage image = loadRegularImage(path, result->error);
+    m_threads.start(
+        [path, result](Cancellation& cancellation) {
+            QImage image = loadRegularImage(path, result->error, &cancellation);
+            if (cancellation.isCancelled()) return;
             if (!image.isNull() &&
                 (image.width() > kLargestCoverPixels || image.height() > kLargestCoverPixels))
                 image = image.scaled(kLargestCoverPixels, kLargestCoverPixels, Qt::KeepAspectRatio,
@@ -154,10 +143,10 @@ void MainWindow::sendToTuneIn(const StreamMetadata& title)
     if (m_services.tuneInServer) std::tie(reporter.host, reporter.port) = *m_services.tuneInServer;
     auto result = std::make_shared<TuneInResult>();
     const uint64_t send = ++m_tuneInSends;
-    runOnce(
-        this,
-        [reporter, artist = title.artist, name = title.title, album = title.album, result] {
-            result->ok = reporter.send(artist, name, album, result->error);
+    m_threads.start(
+        [reporter, artist = title.artist, name = title.title, album = title.album,
+         result](Cancellation& cancellation) {
+            result->ok = reporter.send(artist, name, album, result->error, &cancellation);
         },
         [this, result, send] {
             if (send < m_tuneInNewestAnswered) return;

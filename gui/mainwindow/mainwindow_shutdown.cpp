@@ -53,6 +53,9 @@ void MainWindow::shutDown()
     m_recordButton->setEnabled(false);
     if (m_tray && m_tray->contextMenu()) m_tray->contextMenu()->setEnabled(false);
     if (m_hotkeys) m_hotkeys->unregisterAll();
+    // Requests and file reads under way give up now; their threads are joined once the outputs are down.
+    m_threads.cancelAll();
+    if (m_download) m_download->cancel();
     m_videoStreamers.clear();
     m_session->stopStreams();
     hide();
@@ -78,6 +81,7 @@ void MainWindow::finishShutDownWhenOutputsDown()
 
 void MainWindow::finishShutDown()
 {
+    m_threads.stopAll();
     m_session->stop();  // the pump, the recording and the capture input, in that order
     exportTracklist();
     if (m_config.listenerFile.enabled && !m_config.listenerFile.directory.empty()) {

@@ -8,6 +8,7 @@
 #include "gui/common/ask.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -44,17 +45,18 @@ void MainWindow::checkForUpdatesInBackground()
     if (m_config.checkForUpdates && updateCheckDue()) runUpdateCheck(false);
 }
 
-// The check blocks on the network, so it runs on a thread of its own; the record it fills is shared
-// with the continuation, which runs on the GUI thread once the thread has finished.
+// The request blocks on the network, so it runs on a thread of its own; what it brings is read, put
+// into words and remembered on the GUI thread once the thread has finished.
 void MainWindow::runUpdateCheck(bool interactive)
 {
     if (!m_updateOffer.startCheck()) return;
-    auto result = std::make_shared<UpdateCheckResult>();
-    QThread* worker = QThread::create([result] { *result = checkForUpdate(); });
-    connect(worker, &QThread::finished, this,
-            [this, result, interactive] { showUpdateResult(*result, interactive); });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    auto page = std::make_shared<UpdatePage>();
+    const bool started = m_threads.start(
+        [page](Cancellation& cancellation) { *page = fetchUpdatePage(&cancellation); },
+        [this, page, interactive] {
+            showUpdateResult(readUpdatePage(*page, QDateTime::currentSecsSinceEpoch()), interactive);
+        });
+    if (!started) m_updateOffer.checkEnded();
 }
 
 void MainWindow::showUpdateResult(const UpdateCheckResult& result, bool interactive)
@@ -148,17 +150,22 @@ void MainWindow::installUpdate(const UpdateInfo& info)
     progress.setAutoClose(false);
     progress.setAutoReset(false);
 
-    // The worker touches no widget: progress is posted to the dialog, and the error is read only after
-    // the thread has ended.
-    auto error = std::make_shared<QString>();
+    // The worker touches no widget: progress is posted to the dialog, and the outcome is read only after
+    // the thread has ended. The exit cancels the download.
+    auto outcome = std::make_shared<UpdateDownload>();
+    auto cancellation = std::make_shared<Cancellation>();
+    m_download = cancellation;
     QProgressDialog* dialog = &progress;
-    QThread* worker = QThread::create([info, path, error, dialog] {
-        *error = downloadUpdate(info, path, [dialog](int percent) {
-            QMetaObject::invokeMethod(
-                dialog, [dialog, percent] { dialog->setValue(percent); }, Qt::QueuedConnection);
-        });
-    });
-    connect(worker, &QThread::finished, &progress, &QProgressDialog::accept);
+    const std::unique_ptr<QThread> worker(QThread::create([info, path, outcome, cancellation, dialog] {
+        *outcome = fetchUpdate(
+            info, path,
+            [dialog](int percent) {
+                QMetaObject::invokeMethod(
+                    dialog, [dialog, percent] { dialog->setValue(percent); }, Qt::QueuedConnection);
+            },
+            cancellation.get());
+    }));
+    connect(worker.get(), &QThread::finished, &progress, &QProgressDialog::accept);
     m_updateOffer.setDownloading(true);
     worker->start();
     progress.exec();
@@ -166,15 +173,17 @@ void MainWindow::installUpdate(const UpdateInfo& info)
     // events meanwhile instead of freezing until the network is done.
     if (!worker->isFinished()) {
         QEventLoop untilDone;
-        connect(worker, &QThread::finished, &untilDone, &QEventLoop::quit);
+        connect(worker.get(), &QThread::finished, &untilDone, &QEventLoop::quit);
         if (!worker->isFinished()) untilDone.exec();
     }
     worker->wait();
-    worker->deleteLater();
+    m_download.reset();
     m_updateOffer.setDownloading(false);
 
-    if (!error->isEmpty()) {
-        QMessageBox::warning(this, tr("Download and install"), *error, QMessageBox::Ok);
+    const QString error = updateDownloadFailure(*outcome, path);
+    if (!error.isEmpty()) {
+        if (m_shuttingDown) return;  // the exit cancelled it
+        QMessageBox::warning(this, tr("Download and install"), error, QMessageBox::Ok);
         return;
     }
     setPendingInstaller(path);

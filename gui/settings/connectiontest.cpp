@@ -3,6 +3,7 @@
 #include "app/translations.h"
 #include "config/credentialstore.h"
 #include "engine/iencoder.h"
+#include "gui/common/oneoffthreads.h"
 #include "gui/enginesettings.h"
 #include "output/failurehints.h"
 #include "output/istreamsink.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QStringList>
-#include <QThread>
 
 #include <memory>
 #include <mutex>
@@ -68,7 +68,7 @@ std::optional<ConnectionTestPlan> planConnectionTest(const ServerProfile& server
     return plan;
 }
 
-void startConnectionTest(QObject* context, ConnectionTestPlan& plan,
+void startConnectionTest(OneOffThreads& threads, ConnectionTestPlan& plan,
                          std::function<void(const ConnectionTestResult&)> done)
 {
     // The worker writes the result once before it ends and the display reads it after the thread
@@ -78,9 +78,10 @@ void startConnectionTest(QObject* context, ConnectionTestPlan& plan,
         ConnectionTestResult result;
     };
     auto shared = std::make_shared<Shared>();
-    QThread* thread = QThread::create([sink = plan.sink, type = plan.serverType, shared]() mutable {
+    auto login = [sink = plan.sink, type = plan.serverType, shared](Cancellation& cancellation) mutable {
         ConnectionTestResult result;
         if (std::unique_ptr<IStreamSink> streamSink = createStreamSink(type)) {
+            const Cancellation::Wake wake(&cancellation, [&streamSink] { streamSink->abort(); });
             if (!streamSink->connect(sink)) {
                 result.kind = streamSink->failureKind();
                 result.error = streamSink->failureMessage();
@@ -95,10 +96,8 @@ void startConnectionTest(QObject* context, ConnectionTestPlan& plan,
         wipeSecret(sink.streamKey);
         const std::lock_guard lock(shared->mutex);
         shared->result = std::move(result);
-    });
-    wipeSecret(plan.sink.address.password);
-    wipeSecret(plan.sink.streamKey);
-    QObject::connect(thread, &QThread::finished, context, [shared, done = std::move(done)] {
+    };
+    threads.start(std::move(login), [shared, done = std::move(done)] {
         ConnectionTestResult result;
         {
             const std::lock_guard lock(shared->mutex);
@@ -106,8 +105,8 @@ void startConnectionTest(QObject* context, ConnectionTestPlan& plan,
         }
         done(result);
     });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start(QThread::InheritPriority);
+    wipeSecret(plan.sink.address.password);
+    wipeSecret(plan.sink.streamKey);
 }
 
 ConnectionTestDisplay describeConnectionTest(const ConnectionTestPlan& plan,

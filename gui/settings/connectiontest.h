@@ -11,9 +11,9 @@
 #include <functional>
 #include <optional>
 
-class QObject;
-
 namespace kestrelux::gui {
+
+class OneOffThreads;
 
 // One login to a server with the editor's values, to tell the user before going on air whether the
 // server takes the stream. Nothing is ever sent. Planning and display run on the GUI thread; the login
@@ -42,10 +42,10 @@ std::optional<ConnectionTestPlan> planConnectionTest(const ServerProfile& server
                                                      const VideoSettings& defaultVideo,
                                                      const QString& editedSecret, QString& error);
 
-// Starts the login on its own thread. done runs on context's thread once the login is over, unless
-// context is gone by then; the thread object deletes itself either way. The plan's secrets are wiped
-// from the caller's copy.
-void startConnectionTest(QObject* context, ConnectionTestPlan& plan,
+// Starts the login on a thread of threads. done runs on the GUI thread once the login is over, unless
+// the threads were stopped first, which gives the login up at once. The plan's secrets are wiped from the
+// caller's copy.
+void startConnectionTest(OneOffThreads& threads, ConnectionTestPlan& plan,
                          std::function<void(const ConnectionTestResult&)> done);
 
 ConnectionTestDisplay describeConnectionTest(const ConnectionTestPlan& plan,

@@ -387,7 +387,7 @@ void ServersPage::onTestConnection()
     ConnectionTestPlan shown = *plan;  // what the display needs: address and stream id, no secret
     wipeSecret(shown.sink.address.password);
     wipeSecret(shown.sink.streamKey);
-    startConnectionTest(this, *plan, [editor, shown](const ConnectionTestResult& result) {
+    startConnectionTest(m_tests, *plan, [editor, shown](const ConnectionTestResult& result) {
         if (!editor) return;
         const ConnectionTestDisplay display = describeConnectionTest(shown, result);
         editor->showTestResult(display.text, display.colour, display.toolTip);

@@ -3,6 +3,7 @@
 #include "config/processingsettings.h"
 #include "config/stationdetails.h"
 #include "config/videosettings.h"
+#include "gui/common/oneoffthreads.h"
 #include "gui/settings/servereditor.h"
 #include "gui/settings/settingspage.h"
 
@@ -111,6 +112,8 @@ private:
     QPushButton* m_duplicate = nullptr;
     QPushButton* m_delete = nullptr;
     ServerEditor* m_editor = nullptr;
+    // Connection tests under way; given up and joined when the page goes with its dialog.
+    OneOffThreads m_tests;
 };
 
 }  // namespace kestrelux::gui

@@ -1,6 +1,8 @@
 #include "app/singleinstance.h"
 
+#include "tests/support/crashreports.h"
 #include "tests/support/peerprocess.h"
+#include "tests/support/scriptedserver.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/xvfbserver.h"
 
@@ -9,16 +11,20 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -79,6 +85,8 @@ public:
     }
 
     std::string file(const std::string& name) const { return m_home.file(name); }
+    // For the failure output: the crash reports the programs of this session wrote, kept elsewhere.
+    std::string crashReports() const { return qwtest::takeCrashReports(m_home.path()); }
 
 private:
     qwtest::TempDir m_home;
@@ -127,6 +135,55 @@ bool hasTrayIcon(const std::string& display, pid_t pid)
         if (state.viewable && state.width > 0 && state.width < 100) return true;
     }
     return false;
+}
+
+struct WindowBox {
+    std::string id;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The program's visible windows (the main window, its menus) and where they are.
+std::vector<WindowBox> programWindows(const std::string& display)
+{
+    std::vector<WindowBox> boxes;
+    for (const std::string& id : x11(display, {"xdotool", "search", "--onlyvisible", "--class", "quillonwave"})) {
+        std::map<std::string, int> values;
+        for (const std::string& line : x11(display, {"xdotool", "getwindowgeometry", "--shell", id})) {
+            const size_t equals = line.find('=');
+            if (equals != std::string::npos) values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+        }
+        boxes.push_back({id, values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]});
+    }
+    return boxes;
+}
+
+void click(const std::string& display, int x, int y)
+{
+    x11(display, {"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+// File > Exit with the mouse: the menu bar's first entry, then the menu's last.
+bool chooseFileExit(const std::string& display, const std::string& window)
+{
+    std::set<std::string> before;
+    WindowBox main;
+    for (const WindowBox& box : programWindows(display)) {
+        before.insert(box.id);
+        if (box.id == window) main = box;
+    }
+    if (main.id.empty()) return false;
+    click(display, main.x + 18, main.y + 10);
+    WindowBox menu;
+    if (!qwtest::waitUntil(
+            [&] {
+                for (const WindowBox& box : programWindows(display))
+                    if (!before.count(box.id) && box.height > 40) menu = box;
+                return !menu.id.empty();
+            },
+            120s))
+        return false;
+    click(display, menu.x + menu.width / 2, menu.y + menu.height - 12);
+    return true;
 }
 
 pid_t windowPid(const std::string& display, const std::string& id)
@@ -200,6 +257,12 @@ protected:
         QW_REQUIRE_PROGRAM("xwininfo");
         m_display = currentDisplay();
         ASSERT_FALSE(m_display.empty());
+    }
+
+    void TearDown() override
+    {
+        const std::string reports = m_session.crashReports();
+        EXPECT_TRUE(reports.empty()) << reports;
     }
 
     std::string m_display;
@@ -357,7 +420,64 @@ TEST_F(StartupTest, ThePasswordFileRefusedAtStartIsNamedAndTheWindowAnswers)
 
         // The event loop runs: a termination signal ends the program as File > Exit does.
         ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
-        EXPECT_EQ(program.wait(300s), 0) << program.state();
+        EXPECT_EQ(program.wait(300s), 0) << program.state() << session.crashReports();
+        const std::string reports = session.crashReports();
+        EXPECT_TRUE(reports.empty()) << reports;
+    }
+}
+
+// The update check waits on a host that takes the connection and says nothing (or lets go just as the
+// program is told to end). Exit and a termination signal end the program at once and cleanly: the check
+// is given up and its thread joined before anything it uses is gone. The end of exit() is made longer,
+// so that a thread left running would meet the torn-down program every time.
+TEST_F(StartupTest, AnExitWhileTheUpdateCheckWaitsOnTheHostEndsAtOnceAndCleanly)
+{
+    enum class Ending { Signal, FileExit };
+    struct Case {
+        const char* name;
+        Ending ending;
+        bool letGo;  // the host closes the connection as the exit begins
+    };
+    const Case cases[] = {
+        {"SIGTERM while held", Ending::Signal, false},
+        {"SIGTERM as the host lets go", Ending::Signal, true},
+        {"File > Exit while held", Ending::FileExit, false},
+        {"File > Exit as the host lets go", Ending::FileExit, true},
+    };
+    // Below the connect time-out that would end the held request by itself; only a wait for the
+    // request reaches it.
+    constexpr auto kExitBound = 9s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        std::atomic<bool> letGo{false};
+        qwtest::ScriptedServer host;
+        ASSERT_TRUE(host.start([&letGo](int, std::stop_token stop) {
+            while (!stop.stop_requested() && !letGo.load())
+                std::this_thread::sleep_for(5ms);
+        }));
+        qwtest::PeerProcess program;
+        ASSERT_TRUE(session.start(
+            program, m_display, {},
+            {"QUILLONWAVE_TEST_CONNECT_TO=" QW_UPDATE_HOST ":443:127.0.0.1:" + std::to_string(host.port()),
+             "LD_PRELOAD=" QW_EXIT_PRELOAD, "QW_TEST_LINGER_AT_EXIT_MS=1500"}));
+        ASSERT_TRUE(qwtest::waitUntil([&] { return mainWindows(m_display).size() == 1; }, 300s))
+            << program.state();
+        // The first check starts 12 s after the window.
+        ASSERT_TRUE(qwtest::waitUntil([&] { return host.connectionsAccepted() > 0; }, 300s))
+            << program.state();
+
+        const auto asked = std::chrono::steady_clock::now();
+        if (c.ending == Ending::Signal) {
+            ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+        } else {
+            ASSERT_TRUE(chooseFileExit(m_display, mainWindows(m_display).front())) << program.state();
+        }
+        if (c.letGo) letGo = true;
+        EXPECT_EQ(program.wait(300s), 0) << program.state() << session.crashReports();
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, kExitBound + 1500ms);
+        const std::string reports = session.crashReports();
+        EXPECT_TRUE(reports.empty()) << reports;
     }
 }
 

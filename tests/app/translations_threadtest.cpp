@@ -54,7 +54,8 @@ TEST(TranslationThreads, UntranslatedScopeHoldsOnlyOnItsOwnThread)
     installTranslations(QStringLiteral("en"), QStringLiteral(QW_TRANSLATIONS_DIR));
 }
 
-// The check runs on a one-off worker thread while the GUI thread asks whether one is due.
+// The check's request runs on a one-off worker thread while the GUI thread asks whether one is due; the
+// GUI thread reads and remembers what it brought.
 TEST(UpdateCheckThreads, CheckOnAWorkerWhileTheGuiThreadReadsTheState)
 {
     QW_REQUIRE_PROGRAM("openssl");
@@ -69,9 +70,9 @@ TEST(UpdateCheckThreads, CheckOnAWorkerWhileTheGuiThreadReadsTheState)
 
     constexpr int64_t kNow = 1'780'000'000;
     std::atomic<bool> done{false};
-    UpdateCheckResult result;
+    UpdatePage page;
     std::thread worker([&] {
-        result = checkForUpdate(kNow);
+        page = fetchUpdatePage();
         done = true;
     });
     int reads = 0;
@@ -81,6 +82,7 @@ TEST(UpdateCheckThreads, CheckOnAWorkerWhileTheGuiThreadReadsTheState)
         ++reads;
     }
     worker.join();
+    const UpdateCheckResult result = readUpdatePage(page, kNow);
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_GT(reads, 0);
     EXPECT_FALSE(updateCheckDue(kNow));

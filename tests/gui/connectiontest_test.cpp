@@ -2,6 +2,7 @@
 #include "config/credentialtargets.h"
 #include "engine/encoderconfig.h"
 #include "engine/iencoder.h"
+#include "gui/common/oneoffthreads.h"
 #include "gui/settings/connectiontest.h"
 #include "gui/settings/serversecrets.h"
 #include "output/icecastsink.h"
@@ -272,9 +273,9 @@ TEST(ConnectionTest, ServerTypeWithoutSinkIsAFailure)
 {
     kestrelux::gui::ConnectionTestPlan plan;
     plan.serverType = 99;
-    QObject context;
+    kestrelux::gui::OneOffThreads threads;
     std::optional<kestrelux::gui::ConnectionTestResult> result;
-    kestrelux::gui::startConnectionTest(&context, plan, [&](const auto& r) { result = r; });
+    kestrelux::gui::startConnectionTest(threads, plan, [&](const auto& r) { result = r; });
     ASSERT_TRUE(qwtest::processEventsUntil([&] { return result.has_value(); }));
     EXPECT_NE(result->kind, kestrelux::SinkFailureKind::None);
     EXPECT_FALSE(result->error.isEmpty());

@@ -1,3 +1,4 @@
+#include "gui/common/oneoffthreads.h"
 #include "gui/settings/connectiontest.h"
 #include "tests/app/appapplicationenvironment.h"
 #include "tests/support/scriptedserver.h"
@@ -24,7 +25,7 @@ TEST(ConnectionTestThreads, ResultsReachTheGuiThread)
     }));
     constexpr int kTests = 4;
     std::vector<std::optional<kestrelux::gui::ConnectionTestResult>> results(kTests);
-    QObject context;
+    kestrelux::gui::OneOffThreads threads;
     for (int i = 0; i < kTests; ++i) {
         kestrelux::gui::ConnectionTestPlan plan;
         plan.serverType = i == 0 ? 99 : 0;  // 99: a type without sink; 0: Icecast 2
@@ -35,7 +36,7 @@ TEST(ConnectionTestThreads, ResultsReachTheGuiThread)
         plan.sink.address.password = "secret";
         plan.sink.connectTimeoutMs = 5000;
         plan.sink.sendTimeoutMs = 5000;
-        kestrelux::gui::startConnectionTest(&context, plan, [&results, i](const auto& result) {
+        kestrelux::gui::startConnectionTest(threads, plan, [&results, i](const auto& result) {
             EXPECT_EQ(QThread::currentThread(), qApp->thread());
             results[static_cast<size_t>(i)] = result;
         });

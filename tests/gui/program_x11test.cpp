@@ -4,6 +4,7 @@
 #include "config/configstore.h"
 #include "config/credentialstore.h"
 #include "config/credentialtargets.h"
+#include "tests/support/crashreports.h"
 #include "tests/support/icecastserver.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/tempdir.h"
@@ -139,6 +140,15 @@ protected:
                             "--width", "40", "--heighttype", "pixel", "--height", "40", "--SetDockType",
                             "false", "--transparent", "false", "--tint", "0x404040"}));
         ASSERT_TRUE(qwtest::waitUntil(trayPresent, kStepBound)) << m_trayer.state();
+    }
+
+    // A report the program wrote when it crashed would go with the private home; it goes into the
+    // failure output instead.
+    void TearDown() override
+    {
+        const char* home = std::getenv("HOME");
+        const std::string reports = home ? qwtest::takeCrashReports(home) : std::string();
+        EXPECT_TRUE(reports.empty()) << reports;
     }
 
     bool mountLive() const { return m_icecast.mountIsLive("/program.mp3"); }

@@ -1,12 +1,16 @@
 #include "metadata/curlhttps.h"
 
+#include "engine/cancellation.h"
+
 #include "tests/support/httpsstandin.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/ports.h"
+#include "tests/support/scriptedserver.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 using kestrelux::httpsRequest;
 using kestrelux::HttpsResponse;
@@ -141,6 +145,37 @@ TEST_F(HttpsClientTest, FailuresSayWhichStepFailedWithLibcurlsCode)
     EXPECT_EQ(error.render().rfind("sending failed (7: ", 0), 0u) << error.render();
     EXPECT_EQ(response.status, 0);
     EXPECT_TRUE(response.body.empty());
+}
+
+// A host that takes the connection and then says nothing holds the request until its time-outs;
+// a cancel from another thread ends it at once.
+TEST_F(HttpsClientTest, ACancelEndsARequestThatTheHostHolds)
+{
+    qwtest::ScriptedServer holding;
+    ASSERT_TRUE(holding.start([](int, std::stop_token stop) { qwtest::holdUntilStopped(stop); }));
+    const std::string route = "api.example.com:443:127.0.0.1:" + std::to_string(holding.port());
+    ::setenv(kestrelux::kHttpsTestConnectToVariable, route.c_str(), 1);
+    kestrelux::Cancellation cancellation;
+    HttpsResponse response;
+    Message error;
+    bool answered = true;
+    std::thread request([&] {
+        answered = httpsRequest("api.example.com", "GET", "/held", "", "", response, error, {}, {},
+                                kestrelux::HttpsLimits(), &cancellation);
+    });
+    ASSERT_TRUE(qwtest::waitUntil([&] { return holding.connectionsAccepted() > 0; }, std::chrono::seconds(60)));
+    cancellation.cancel();
+    request.join();
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(error.render(), "the request was cancelled");
+    EXPECT_EQ(response.status, 0);
+
+    // Cancelled before it starts, a request sends nothing.
+    const int accepted = holding.connectionsAccepted();
+    EXPECT_FALSE(httpsRequest("api.example.com", "GET", "/held", "", "", response, error, {}, {},
+                              kestrelux::HttpsLimits(), &cancellation));
+    EXPECT_EQ(error.render(), "the request was cancelled");
+    EXPECT_EQ(holding.connectionsAccepted(), accepted);
 }
 
 }  // namespace

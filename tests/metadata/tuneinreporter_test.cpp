@@ -1,10 +1,15 @@
 #include "metadata/tuneinreporter.h"
+
+#include "engine/cancellation.h"
+#include "tests/support/peerprocess.h"
 #include "tests/support/closedport.h"
 #include "tests/support/scriptedserver.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace kestrelux;
 
@@ -143,6 +148,36 @@ TEST(TuneInSend, AServerThatNeverAnswersEndsAtTheReceiveTimeOut)
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GE(took, std::chrono::milliseconds(TuneInReporter::kTimeoutMs - 100));
     EXPECT_LT(took, std::chrono::seconds(60));
+}
+
+// A host that keeps the answer coming a byte at a time never lets the receive time-out end the send:
+// only the cancel does, long before the host has said all it would.
+TEST(TuneInSend, ACancelEndsASendThatTheHostKeepsGoing)
+{
+    constexpr int kBytes = 600;
+    std::atomic<int> written{0};
+    qwtest::ScriptedServer server;
+    ASSERT_TRUE(server.start([&written](int fd, std::stop_token stop) {
+        qwtest::readUntil(fd, "\r\n\r\n");
+        while (written.load() < kBytes && !stop.stop_requested()) {
+            if (!qwtest::writeAll(fd, "H")) return;
+            ++written;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    }));
+    TuneInReporter reporter = station();
+    reporter.host = "127.0.0.1";
+    reporter.port = server.port();
+    kestrelux::Cancellation cancellation;
+    Message error;
+    bool sent = true;
+    std::thread sender([&] { sent = reporter.send("a", "b", "", error, &cancellation); });
+    ASSERT_TRUE(qwtest::waitUntil([&] { return written.load() > 0; }, std::chrono::seconds(60)));
+    cancellation.cancel();
+    sender.join();
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(error.render(), "no answer from TuneIn");
+    EXPECT_LT(written.load(), kBytes) << "the send ended only when the host stopped";
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // A test run started with nohup (or from a shell that ignores these) would hand that on to
+        // every program it starts; a test that wants a signal ignored starts its program through nohup.
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+            ::signal(signal, SIG_DFL);
         ::setpgid(0, 0);
         ::dup2(inFd, 0);
         ::dup2(outFd, 1);
