@@ -32,17 +32,6 @@ void onQuitSignal(int signal)
     errno = savedErrno;
 }
 
-void setAction(void (*handler)(int))
-{
-    struct sigaction action {};
-    action.sa_handler = handler;
-    // Other threads' system calls go on where they can; the rest already retry on EINTR.
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : kQuitSignals)
-        ::sigaction(signal, &action, nullptr);
-}
-
 }  // namespace
 
 QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
@@ -54,13 +43,26 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
     m_notifier = std::make_unique<QSocketNotifier>(m_readFd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &QuitSignals::readPending);
     g_wakeFd.store(m_writeFd);
-    setAction(onQuitSignal);
+
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    // Other threads' system calls go on where they can; the rest already retry on EINTR.
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kQuitSignals) {
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) != 0) continue;
+        // Ignored by whoever started us (nohup, a service manager): they meant it to pass us by.
+        if (previous.sa_handler == SIG_IGN) continue;
+        if (::sigaction(signal, &action, nullptr) == 0) m_replaced.emplace_back(signal, previous);
+    }
 }
 
 QuitSignals::~QuitSignals()
 {
     if (!m_notifier) return;
-    setAction(SIG_DFL);
+    for (const auto& [signal, previous] : m_replaced)
+        ::sigaction(signal, &previous, nullptr);
     g_wakeFd.store(-1);
     m_notifier.reset();
     ::close(m_readFd);

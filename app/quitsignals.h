@@ -2,7 +2,10 @@
 
 #include <QObject>
 
+#include <csignal>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -11,9 +14,9 @@ namespace kestrelux {
 // SIGTERM, SIGINT and SIGHUP (the session's logout, a system shutdown, Ctrl+C, a closed terminal) reach
 // the event loop instead of ending the process on the spot: the handler only writes the signal's number
 // into a socket pair, and a notifier on the other end emits received() on the GUI thread, where the
-// program shuts down as File > Exit does. One object per process, made after the application object;
-// the destructor restores the default actions. GUI thread only. The fatal signals stay with the crash
-// handler.
+// program shuts down as File > Exit does. A signal that was ignored when the object was made (nohup)
+// stays ignored. One object per process, made after the application object; the destructor puts back
+// the actions it replaced. GUI thread only. The fatal signals stay with the crash handler.
 class QuitSignals final : public QObject {
     Q_OBJECT
 
@@ -23,7 +26,7 @@ public:
     QuitSignals(const QuitSignals&) = delete;
     QuitSignals& operator=(const QuitSignals&) = delete;
 
-    // False when the socket pair could not be made; the signals then keep their default actions.
+    // False when the socket pair could not be made; the signals then keep the actions they had.
     bool isInstalled() const { return m_notifier != nullptr; }
 
     // "SIGTERM", "SIGINT", "SIGHUP", else "signal N".
@@ -38,6 +41,8 @@ private:
     int m_readFd = -1;
     int m_writeFd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    // Each signal whose action was replaced, with that action.
+    std::vector<std::pair<int, struct sigaction>> m_replaced;
 };
 
 }  // namespace kestrelux

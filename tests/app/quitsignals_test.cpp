@@ -14,6 +14,37 @@ namespace {
 
 using kestrelux::QuitSignals;
 
+void (*handlerOf(int signal))(int)
+{
+    struct sigaction action {};
+    ::sigaction(signal, nullptr, &action);
+    return action.sa_handler;
+}
+
+// Sets one signal's action for the test's lifetime; the process gets its own back after.
+class SignalAction {
+public:
+    SignalAction(int signal, void (*handler)(int)) : m_signal(signal)
+    {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        m_set = ::sigaction(signal, &action, &m_previous) == 0;
+    }
+    ~SignalAction()
+    {
+        if (m_set) ::sigaction(m_signal, &m_previous, nullptr);
+    }
+    SignalAction(const SignalAction&) = delete;
+    SignalAction& operator=(const SignalAction&) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    int m_signal;
+    struct sigaction m_previous {};
+    bool m_set = false;
+};
+
 TEST(QuitSignals, EachReachesTheEventLoopInsteadOfEndingTheProcess)
 {
     std::vector<int> received;
@@ -40,6 +71,40 @@ TEST(QuitSignals, EachReachesTheEventLoopInsteadOfEndingTheProcess)
         struct sigaction action {};
         ASSERT_EQ(::sigaction(signal, nullptr, &action), 0);
         EXPECT_EQ(action.sa_handler, SIG_DFL) << signal;
+    }
+}
+
+// Started with a signal ignored (nohup, a service manager): it stays ignored, the others are caught.
+TEST(QuitSignals, OneIgnoredAtTheStartStaysIgnored)
+{
+    for (const int ignored : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(QuitSignals::name(ignored).toStdString());
+        const SignalAction ignore(ignored, SIG_IGN);
+        ASSERT_TRUE(ignore.isSet());
+        std::vector<int> caught;
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            if (signal != ignored) caught.push_back(signal);
+
+        std::vector<int> received;
+        {
+            QuitSignals quitSignals;
+            ASSERT_TRUE(quitSignals.isInstalled());
+            QObject::connect(&quitSignals, &QuitSignals::received,
+                             [&received](int signal) { received.push_back(signal); });
+            EXPECT_EQ(handlerOf(ignored), SIG_IGN);
+            // The ignored one goes first: had it been caught, its number would come before the others'.
+            ASSERT_EQ(::raise(ignored), 0);
+            for (const int signal : caught)
+                ASSERT_EQ(::raise(signal), 0);
+            QElapsedTimer timer;
+            timer.start();
+            while (received.size() < caught.size() && timer.elapsed() < 20000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        EXPECT_EQ(received, caught);
+        EXPECT_EQ(handlerOf(ignored), SIG_IGN);
+        for (const int signal : caught)
+            EXPECT_EQ(handlerOf(signal), SIG_DFL) << signal;
     }
 }
 

@@ -73,11 +73,14 @@ public:
         return m_home.file("runtime") + "/" + name.toStdString();
     }
 
+    // launcher: a program that runs ours in its own place, such as nohup.
     bool start(qwtest::PeerProcess& process, const std::string& display,
                const std::vector<std::string>& arguments,
-               const std::vector<std::string>& extraEnvironment = {})
+               const std::vector<std::string>& extraEnvironment = {},
+               const std::vector<std::string>& launcher = {})
     {
-        std::vector<std::string> argv = {QW_PROGRAM};
+        std::vector<std::string> argv = launcher;
+        argv.push_back(QW_PROGRAM);
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<std::string> env = environment(display);
         env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
@@ -479,6 +482,48 @@ TEST_F(StartupTest, AnExitWhileTheUpdateCheckWaitsOnTheHostEndsAtOnceAndCleanly)
         const std::string reports = session.crashReports();
         EXPECT_TRUE(reports.empty()) << reports;
     }
+}
+
+// Started with nohup, the program outlives its terminal: the hangup passes it by, the window still
+// answers a second start, and SIGTERM still ends it as File > Exit does.
+TEST_F(StartupTest, StartedUnderNohupItOutlivesTheHangup)
+{
+    QW_REQUIRE_PROGRAM("nohup");
+    QW_REQUIRE_PROGRAM("trayer");
+    Tray tray;
+    ASSERT_TRUE(tray.start(m_display));
+    const std::string temp = m_session.file("tmp");
+    ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);
+    const std::string debugLog =
+        temp + "/quillonwave-" + std::to_string(::getuid()) + "/quillonwave-debug.log";
+
+    // nohup ignores SIGHUP and becomes the program: same process, so the id is the program's.
+    qwtest::PeerProcess program;
+    ASSERT_TRUE(m_session.start(program, m_display, {"--autostart"},
+                                {"QUILLONWAVE_DEBUG=1", "TMPDIR=" + temp}, {"nohup"}));
+    ASSERT_TRUE(qwtest::waitUntil([&] { return hasTrayIcon(m_display, program.pid()); }, 300s))
+        << program.state();
+    // It listens only after it has set up its signal handling.
+    ASSERT_TRUE(qwtest::waitUntil([&] { return exists(m_session.serverPath(m_display)); }, 300s));
+    ASSERT_TRUE(mainWindows(m_display).empty());
+
+    ASSERT_EQ(::kill(program.pid(), SIGHUP), 0);
+    // A hangup that got through would end the program, and the second start would then run on by itself.
+    qwtest::PeerProcess second;
+    ASSERT_TRUE(m_session.start(second, m_display, {}));
+    ASSERT_TRUE(qwtest::waitUntil([&] { return !second.running() || !program.running(); }, 300s));
+    ASSERT_TRUE(program.running()) << program.state() << "\n" << qwtest::readFile(debugLog);
+    EXPECT_EQ(second.wait(0s), 0) << second.state();
+    ASSERT_TRUE(qwtest::waitUntil([&] { return mainWindows(m_display).size() == 1; }, 300s));
+    EXPECT_EQ(windowPid(m_display, mainWindows(m_display).front()), program.pid());
+
+    // The hangup, sent first, would have been taken before SIGTERM: had it been caught, the log would
+    // name it; left to its default action, it would have killed the program.
+    ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+    EXPECT_EQ(program.wait(300s), 0) << program.state();
+    const std::string logged = qwtest::readFile(debugLog);
+    EXPECT_NE(logged.find(" LOG SIGTERM received: "), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("SIGHUP received"), std::string::npos) << logged;
 }
 
 }  // namespace
