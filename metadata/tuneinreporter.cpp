@@ -1,6 +1,7 @@
 #include "metadata/tuneinreporter.h"
 
 #include "engine/cancellation.h"
+#include "metadata/testroute.h"
 #include "output/httptext.h"
 #include "output/netconnection.h"
 
@@ -31,7 +32,9 @@ bool TuneInReporter::send(const std::string& artist, const std::string& title, c
     const Cancellation::Wake wake(cancellation, [&connection] { connection.interrupt(); });
     SinkFailureKind kind = SinkFailureKind::None;
     Message connectError;
-    if (!connection.connect(host, port, kTimeoutMs, kind, connectError)) {
+    const auto route = testRoute(host, port);
+    if (!connection.connect(route ? route->first : host, route ? route->second : port, kTimeoutMs, kind,
+                            connectError)) {
         error = Message(KX_MSG("no connection to TuneIn (%1)"), {connectError});
         return false;
     }

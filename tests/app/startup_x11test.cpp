@@ -463,7 +463,7 @@ TEST_F(StartupTest, AnExitWhileTheUpdateCheckWaitsOnTheHostEndsAtOnceAndCleanly)
         ASSERT_TRUE(session.start(
             program, m_display, {},
             {"QUILLONWAVE_TEST_CONNECT_TO=" QW_UPDATE_HOST ":443:127.0.0.1:" + std::to_string(host.port()),
-             "LD_PRELOAD=" QW_EXIT_PRELOAD, "QW_TEST_LINGER_AT_EXIT_MS=1500"}));
+             "LD_PRELOAD=" QW_SLOW_PROGRAM_PRELOAD, "QW_TEST_LINGER_AT_EXIT_MS=1500"}));
         ASSERT_TRUE(qwtest::waitUntil([&] { return mainWindows(m_display).size() == 1; }, 300s))
             << program.state();
         // The first check starts 12 s after the window.

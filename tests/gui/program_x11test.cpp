@@ -7,6 +7,7 @@
 #include "tests/support/crashreports.h"
 #include "tests/support/icecastserver.h"
 #include "tests/support/peerprocess.h"
+#include "tests/support/scriptedserver.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/xserverenvironment.h"
 
@@ -20,9 +21,11 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -382,6 +385,138 @@ TEST_F(Program, QuitSignalsEndItAsExitDoesWithTheRecordingWholeAndTheListenerFil
         EXPECT_FALSE(saved.windowGeometry.empty()) << "the settings were saved at the end";
         EXPECT_EQ(qwtest::readFile(listenerFile), "0\r\n");
         listener.stop();
+    }
+}
+
+// While a title's cover loads from a slow disk and TuneIn keeps the answer to its send coming a byte at a
+// time, the exit (a signal, or Exit in the tray menu) ends the program at once and cleanly: both are given
+// up and their threads joined before anything they use is gone. The end of exit() is made longer, so
+// that a thread left running would meet the torn-down program every time.
+TEST_F(Program, AnExitWhileACoverLoadsSlowlyAndTuneInHoldsItsAnswerEndsAtOnceAndCleanly)
+{
+    enum class Ending { Signal, TrayExit };
+    struct Case {
+        const char* name;
+        Ending ending;
+    };
+    // Far below what the cover's load and the TuneIn answer take; only a wait for them reaches it.
+    constexpr auto kExitBound = 9s;
+    constexpr auto kLingerAtExit = 1500ms;
+    for (const Case c : {Case{"SIGTERM", Ending::Signal}, Case{"Exit in the tray menu", Ending::TrayExit}}) {
+        SCOPED_TRACE(c.name);
+        qwtest::TempDir work;
+        const std::string slowDisk = work.file("slow");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(slowDisk)));
+        // Noise does not compress: the picture takes many reads, each of them slow.
+        QImage noise(800, 800, QImage::Format_RGB32);
+        uint32_t seed = 1;
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                noise.setPixel(x, y, seed >> 8);
+            }
+        const std::string cover = slowDisk + "/cover.png";
+        ASSERT_TRUE(noise.save(QString::fromStdString(cover)));
+
+        std::atomic<int> trickled{0};
+        qwtest::ScriptedServer tunein;
+        ASSERT_TRUE(tunein.start([&trickled](int fd, std::stop_token stop) {
+            qwtest::readUntil(fd, "\r\n\r\n");
+            while (!stop.stop_requested() && qwtest::writeAll(fd, "H")) {
+                ++trickled;
+                std::this_thread::sleep_for(500ms);
+            }
+        }));
+
+        kestrelux::AppConfig config;
+        kestrelux::ServerProfile server;
+        server.id = "c0ffee000001";
+        server.name = "Local Icecast";
+        const std::string mount = std::string("/exit-") + (c.ending == Ending::Signal ? "signal" : "tray") + ".mp3";
+        server.url = "http://127.0.0.1:" + std::to_string(m_icecast.port()) + mount;
+        server.autoConnect = true;
+        config.servers = {server};
+        config.checkForUpdates = false;
+        const std::string nowPlaying = work.file("nowplaying.txt");
+        config.metadata.source = "file";
+        config.metadata.filePath = nowPlaying;
+        config.metadata.filePattern.clear();
+        config.metadata.settleMs = 500;
+        config.tunein.enabled = true;
+        config.tunein.stationId = "s123456";
+        config.tunein.partnerId = "partner";
+        QString error;
+        ASSERT_TRUE(kestrelux::ConfigStore::save(kestrelux::ConfigStore::defaultPath(), config, error))
+            << error.toStdString();
+        std::string why;
+        ASSERT_TRUE(kestrelux::writeCredential(kestrelux::passwordTarget(server),
+                                               m_icecast.options().sourcePassword, why))
+            << why;
+        ASSERT_TRUE(kestrelux::writeCredential(kestrelux::kTuneInTarget, "partner-key", why)) << why;
+        qwtest::writeFile(nowPlaying, "ARTIST=The Owls\r\nTITLE=Night Flight\r\nCOVER=" + cover + "\r\n");
+
+        const std::string programLog = work.file("program.log");
+        const std::string temp = work.file("tmp");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(temp)));
+        // The debug log mirrors the window's log: for the failure output.
+        const auto logs = [&] {
+            return qwtest::readFile(programLog) +
+                   qwtest::readFile(temp + "/quillonwave-" + std::to_string(::getuid()) + "/quillonwave-debug.log");
+        };
+        qwtest::PeerProcess program;
+        ASSERT_TRUE(program.start(
+            {QW_PROGRAM},
+            {"KESTRELUX_TEST_AUDIO=demo", "QUILLONWAVE_DEBUG=1", "TMPDIR=" + temp,
+             "QUILLONWAVE_TEST_CONNECT_TO=air.radiotime.com:80:127.0.0.1:" + std::to_string(tunein.port()),
+             "LD_PRELOAD=" QW_SLOW_PROGRAM_PRELOAD, "QW_TEST_SLOW_READ_DIR=" + slowDisk,
+             "QW_TEST_SLOW_READ_MS=250",
+             "QW_TEST_LINGER_AT_EXIT_MS=" + std::to_string(kLingerAtExit.count())},
+            programLog));
+        ASSERT_TRUE(qwtest::waitUntil([&] { return m_icecast.mountIsLive(mount); }, kStepBound))
+            << logs();
+        ASSERT_TRUE(qwtest::waitUntil(mainWindowVisible, kStepBound));
+        // Both are under way: the program reads the cover, and TuneIn is answering.
+        const auto readsCover = [&] {
+            std::error_code error;
+            for (const auto& fd :
+                 std::filesystem::directory_iterator("/proc/" + std::to_string(program.pid()) + "/fd", error))
+                if (std::filesystem::read_symlink(fd.path(), error) == cover) return true;
+            return false;
+        };
+        ASSERT_TRUE(qwtest::waitUntil(readsCover, kStepBound)) << logs();
+        ASSERT_TRUE(qwtest::waitUntil([&] { return trickled.load() > 0; }, kStepBound))
+            << logs();
+
+        const auto asked = std::chrono::steady_clock::now();
+        if (c.ending == Ending::Signal) {
+            ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+        } else {
+            WindowBox icon;
+            std::set<std::string> before;
+            for (const WindowBox& box : programWindows()) {
+                before.insert(box.id);
+                if (box.width < 64 && box.height < 64) icon = box;
+            }
+            ASSERT_FALSE(icon.id.empty());
+            xdotool({"mousemove", std::to_string(icon.x + icon.width / 2), std::to_string(icon.y + icon.height / 2),
+                     "click", "3"});
+            WindowBox menu;
+            ASSERT_TRUE(qwtest::waitUntil(
+                [&] {
+                    for (const WindowBox& box : programWindows())
+                        if (!before.count(box.id) && box.height > 40) menu = box;
+                    return !menu.id.empty();
+                },
+                kStepBound));
+            xdotool({"mousemove", std::to_string(menu.x + menu.width / 2),
+                     std::to_string(menu.y + menu.height - 12), "click", "1"});
+        }
+        EXPECT_EQ(program.wait(kStepBound), 0) << program.state() << logs();
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, kExitBound + kLingerAtExit);
+        const char* home = std::getenv("HOME");
+        const std::string reports = home ? qwtest::takeCrashReports(home) : std::string();
+        EXPECT_TRUE(reports.empty()) << reports;
+        EXPECT_TRUE(qwtest::waitUntil([&] { return !m_icecast.mountIsLive(mount); }, kStepBound));
     }
 }
 
