@@ -2308,12 +2308,12 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
         <translation>Das Debug-Protokoll konnte nicht geöffnet werden: %1</translation>
     </message>
     <message>
-        <source>Now playing: comes from the title source in Settings &gt; Titles</source>
-        <translation>Jetzt läuft: kommt von der Titelquelle unter Einstellungen &gt; Titel</translation>
-    </message>
-    <message>
         <source>Reading %1…</source>
         <translation>%1 wird gelesen …</translation>
+    </message>
+    <message>
+        <source>Now playing: from Settings &gt; Titles</source>
+        <translation>Jetzt läuft: laut Einstellungen &gt; Titel</translation>
     </message>
 </context>
 <context>
