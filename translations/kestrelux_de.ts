@@ -1204,6 +1204,10 @@
         <source>not a regular file</source>
         <translation>keine gewöhnliche Datei</translation>
     </message>
+    <message>
+        <source>The server stopped taking audio: the connection was given up, and the audio still queued was not sent.</source>
+        <translation>Der Server nahm keinen Ton mehr an: Die Verbindung wurde aufgegeben, und der noch wartende Ton wurde nicht mehr gesendet.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
