@@ -380,6 +380,14 @@ void StreamOutput::stop()
         m_encoder.reset();
         m_sink.reset();
     }
+    if (m_leftUnsent) {
+        // A word for the log, not a change of status: the stop's own report follows.
+        const Message unsentNote(
+            KX_MSG("The server stopped taking audio: the connection was given up, and the audio still "
+                   "queued was not sent."));
+        writeDebug(m_name + " " + unsentNote.render());
+        if (m_onStatus) m_onStatus(m_status.load(), unsentNote);
+    }
     reportStatus(StreamStatus::Stopped, Message(KX_MSG("Stream stopped.")));
 }
 
@@ -485,10 +493,11 @@ StreamOutput::SendResult StreamOutput::sendChunk(const std::vector<uint8_t>& chu
             m_bytesSent.fetch_add(n);
             continue;
         }
-        if (!m_sink->isConnected()) return SendResult::Lost;
-        // The sink's send time-out has passed without progress: at stop that means a server that
-        // no longer reads, and waiting for it chunk after chunk could take minutes.
+        // At stop a send that took nothing (its time-out passed, or stop gave the connection up
+        // because it sat in the send too long) means a server that no longer reads: the stop reports
+        // that, not a lost connection. Waiting for it chunk after chunk could take minutes.
         if (m_stopping.load()) return SendResult::Stalled;
+        if (!m_sink->isConnected()) return SendResult::Lost;
         std::unique_lock lock(m_queueMutex);
         m_queueWake.wait_for(lock, kSendRetryPause, [this] { return m_stopping.load(); });
     }
@@ -501,6 +510,7 @@ void StreamOutput::drainAtStop()
     while (m_sink->isConnected() && takeChunk(chunk, std::chrono::milliseconds(0))) {
         const SendResult result = sendChunk(chunk);
         if (result != SendResult::Sent) {
+            m_leftUnsent = true;
             writeDebug(m_name + " stopped with unsent audio: the server does not take it");
             return;
         }
@@ -600,12 +610,19 @@ void StreamOutput::runSender()
         const std::chrono::milliseconds interval = m_sink->pollInterval();
         const bool gotChunk = takeChunk(chunk, interval.count() > 0 ? interval : kDefaultPollInterval);
         if (gotChunk) {
-            if (sendChunk(chunk) == SendResult::Stalled)
+            if (sendChunk(chunk) == SendResult::Stalled) {
+                m_leftUnsent = true;
                 return;  // stop asked while the server takes nothing: no drain
+            }
         } else if (interval.count() > 0) {
             m_sink->tick();
         }
         if ((gotChunk || interval.count() > 0) && !m_sink->isConnected()) {
+            // A sink that also sends in tick, given up by stop: the same stalled server.
+            if (m_stopping.load()) {
+                m_leftUnsent = true;
+                return;
+            }
             schedule.reset();
             connected = false;
             setConnected(false);

@@ -141,6 +141,7 @@ public:
     std::shared_ptr<VideoFrame> videoFrame() const;
 
 private:
+    // Stalled: at stop, the server took nothing more (the send timed out or was given up).
     enum class SendResult { Sent, Lost, Stalled };
 
     // Sender thread.
@@ -201,6 +202,9 @@ private:
     std::atomic<bool> m_restartEncoder{false};
     bool m_encoderFresh = false;  // under m_outputMutex: opened and not yet fed
     std::atomic<bool> m_closing{false};
+    // Written by the sender, read by stop once it is joined: the stop ended with audio the server did
+    // not take.
+    bool m_leftUnsent = false;
     std::chrono::steady_clock::time_point m_stopBegan{};  // GUI thread only
 
     std::mutex m_queueMutex;

@@ -1208,6 +1208,10 @@
         <source>the request was cancelled</source>
         <translation>die Anfrage wurde abgebrochen</translation>
     </message>
+    <message>
+        <source>The server stopped taking audio: the connection was given up, and the audio still queued was not sent.</source>
+        <translation>Der Server nahm keinen Ton mehr an: Die Verbindung wurde aufgegeben, und der noch wartende Ton wurde nicht mehr gesendet.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -2312,12 +2316,12 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
         <translation>Das Debug-Protokoll konnte nicht geöffnet werden: %1</translation>
     </message>
     <message>
-        <source>Now playing: comes from the title source in Settings &gt; Titles</source>
-        <translation>Jetzt läuft: kommt von der Titelquelle unter Einstellungen &gt; Titel</translation>
-    </message>
-    <message>
         <source>Reading %1…</source>
         <translation>%1 wird gelesen …</translation>
+    </message>
+    <message>
+        <source>Now playing: from Settings &gt; Titles</source>
+        <translation>Jetzt läuft: laut Einstellungen &gt; Titel</translation>
     </message>
 </context>
 <context>

@@ -59,9 +59,9 @@ void MainWindow::rebuildTitleSource()
     // With a source the line only shows its titles: nothing typed there may be sent.
     const bool fromSource = m_titleSource != nullptr;
     m_titleEdit->setReadOnly(fromSource);
-    m_titleEdit->setPlaceholderText(fromSource
-                                        ? tr("Now playing: comes from the title source in Settings > Titles")
-                                        : tr("Now playing: Artist - Title, then press Enter"));
+    // Short enough to stay whole at the window's smallest width: the place to look comes last.
+    m_titleEdit->setPlaceholderText(fromSource ? tr("Now playing: from Settings > Titles")
+                                               : tr("Now playing: Artist - Title, then press Enter"));
     m_sendTitleButton->setEnabled(!fromSource);
     if (m_titleSource) {
         m_titlePollTimer->start();

@@ -1,6 +1,7 @@
 // Stopping outputs whose servers no longer take audio never holds the window up: Connect off and Exit
 // return to the event loop while every output still sits in a send, the outputs report "Stopped" once
-// their sends come back, and Exit still ends the outputs before the recording.
+// their sends come back, and Exit still ends the outputs before the recording. The log tells such a
+// stop as the user's, never as a lost connection.
 #include "tests/gui/windowfixture.h"
 
 #include "engine/silentaudioinput.h"
@@ -175,6 +176,50 @@ TEST_F(WindowShutdown, ExitGoesOnAtOnceAndStillStopsTheOutputsBeforeTheRecording
     QString error;
     ASSERT_TRUE(kestrelux::ConfigStore::load(m_setup.settingsPath, saved, error));
     EXPECT_FALSE(saved.windowGeometry.empty());
+}
+
+// A real server that took the login and then stopped reading: the output sits in a send that never
+// ends when Connect goes off, and the stop gives the connection up. The user stopped the stream, so the
+// log says that and what was left unsent, not that the connection was lost.
+TEST(WindowConnectOff, AServerThatStopsReadingIsLoggedAsStoppedNotAsALostConnection)
+{
+    qwtest::ScriptedServer server;
+    // A small receive buffer: the kernel's buffers on both ends are full after little audio.
+    ASSERT_TRUE(server.start(blackHole, 16, 4096));
+    qwtest::WindowSetup setup;
+    auto profile = setup.icecastServer("s", server.port(), "/live");
+    profile.bitrateKbps = 320;  // the queue's few hundred kilobytes hold the fewest seconds
+    setup.config.servers = {profile};
+    setup.secrets["Quillonwave/server/s"] = "secret";
+    setup.makeAudioInput = [] {
+        return std::make_unique<SilentAudioInput>(true, std::make_unique<qwtest::NoWaitClock>());
+    };
+    auto window = setup.open();
+    qwtest::connectButton(window.get())->click();
+    // Audio is dropped only once the queue is full: the sender then sits in a send the server never
+    // completes, long before that send's time-out.
+    ASSERT_TRUE(qwtest::processUntil(
+        [&] {
+            const auto outputs = window->streamSession().outputStats();
+            return !outputs.empty() && outputs.front().second.bytesDropped > 0;
+        },
+        kBoundMs))
+        << qwtest::logText(window.get()).toStdString();
+    // (A real loss before Connect off: the machine needed the whole send time-out to fill the queue.)
+    ASSERT_FALSE(qwtest::logHas(window.get(), "Connection to the server was lost."))
+        << qwtest::logText(window.get()).toStdString();
+
+    qwtest::connectButton(window.get())->click();
+    ASSERT_TRUE(qwtest::processUntil(
+        [&] { return qwtest::logHas(window.get(), "[Server s] Stream stopped."); }, kBoundMs))
+        << qwtest::logText(window.get()).toStdString();
+    const QString log = qwtest::logText(window.get());
+    EXPECT_FALSE(log.contains("Connection to the server was lost.")) << log.toStdString();
+    const QString unsent = "[Server s] The server stopped taking audio: the connection was given up, and the "
+                           "audio still queued was not sent.";
+    EXPECT_TRUE(log.contains(unsent)) << log.toStdString();
+    EXPECT_LT(log.indexOf(unsent), log.indexOf("[Server s] Stream stopped.")) << log.toStdString();
+    server.stop();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Titles through the real main window: a now-playing file and a TCP client reach a real icecast2 and
-// the now-playing panel with their covers; the settle time runs on the test's clock.
+// the now-playing panel with their covers; the settle time runs on the test's clock. The title line's
+// placeholder with a source stays whole in English and German.
 #include "tests/gui/windowfixture.h"
 
+#include "app/translations.h"
 #include "engine/streamsession.h"
 #include "tests/support/icecastsuite.h"
 #include "tests/support/manualclock.h"
@@ -14,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -213,9 +217,8 @@ TEST_F(WindowTitles, TheTitleLineSendAndEnterFollowTheSource)
         ASSERT_TRUE(send);
         EXPECT_EQ(line->isReadOnly(), !c.typed);
         EXPECT_EQ(send->isEnabled(), c.typed);
-        EXPECT_EQ(line->placeholderText(),
-                  c.typed ? "Now playing: Artist - Title, then press Enter"
-                          : "Now playing: comes from the title source in Settings > Titles");
+        EXPECT_EQ(line->placeholderText(), c.typed ? "Now playing: Artist - Title, then press Enter"
+                                                   : "Now playing: from Settings > Titles");
 
         line->setText("Typed Artist - Typed Song");
         QTest::keyClick(line, Qt::Key_Return);
@@ -223,6 +226,68 @@ TEST_F(WindowTitles, TheTitleLineSendAndEnterFollowTheSource)
         EXPECT_EQ(qwtest::logHas(window.get(), "Title: Typed Artist - Typed Song"), c.typed)
             << qwtest::logText(window.get()).toStdString();
         qwtest::connectButton(window.get())->click();
+    }
+}
+
+// The width in which the line edit draws its text, worked out as its paint does: the style's contents
+// rectangle inside the frame, less the text margins and the 2 pixels that QLineEdit keeps on each side.
+int textWidth(const QLineEdit& line)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&line);
+    option.rect = line.contentsRect();
+    option.lineWidth =
+        line.hasFrame() ? line.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &line) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    if (line.isReadOnly()) option.state |= QStyle::State_ReadOnly;
+    option.features = QStyleOptionFrame::None;
+    const QRect contents = line.style()->subElementRect(QStyle::SE_LineEditContents, &option, &line);
+    return contents.marginsRemoved(line.textMargins()).width() - 2 * 2;
+}
+
+// With a title source the line's placeholder says where the titles come from; the line elides what does
+// not fit, and the place to look is at its end. It must fit whole at the size the window opens with and
+// at its smallest, in each language.
+TEST(TitleLine, ThePlaceholderOfASourceFitsWholeAtTheNormalAndTheSmallestSizeInEachLanguage)
+{
+    struct Case {
+        const char* language;
+        const char* place;  // the part that says where to look
+    };
+    for (const Case c : {Case{"en", "Settings > Titles"}, Case{"de", "Einstellungen > Titel"}}) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(kestrelux::gui::installTranslations(c.language, QStringLiteral(QW_TRANSLATIONS_DIR)));
+        struct English {
+            ~English() { kestrelux::gui::installTranslations("en", QStringLiteral(QW_TRANSLATIONS_DIR)); }
+        } english;
+        qwtest::WindowSetup setup;
+        setup.config.metadata.source = "file";
+        setup.config.metadata.filePath = setup.dir.file("nowplaying.txt");
+        auto window = setup.open();
+        window->show();
+        QLineEdit* line = window->findChild<QLineEdit*>();
+        ASSERT_TRUE(line && line->isReadOnly());
+        const QString placeholder = line->placeholderText();
+        EXPECT_TRUE(placeholder.endsWith(QString::fromUtf8(c.place))) << placeholder.toStdString();
+
+        struct Size {
+            const char* name;
+            QSize size;
+        };
+        for (const Size size : {Size{"normal", window->size()}, Size{"smallest", window->minimumSize()}}) {
+            SCOPED_TRACE(size.name);
+            window->resize(size.size);
+            ASSERT_TRUE(qwtest::processUntil([&] { return window->size() == size.size; }));
+            QApplication::processEvents();
+            const int width = textWidth(*line);
+            const QString shown = line->fontMetrics().elidedText(placeholder, Qt::ElideRight, width);
+            EXPECT_EQ(shown.toStdString(), placeholder.toStdString())
+                << "needs " << line->fontMetrics().horizontalAdvance(placeholder) << " px, the line has "
+                << width << " px at a window width of " << window->width() << " px";
+            qwtest::saveScreenshot(*window, QStringLiteral("titleline-%1-%2.png")
+                                                .arg(QLatin1String(c.language), QLatin1String(size.name)));
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // A stop waits for one sink call at most: the call under way when it begins. Whatever the server
-// does, the connection is given up once the grace period for passing the queued audio on has run out.
+// does, the connection is given up once the grace period for passing the queued audio on has run out;
+// the stop then says that audio was left unsent, never that the connection was lost.
 #include "output/streamoutput.h"
 #include "tests/output/heldsink.h"
 #include "tests/support/scriptedserver.h"
@@ -64,10 +65,15 @@ void pushTone(StreamOutput& output, size_t blocks)
     }
 }
 
+// What the stop of an output whose server stopped taking its audio says besides "Stream stopped.".
+constexpr const char* kUnsentNote =
+    "The server stopped taking audio: the connection was given up, and the audio still queued was not sent.";
+
 struct StopCase {
     const char* name;
     qwtest::ScriptedServer::Handler server;
     StreamStatus waitFor;  // before stop
+    std::vector<std::string> stopReports;  // what the stop reports: never a lost connection
 };
 
 TEST(StreamOutputStop, AServerThatHoldsUpTheLoginOrTheAudioIsGivenUpLongBeforeTheSinksTimeOuts)
@@ -88,9 +94,9 @@ TEST(StreamOutputStop, AServerThatHoldsUpTheLoginOrTheAudioIsGivenUpLongBeforeTh
         qwtest::holdUntilStopped(stop);
     };
     const StopCase cases[] = {
-        {"no answer to the login", silent, StreamStatus::Connecting},
-        {"the login answer dripped", answersSlowly, StreamStatus::Connecting},
-        {"audio no longer read", stopsReading, StreamStatus::Streaming},
+        {"no answer to the login", silent, StreamStatus::Connecting, {"Stream stopped."}},
+        {"the login answer dripped", answersSlowly, StreamStatus::Connecting, {"Stream stopped."}},
+        {"audio no longer read", stopsReading, StreamStatus::Streaming, {kUnsentNote, "Stream stopped."}},
     };
     for (const StopCase& c : cases) {
         qwtest::ScriptedServer server;
@@ -112,11 +118,16 @@ TEST(StreamOutputStop, AServerThatHoldsUpTheLoginOrTheAudioIsGivenUpLongBeforeTh
             ASSERT_TRUE(recorder.waitFor([&](const auto&) { return server.connectionsAccepted() > 0; }))
                 << c.name;
         }
+        const size_t reportsBefore = recorder.reports().size();
         const auto stopBegan = std::chrono::steady_clock::now();
         output.stop();
         EXPECT_LT(std::chrono::steady_clock::now() - stopBegan, kStopBound) << c.name;
         EXPECT_EQ(output.status(), StreamStatus::Stopped) << c.name;
-        EXPECT_EQ(recorder.reports().back().text, "Stream stopped.") << c.name;
+        std::vector<std::string> stopReports;
+        const auto reports = recorder.reports();
+        for (size_t i = reportsBefore; i < reports.size(); ++i)
+            stopReports.push_back(reports[i].text);
+        EXPECT_EQ(stopReports, c.stopReports) << c.name;
         server.stop();
     }
 }
