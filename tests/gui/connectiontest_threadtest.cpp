@@ -1,6 +1,7 @@
 #include "gui/common/oneoffthreads.h"
 #include "gui/settings/connectiontest.h"
 #include "tests/app/appapplicationenvironment.h"
+#include "tests/support/peerprocess.h"
 #include "tests/support/scriptedserver.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -56,6 +59,39 @@ TEST(ConnectionTestThreads, ResultsReachTheGuiThread)
     for (int i = 1; i < kTests; ++i)
         EXPECT_EQ(results[static_cast<size_t>(i)]->kind, kestrelux::SinkFailureKind::CredentialsRejected)
             << i;
+}
+
+// The settings dialog closes while a test waits on a server that took the connection and says nothing:
+// its threads give the login up and are joined at once, long before the login's own time-outs, and
+// nothing reports back.
+TEST(ConnectionTestThreads, TheOwnersEndGivesAHeldLoginUp)
+{
+    std::atomic<bool> clientLeft{false};
+    qwtest::ScriptedServer holding;
+    ASSERT_TRUE(holding.start([&clientLeft](int fd, std::stop_token) {
+        qwtest::readUntil(fd, "\r\n\r\n");  // the login, never answered
+        qwtest::readUntil(fd, "\n\n\n\n");    // nothing more comes: returns when the client goes
+        clientLeft = true;
+    }));
+    bool reported = false;
+    {
+        kestrelux::gui::OneOffThreads threads;
+        kestrelux::gui::ConnectionTestPlan plan;
+        plan.serverType = 0;  // Icecast 2
+        plan.sink.address.host = "127.0.0.1";
+        plan.sink.address.port = holding.port();
+        plan.sink.address.path = "/live.mp3";
+        plan.sink.address.user = "source";
+        plan.sink.address.password = "secret";
+        // Only a given-up login ends before the test's own bound.
+        plan.sink.connectTimeoutMs = 3'600'000;
+        plan.sink.sendTimeoutMs = 3'600'000;
+        kestrelux::gui::startConnectionTest(threads, plan, [&reported](const auto&) { reported = true; });
+        ASSERT_TRUE(qwtest::waitUntil([&] { return holding.connectionsAccepted() > 0; }, std::chrono::seconds(60)));
+    }
+    EXPECT_TRUE(qwtest::waitUntil([&] { return clientLeft.load(); }, std::chrono::seconds(60)));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(reported);
 }
 
 }  // namespace
