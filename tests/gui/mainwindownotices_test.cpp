@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QStatusBar>
 
@@ -323,6 +324,37 @@ TEST_F(UpdateInstallTest, AnInteractiveCheckSaysWhenTheNewestVersionRuns)
     ASSERT_TRUE(qwtest::processUntil([&] { return answers.done() && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(text, "You have the newest version of Quillonwave (1.0.49).");
     EXPECT_EQ(m_server.requests().size(), 1u);
+}
+
+// The system ends the program while the installer comes in: the download is given up at once and
+// nothing is installed, and no box waits for an answer.
+TEST_F(UpdateInstallTest, AnExitDuringTheDownloadGivesItUpAndInstallsNothing)
+{
+    offer(m_installer);
+    const std::string target = "/quillonwave-1.2.0.run";
+    m_server.on("downloads." + maker(), target,
+                {qwtest::HttpsStandIn::Reply::trickling(1 << 20, "application/octet-stream")});
+    auto window = m_setup.open();
+    window->show();
+    // The download runs in the dialog's own event loop: the signal comes from a timer there.
+    QTimer signal;
+    signal.setInterval(10);
+    QObject::connect(&signal, &QTimer::timeout, [&] {
+        for (const auto& request : m_server.requests())
+            if (request.target == target) {
+                signal.stop();
+                window->exitOnSignal(QStringLiteral("SIGTERM"));
+            }
+    });
+    signal.start();
+    QString title, text;
+    ModalAnswers answers({qwtest::recordAndClick(title, text, "Download and install")});
+    window->onCheckForUpdates();
+    ASSERT_TRUE(qwtest::processUntil([&] { return window->hasShutDown(); }));
+    EXPECT_TRUE(answers.done());
+    EXPECT_EQ(answers.progressTitles, QStringList{"Download and install"});
+    EXPECT_FALSE(kestrelux::gui::startPendingInstaller());
+    EXPECT_TRUE(QDir(installerFolder()).entryList(QDir::Files).isEmpty());
 }
 
 }  // namespace

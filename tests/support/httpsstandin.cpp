@@ -5,9 +5,11 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <strings.h>
+#include <thread>
 
 namespace qwtest {
 
@@ -184,6 +186,14 @@ void HttpsStandIn::serve(int fd, std::stop_token stop)
     if (!reply.contentType.empty()) answer += "Content-Type: " + reply.contentType + "\r\n";
     answer += reply.extraHeaders;
     answer += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (reply.trickle) {
+        for (size_t sent = 0; sent < reply.body.size() && !stop.stop_requested(); ++sent) {
+            if (!writeAllTls(ssl.get(), sent == 0 ? answer + reply.body[0] : std::string(1, reply.body[sent])))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        return;
+    }
     if (request.method != "HEAD") answer += reply.body;
     if (writeAllTls(ssl.get(), answer)) SSL_shutdown(ssl.get());
 }

@@ -39,12 +39,21 @@ public:
             reply.hangUp = true;
             return reply;
         }
+        // Announces a body of that many bytes and sends it a byte at a time, two a second, until the
+        // server stops: a download that never ends, and never stalls long enough to time out.
+        static Reply trickling(size_t bytes, std::string type)
+        {
+            Reply reply(200, std::string(bytes, 'x'), std::move(type));
+            reply.trickle = true;
+            return reply;
+        }
 
         int status;
         std::string body;
         std::string contentType;
         std::string extraHeaders;  // complete "Name: value\r\n" lines
         bool hangUp = false;
+        bool trickle = false;
     };
 
     HttpsStandIn();
