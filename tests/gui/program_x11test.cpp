@@ -120,6 +120,24 @@ void xdotool(const std::vector<std::string>& arguments)
     EXPECT_EQ(code, 0) << log;
 }
 
+// Right-clicks the tray icon at x, y and returns the menu that opens (no id when none opened in time).
+WindowBox openTrayMenu(const std::string& x, const std::string& y)
+{
+    std::set<std::string> before;
+    for (const WindowBox& box : programWindows())
+        before.insert(box.id);
+    xdotool({"mousemove", x, y, "click", "3"});
+    WindowBox menu;
+    qwtest::waitUntil(
+        [&] {
+            for (const WindowBox& box : programWindows())
+                if (!before.count(box.id) && box.height > 40) menu = box;
+            return !menu.id.empty();
+        },
+        kStepBound);
+    return menu;
+}
+
 // Grabs the whole screen into the screenshot folder (when one is given) and returns the picture.
 QImage screenshot(const std::string& name)
 {
@@ -245,18 +263,8 @@ TEST_F(Program, ConnectsByItselfFollowsHotkeysAndTrayAndExitsFromTheTrayWithTheR
     ASSERT_TRUE(qwtest::waitUntil(mainWindowVisible, kStepBound));
 
     // The tray menu; once it is open the program has handled the double click before it.
-    std::set<std::string> before;
-    for (const WindowBox& box : programWindows())
-        before.insert(box.id);
-    xdotool({"mousemove", iconX, iconY, "click", "3"});
-    WindowBox menu;
-    ASSERT_TRUE(qwtest::waitUntil(
-        [&] {
-            for (const WindowBox& box : programWindows())
-                if (!before.count(box.id) && box.height > 40) menu = box;
-            return !menu.id.empty();
-        },
-        kStepBound));
+    const WindowBox menu = openTrayMenu(iconX, iconY);
+    ASSERT_FALSE(menu.id.empty());
     EXPECT_TRUE(mainWindowVisible()) << "a double click must not hide the window again";
 
     // Exit, its last entry, asks nothing, also on air and recording.
@@ -492,22 +500,12 @@ TEST_F(Program, AnExitWhileACoverLoadsSlowlyAndTuneInHoldsItsAnswerEndsAtOnceAnd
             ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
         } else {
             WindowBox icon;
-            std::set<std::string> before;
-            for (const WindowBox& box : programWindows()) {
-                before.insert(box.id);
+            for (const WindowBox& box : programWindows())
                 if (box.width < 64 && box.height < 64) icon = box;
-            }
             ASSERT_FALSE(icon.id.empty());
-            xdotool({"mousemove", std::to_string(icon.x + icon.width / 2), std::to_string(icon.y + icon.height / 2),
-                     "click", "3"});
-            WindowBox menu;
-            ASSERT_TRUE(qwtest::waitUntil(
-                [&] {
-                    for (const WindowBox& box : programWindows())
-                        if (!before.count(box.id) && box.height > 40) menu = box;
-                    return !menu.id.empty();
-                },
-                kStepBound));
+            const WindowBox menu =
+                openTrayMenu(std::to_string(icon.x + icon.width / 2), std::to_string(icon.y + icon.height / 2));
+            ASSERT_FALSE(menu.id.empty());
             xdotool({"mousemove", std::to_string(menu.x + menu.width / 2),
                      std::to_string(menu.y + menu.height - 12), "click", "1"});
         }
