@@ -4,9 +4,17 @@
      the libraries' own are gone, so that a thread the program left running meets that state every time
      instead of once in a while;
    - QW_TEST_SLOW_READ_DIR and QW_TEST_SLOW_READ_MS: every read of a file under that folder takes that
-     long, as on a slow disk. */
+     long, as on a slow disk;
+   - QW_TEST_HOLD_LOOKUP_NAMES (comma-separated host names) and QW_TEST_HOLD_LOOKUP_MS (60 s when not
+     given): a name lookup of one of those names takes that long and then fails as a lookup does whose
+     name server does not answer, whoever calls it (the program or libcurl's resolver thread). Each held
+     lookup appends its name and a newline to the file QW_TEST_HOLD_LOOKUP_NOTE, when set, as it begins.
+     Other names go to the system's resolver. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <strings.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -52,4 +60,48 @@ ssize_t read(int fd, void* buffer, size_t count)
     if (!real) real = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
     if (on_slow_disk(fd)) pause_ms(setting("QW_TEST_SLOW_READ_MS"));
     return real(fd, buffer, count);
+}
+
+static int held_name(const char* node)
+{
+    const char* list = getenv("QW_TEST_HOLD_LOOKUP_NAMES");
+    if (!node || !list) return 0;
+    const size_t length = strlen(node);
+    for (const char* entry = list; *entry;) {
+        const char* end = strchr(entry, ',');
+        const size_t entryLength = end ? (size_t)(end - entry) : strlen(entry);
+        if (entryLength == length && strncasecmp(entry, node, length) == 0) return 1;
+        if (!end) break;
+        entry = end + 1;
+    }
+    return 0;
+}
+
+/* One write with O_APPEND: notes of lookups on several threads do not mix. */
+static void note_held(const char* node)
+{
+    const char* path = getenv("QW_TEST_HOLD_LOOKUP_NOTE");
+    if (!path || !*path) return;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    char line[1024];
+    const int length = snprintf(line, sizeof line, "%s\n", node);
+    if (length > 0 && (size_t)length < sizeof line) {
+        const ssize_t written = write(fd, line, (size_t)length);
+        (void)written;
+    }
+    close(fd);
+}
+
+int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** result)
+{
+    static int (*real)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    if (!real)
+        real = (int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**))dlsym(RTLD_NEXT,
+                                                                                                  "getaddrinfo");
+    if (!held_name(node)) return real(node, service, hints, result);
+    note_held(node);
+    const char* ms = getenv("QW_TEST_HOLD_LOOKUP_MS");
+    pause_ms(ms && *ms ? atol(ms) : 60000);
+    return EAI_AGAIN;
 }
