@@ -64,13 +64,15 @@ std::vector<WindowBox> programWindows()
     if (code != 0) return boxes;
     std::istringstream list(ids);
     for (std::string id; std::getline(list, id);) {
-        const auto [ok, shell] = qwtest::runCommand({"xdotool", "getwindowgeometry", "--shell", id}, kStepBound);
+        const auto [ok, shell] =
+            qwtest::runCommand({"xdotool", "getwindowgeometry", "--shell", id}, kStepBound);
         if (ok != 0) continue;
         std::map<std::string, int> values;
         std::istringstream lines(shell);
         for (std::string line; std::getline(lines, line);) {
             const auto equals = line.find('=');
-            if (equals != std::string::npos) values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+            if (equals != std::string::npos)
+                values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
         }
         boxes.push_back({id, values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]});
     }
@@ -155,8 +157,9 @@ protected:
             ASSERT_TRUE(kestrelux::writeCredential(kestrelux::passwordTarget(server), "hackme", why)) << why;
         }
         ASSERT_TRUE(m_program.start({QW_PROGRAM},
-                                    {"KESTRELUX_TEST_AUDIO=demo", "QUILLONWAVE_DEBUG=1", "TMPDIR=" + m_work.file("tmp"),
-                                     "LD_PRELOAD=" QW_SLOW_PROGRAM_PRELOAD, "QW_TEST_HOLD_LOOKUP_NAMES=" + heldNames,
+                                    {"KESTRELUX_TEST_AUDIO=demo", "QUILLONWAVE_DEBUG=1",
+                                     "TMPDIR=" + m_work.file("tmp"), "LD_PRELOAD=" QW_SLOW_PROGRAM_PRELOAD,
+                                     "QW_TEST_HOLD_LOOKUP_NAMES=" + heldNames,
                                      "QW_TEST_HOLD_LOOKUP_MS=" + std::to_string(kLookupHold.count()),
                                      "QW_TEST_HOLD_LOOKUP_NOTE=" + lookupNote()},
                                     m_work.file("program.log")));
@@ -165,7 +168,10 @@ protected:
 
     std::string lookupNote() const { return m_work.file("lookups"); }
     // How many lookups of the name the program began.
-    size_t lookupsOf(const std::string& host) const { return count(qwtest::readFile(lookupNote()), host + "\n"); }
+    size_t lookupsOf(const std::string& host) const
+    {
+        return count(qwtest::readFile(lookupNote()), host + "\n");
+    }
     std::string debugLog() const
     {
         return qwtest::readFile(m_work.file("tmp") + "/quillonwave-" + std::to_string(::getuid()) +
@@ -207,7 +213,10 @@ TEST_F(HeldLookup, AnExitWhileAStreamLooksItsServerUpEndsAtOnce)
         SCOPED_TRACE(name(ending));
         startProgram(heldServer("/exit.mp3"), kHeldHost);
         ASSERT_TRUE(qwtest::waitUntil(
-            [&] { return debugLog().find("[Held] Connecting to held.invalid:8000/exit.mp3") != std::string::npos; },
+            [&] {
+                return debugLog().find("[Held] Connecting to held.invalid:8000/exit.mp3") !=
+                       std::string::npos;
+            },
             kStepBound))
             << logs();
         ASSERT_TRUE(qwtest::waitUntil([&] { return lookupsOf(kHeldHost) >= 1; }, kStepBound)) << logs();
@@ -244,7 +253,9 @@ TEST_F(HeldLookup, ConnectOffDuringTheLookupStopsAtOnceAndConnectStartsAnew)
 
     const auto off = std::chrono::steady_clock::now();
     ASSERT_TRUE(xdotool({"key", "ctrl+shift+F9"}));
-    EXPECT_TRUE(qwtest::waitUntil([&] { return count(debugLog(), "[Held] Stream stopped.") == 1; }, kStepBound))
+    // Not as long as the lookup: the new Connect below comes while the old lookup still hangs.
+    EXPECT_TRUE(
+        qwtest::waitUntil([&] { return count(debugLog(), "[Held] Stream stopped.") == 1; }, kLookupHold / 4))
         << logs();
     const auto stopped = std::chrono::steady_clock::now() - off;
     EXPECT_LT(stopped, kStopBound) << std::chrono::duration_cast<std::chrono::milliseconds>(stopped).count()
@@ -253,12 +264,13 @@ TEST_F(HeldLookup, ConnectOffDuringTheLookupStopsAtOnceAndConnectStartsAnew)
 
     const auto on = std::chrono::steady_clock::now();
     ASSERT_TRUE(xdotool({"key", "ctrl+shift+F9"}));
-    EXPECT_TRUE(qwtest::waitUntil([&] { return count(debugLog(), connecting) >= 2 && lookupsOf(kHeldHost) >= 2; },
-                                  kStepBound))
+    EXPECT_TRUE(qwtest::waitUntil(
+        [&] { return count(debugLog(), connecting) >= 2 && lookupsOf(kHeldHost) >= 2; }, kStepBound))
         << logs();
     const auto anew = std::chrono::steady_clock::now() - on;
-    EXPECT_LT(anew, kNewAttemptBound) << std::chrono::duration_cast<std::chrono::milliseconds>(anew).count() << " ms\n"
-                                << logs();
+    EXPECT_LT(anew, kNewAttemptBound)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(anew).count() << " ms\n"
+        << logs();
 
     endWithinTheBound(Ending::Signal);
 }

@@ -21,7 +21,10 @@ struct HeldName {
         ::setenv("QW_TEST_HOLD_LOOKUP_NAMES", kHeldHost, 1);
         ::setenv("QW_TEST_HOLD_LOOKUP_NOTE", folder.file("lookups").c_str(), 1);
     }
-    bool lookedUp() const { return qwtest::readFile(folder.file("lookups")).find(kHeldHost) != std::string::npos; }
+    bool lookedUp() const
+    {
+        return qwtest::readFile(folder.file("lookups")).find(kHeldHost) != std::string::npos;
+    }
     qwtest::TempDir folder;
 };
 const HeldName heldName;

@@ -14,10 +14,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <netdb.h>
-#include <strings.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -95,10 +95,9 @@ static void note_held(const char* node)
 
 int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** result)
 {
-    static int (*real)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
-    if (!real)
-        real = (int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**))dlsym(RTLD_NEXT,
-                                                                                                  "getaddrinfo");
+    typedef int (*Lookup)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    static Lookup real;
+    if (!real) real = (Lookup)dlsym(RTLD_NEXT, "getaddrinfo");
     if (!held_name(node)) return real(node, service, hints, result);
     note_held(node);
     const char* ms = getenv("QW_TEST_HOLD_LOOKUP_MS");
