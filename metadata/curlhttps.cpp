@@ -115,6 +115,7 @@ struct Request {
 
 struct Outcome {
     long status = 0;
+    CURLcode result = CURLE_OK;
     bool cancelled = false;
     bool timedOut = false;
     bool tooLarge = false;
@@ -122,6 +123,41 @@ struct Outcome {
     std::string errorText;  // when status is 0, or when the request could not be set up
     std::string location;   // the absolute target of a redirect
 };
+
+// The host the request went to last (a redirect's), else the one asked for.
+std::string currentHost(CURLU* url, const std::string& fallback)
+{
+    char* part = nullptr;
+    if (curl_url_get(url, CURLUPART_HOST, &part, 0) != CURLUE_OK || !part) return fallback;
+    std::string host = part;
+    curl_free(part);
+    return host;
+}
+
+// What went wrong before an answer came, in the program's words; libcurl's text follows in brackets.
+Message failureMessage(const Outcome& outcome, const std::string& host)
+{
+    switch (outcome.result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return Message(KX_MSG("the name %1 was not found (%2)"), {host, outcome.errorText});
+    case CURLE_COULDNT_CONNECT:
+        return Message(KX_MSG("no connection to %1 (%2)"), {host, outcome.errorText});
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return Message(KX_MSG("the certificate of %1 is not accepted (%2)"), {host, outcome.errorText});
+    case CURLE_SSL_CONNECT_ERROR:
+        return Message(KX_MSG("the secure connection to %1 failed (%2)"), {host, outcome.errorText});
+    default:
+        break;
+    }
+    if (outcome.requestSent) return Message(KX_MSG("no response (%1)"), {outcome.errorText});
+    return Message(KX_MSG("sending failed (%1)"), {outcome.errorText});
+}
 
 bool isHttpsUrl(const std::string& url)
 {
@@ -194,6 +230,9 @@ bool perform(CURL* handle, CURLU* url, curl_slist* routes, const Request& reques
     set(CURLOPT_CURLU, url);
     set(CURLOPT_ERRORBUFFER, detail);
     set(CURLOPT_NOSIGNAL, 1L);
+    // Without it, giving the handle up waits for its resolver thread, which a name server that does not
+    // answer holds for many seconds; with it that thread finishes alone.
+    set(CURLOPT_QUICK_EXIT, 1L);
     set(CURLOPT_USERAGENT, kUserAgent);
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_PROTOCOLS_STR, "https");
@@ -225,6 +264,7 @@ bool perform(CURL* handle, CURLU* url, curl_slist* routes, const Request& reques
     }
 
     const CURLcode result = transfer(handle, cancellation, outcome.cancelled);
+    outcome.result = result;
     outcome.timedOut = result == CURLE_OPERATION_TIMEDOUT;
     outcome.tooLarge = target.tooLarge;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &outcome.status);
@@ -328,6 +368,10 @@ bool httpsRequest(const std::string& host, const std::string& method, const std:
             else if (outcome.tooLarge)
                 error = Message(KX_MSG("the answer is larger than %1 bytes"),
                                 {std::to_string(limits.maxBodyBytes)});
+            else if (!outcome.requestSent && !outcome.errorText.empty())
+                // the name lookup or the connection's set-up took too long
+                error = Message(KX_MSG("%1 did not answer in time (%2)"),
+                                {currentHost(url.get(), host), outcome.errorText});
             else
                 error =
                     Message(KX_MSG("no complete answer within %1 ms"), {std::to_string(limits.timeoutMs)});
@@ -335,10 +379,7 @@ bool httpsRequest(const std::string& host, const std::string& method, const std:
         }
         if (outcome.status <= 0) {
             response.body.clear();
-            if (outcome.requestSent)
-                error = Message(KX_MSG("no response (%1)"), {outcome.errorText});
-            else
-                error = Message(KX_MSG("sending failed (%1)"), {outcome.errorText});
+            error = failureMessage(outcome, currentHost(url.get(), host));
             return false;
         }
         // An answer arrived; a failure while its body came in keeps what was read.

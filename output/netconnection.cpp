@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -15,8 +16,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrelux {
@@ -80,6 +84,7 @@ bool setBlocking(int fd, bool blocking)
 }
 
 constexpr int64_t kInterruptCheckMs = 100;  // a wait looks at the interrupt flag at least this often
+constexpr std::chrono::milliseconds kShortestLookupWait{1000};
 
 SinkFailureKind kindForConnectError(int error)
 {
@@ -191,6 +196,18 @@ public:
     bool broken = false;  // a fatal error: no close_notify may be sent any more
 };
 
+// One name lookup. getaddrinfo cannot be woken, and an unreachable name server holds it for many
+// seconds: it runs on a thread of its own, which the connection may stop waiting for and which then
+// finishes alone, touching nothing but this.
+struct PendingLookup {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool resolved = false;
+    std::vector<NetEndpoint> endpoints;
+    std::string errorText;
+};
+
 NameResolver systemResolver()
 {
     return [](const std::string& host, uint16_t port, std::vector<NetEndpoint>& out, std::string& errorText) {
@@ -251,7 +268,18 @@ bool NetConnection::connect(const std::string& host, uint16_t port, int64_t time
 
     std::vector<NetEndpoint> endpoints;
     std::string resolveError;
-    if (!m_resolver || !m_resolver(host, port, endpoints, resolveError) || endpoints.empty()) {
+    switch (resolve(host, port, timeoutMs, endpoints, resolveError)) {
+    case LookupEnd::Resolved:
+        break;
+    case LookupEnd::Interrupted:
+        failureKind = SinkFailureKind::ConnectionLost;
+        error = Message(KX_MSG("The connection was given up."));
+        return false;
+    case LookupEnd::TimedOut:
+        // what the system says when its name server does not answer
+        resolveError = ::gai_strerror(EAI_AGAIN);
+        [[fallthrough]];
+    case LookupEnd::Failed:
         if (resolveError.empty()) resolveError = ::gai_strerror(EAI_NONAME);
         failureKind = SinkFailureKind::HostNotFound;
         error = Message(KX_MSG("Cannot resolve %1: %2"), {host, resolveError});
@@ -274,6 +302,69 @@ bool NetConnection::connect(const std::string& host, uint16_t port, int64_t time
     error = Message(KX_MSG("Connecting to %1:%2 failed: %3"),
                     {host, std::to_string(port), socketErrorText(lastError)});
     return false;
+}
+
+NetConnection::LookupEnd NetConnection::resolve(const std::string& host, uint16_t port, int64_t timeoutMs,
+                                                std::vector<NetEndpoint>& out, std::string& errorText)
+{
+    if (!m_resolver) return LookupEnd::Failed;
+    if (isIpAddress(host)) {
+        // no name server is asked for an address
+        const bool resolved = m_resolver(host, port, out, errorText) && !out.empty();
+        return resolved ? LookupEnd::Resolved : LookupEnd::Failed;
+    }
+    auto lookup = std::make_shared<PendingLookup>();
+    try {
+        std::thread([lookup, resolver = m_resolver, host, port] {
+            pthread_setname_np(pthread_self(), "qw-lookup");
+            std::vector<NetEndpoint> endpoints;
+            std::string text;
+            const bool resolved = resolver(host, port, endpoints, text) && !endpoints.empty();
+            {
+                std::lock_guard lock(lookup->mutex);
+                lookup->resolved = resolved;
+                lookup->endpoints = std::move(endpoints);
+                lookup->errorText = std::move(text);
+                lookup->done = true;
+            }
+            lookup->finished.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        // no thread to be had: wait here as before
+        const bool resolved = m_resolver(host, port, out, errorText) && !out.empty();
+        return resolved ? LookupEnd::Resolved : LookupEnd::Failed;
+    }
+    {
+        std::lock_guard lock(m_socketMutex);
+        m_lookup = lookup;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    auto end = timeoutMs > 0 ? now + std::chrono::milliseconds(timeoutMs) : Clock::time_point::max();
+    const bool endIsDeadline = m_deadline && *m_deadline <= end;
+    if (endIsDeadline) end = *m_deadline;
+    // A thread that starts late on a busy machine must not turn a name of the hosts file into a time-out.
+    end = std::max(end, now + kShortestLookupWait);
+    LookupEnd result = LookupEnd::TimedOut;
+    {
+        std::unique_lock lock(lookup->mutex);
+        const auto ended = [&] { return lookup->done || m_interrupted.load(); };
+        if (end == Clock::time_point::max())
+            lookup->finished.wait(lock, ended);
+        else
+            lookup->finished.wait_until(lock, end, ended);
+        if (m_interrupted.load()) {
+            result = LookupEnd::Interrupted;
+        } else if (lookup->done) {
+            result = lookup->resolved ? LookupEnd::Resolved : LookupEnd::Failed;
+            out = std::move(lookup->endpoints);
+            errorText = std::move(lookup->errorText);
+        }
+    }
+    if (result == LookupEnd::TimedOut && endIsDeadline) m_deadlinePassed = true;
+    std::lock_guard lock(m_socketMutex);
+    m_lookup.reset();
+    return result;
 }
 
 int NetConnection::connectEndpoint(const NetEndpoint& endpoint, int64_t timeoutMs)
@@ -369,6 +460,11 @@ void NetConnection::interrupt()
     std::lock_guard lock(m_socketMutex);
     m_interrupted.store(true);
     if (m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
+    if (m_lookup) {
+        // under the lookup's lock, so that a waiter between its check and its wait still hears it
+        { const std::lock_guard waiting(m_lookup->mutex); }
+        m_lookup->finished.notify_all();
+    }
 }
 
 bool NetConnection::setTimeouts(int64_t sendMs, int64_t receiveMs)

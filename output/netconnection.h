@@ -17,6 +17,7 @@
 namespace kestrelux {
 
 class TlsSession;
+struct PendingLookup;
 
 // One address to try: a numeric IPv4 or IPv6 address (an IPv6 one may carry "%scope") and a port.
 struct NetEndpoint {
@@ -26,6 +27,8 @@ struct NetEndpoint {
 
 // Turns a host name into the addresses to try, in order. False when the name is not resolved;
 // errorText then holds the system's reason. Tests replace it so that no name is ever looked up.
+// It runs on a thread of its own that the connection may stop waiting for: a resolver must own
+// everything it uses (capture by value).
 using NameResolver = std::function<bool(const std::string& host, uint16_t port, std::vector<NetEndpoint>& out,
                                         std::string& errorText)>;
 
@@ -54,7 +57,8 @@ public:
     void setResolver(NameResolver resolver);
 
     // Closes any previous connection, resolves host and tries each address with timeoutMs per
-    // address. On success failureKind is None and error empty.
+    // address. The lookup, too, is given up when timeoutMs or the deadline passes, or on an interrupt,
+    // although no name server has answered. On success failureKind is None and error empty.
     bool connect(const std::string& host, uint16_t port, int64_t timeoutMs, SinkFailureKind& failureKind,
                  Message& error);
 
@@ -98,8 +102,8 @@ public:
     // Bytes that receive returned since the last connect.
     uint64_t bytesReceived() const { return m_bytesReceived; }
 
-    // Any thread: wakes a connect, send or receive that waits and makes this and every later call
-    // fail at once (kBroken); for a connection that is being given up for good.
+    // Any thread: wakes a name lookup, connect, send or receive that waits and makes this and every
+    // later call fail at once (kBroken); for a connection that is being given up for good.
     void interrupt();
     bool interrupted() const { return m_interrupted.load(); }
 
@@ -112,11 +116,15 @@ private:
     int waitReady(short events, int64_t timeoutMs);
     int connectEndpoint(const NetEndpoint& endpoint, int64_t timeoutMs);
     void setSocket(int fd);
+    enum class LookupEnd { Resolved, Failed, TimedOut, Interrupted };
+    LookupEnd resolve(const std::string& host, uint16_t port, int64_t timeoutMs, std::vector<NetEndpoint>& out,
+                      std::string& errorText);
 
     NameResolver m_resolver;
     int m_socket = -1;  // written only by the owning thread, under m_socketMutex
     std::mutex m_socketMutex;
     std::atomic<bool> m_interrupted{false};
+    std::shared_ptr<PendingLookup> m_lookup;  // the lookup being waited for, under m_socketMutex
     std::unique_ptr<TlsSession> m_tls;
     int64_t m_sendTimeoutMs = 0;
     int64_t m_receiveTimeoutMs = 0;

@@ -1212,6 +1212,22 @@
         <source>The server stopped taking audio: the connection was given up, and the audio still queued was not sent.</source>
         <translation>Der Server nahm keinen Ton mehr an: Die Verbindung wurde aufgegeben, und der noch wartende Ton wurde nicht mehr gesendet.</translation>
     </message>
+    <message>
+        <source>the name %1 was not found (%2)</source>
+        <translation>der Name %1 wurde nicht gefunden (%2)</translation>
+    </message>
+    <message>
+        <source>the certificate of %1 is not accepted (%2)</source>
+        <translation>das Zertifikat von %1 wird nicht akzeptiert (%2)</translation>
+    </message>
+    <message>
+        <source>the secure connection to %1 failed (%2)</source>
+        <translation>die sichere Verbindung zu %1 ist fehlgeschlagen (%2)</translation>
+    </message>
+    <message>
+        <source>%1 did not answer in time (%2)</source>
+        <translation>%1 hat nicht rechtzeitig geantwortet (%2)</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -2321,7 +2337,7 @@ Noch einmal versuchen, oder beenden und die Änderungen seit dem letzten Speiche
     </message>
     <message>
         <source>Now playing: from Settings &gt; Titles</source>
-        <translation>Jetzt läuft: laut Einstellungen &gt; Titel</translation>
+        <translation>Jetzt läuft: aus Einstellungen &gt; Titel</translation>
     </message>
 </context>
 <context>

@@ -53,7 +53,7 @@ void MainWindow::shutDown()
     m_recordButton->setEnabled(false);
     if (m_tray && m_tray->contextMenu()) m_tray->contextMenu()->setEnabled(false);
     if (m_hotkeys) m_hotkeys->unregisterAll();
-    // Requests and file reads under way give up now; their threads are joined once the outputs are down.
+    // Requests and file reads under way give up now; their threads are joined at the very end.
     m_threads.cancelAll();
     if (m_download) m_download->cancel();
     m_videoStreamers.clear();
@@ -81,13 +81,14 @@ void MainWindow::finishShutDownWhenOutputsDown()
 
 void MainWindow::finishShutDown()
 {
-    m_threads.stopAll();
+    // What holds the user's data comes first; the one-off work, cancelled since shutDown, after it.
     m_session->stop();  // the pump, the recording and the capture input, in that order
     exportTracklist();
     if (m_config.listenerFile.enabled && !m_config.listenerFile.directory.empty()) {
         std::string ignored;
         writeListenerCount(m_config.listenerFile.directory, 0, ignored);
     }
+    m_threads.stopAll();
     if (m_tray) m_tray->hide();
     m_shutDownDone = true;
     // The program ends here and only here: Qt must not end it when a question box closes while the

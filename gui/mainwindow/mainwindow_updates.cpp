@@ -180,9 +180,11 @@ void MainWindow::installUpdate(const UpdateInfo& info)
     m_download.reset();
     m_updateOffer.setDownloading(false);
 
+    // An exit asked for while the download ended (during its check or its rename) is not the update's:
+    // the installer must not start after it.
+    if (m_shuttingDown || m_unattendedExit) return;
     const QString error = updateDownloadFailure(*outcome, path);
     if (!error.isEmpty()) {
-        if (m_shuttingDown) return;  // the exit cancelled it
         QMessageBox::warning(this, tr("Download and install"), error, QMessageBox::Ok);
         return;
     }

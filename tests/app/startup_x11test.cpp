@@ -1,9 +1,12 @@
 #include "app/singleinstance.h"
+#include "app/updatechecker.h"
 
 #include "tests/support/crashreports.h"
+#include "tests/support/httpsstandin.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/scriptedserver.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testca.h"
 #include "tests/support/xvfbserver.h"
 
 #include <QString>
@@ -429,12 +432,14 @@ TEST_F(StartupTest, ThePasswordFileRefusedAtStartIsNamedAndTheWindowAnswers)
     }
 }
 
-// The update check waits on a host that takes the connection and says nothing (or lets go just as the
-// program is told to end). Exit and a termination signal end the program at once and cleanly: the check
-// is given up and its thread joined before anything it uses is gone. The end of exit() is made longer,
-// so that a thread left running would meet the torn-down program every time.
+// The update check waits on a host that keeps its answer coming a byte at a time, so that no time-out
+// of the request's own ends it for 30 s (or lets go just as the program is told to end). Exit and a
+// termination signal end the program at once and cleanly: the check is given up and its thread joined
+// before anything it uses is gone. The end of exit() is made longer, so that a thread left running would
+// meet the torn-down program every time.
 TEST_F(StartupTest, AnExitWhileTheUpdateCheckWaitsOnTheHostEndsAtOnceAndCleanly)
 {
+    QW_REQUIRE_PROGRAM("openssl");
     enum class Ending { Signal, FileExit };
     struct Case {
         const char* name;
@@ -447,28 +452,27 @@ TEST_F(StartupTest, AnExitWhileTheUpdateCheckWaitsOnTheHostEndsAtOnceAndCleanly)
         {"File > Exit while held", Ending::FileExit, false},
         {"File > Exit as the host lets go", Ending::FileExit, true},
     };
-    // Below the connect time-out that would end the held request by itself; only a wait for the
-    // request reaches it.
+    // A third of the 30 s that the request may take: only a cancel reaches it.
     constexpr auto kExitBound = 9s;
+    qwtest::TestCa ca;
+    ASSERT_TRUE(ca.ok()) << ca.error();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session session;
-        std::atomic<bool> letGo{false};
-        qwtest::ScriptedServer host;
-        ASSERT_TRUE(host.start([&letGo](int, std::stop_token stop) {
-            while (!stop.stop_requested() && !letGo.load())
-                std::this_thread::sleep_for(5ms);
-        }));
+        qwtest::HttpsStandIn host;
+        ASSERT_TRUE(host.start(ca, {QW_UPDATE_HOST}));
+        host.on(QW_UPDATE_HOST, kestrelux::gui::manifestPath(),
+                {qwtest::HttpsStandIn::Reply::trickling(1 << 20, "application/json")});
         qwtest::PeerProcess program;
         ASSERT_TRUE(session.start(
             program, m_display, {},
             {"QUILLONWAVE_TEST_CONNECT_TO=" QW_UPDATE_HOST ":443:127.0.0.1:" + std::to_string(host.port()),
-             "LD_PRELOAD=" QW_SLOW_PROGRAM_PRELOAD, "QW_TEST_LINGER_AT_EXIT_MS=1500"}));
+             "SSL_CERT_FILE=" + ca.caFile(), "LD_PRELOAD=" QW_SLOW_PROGRAM_PRELOAD,
+             "QW_TEST_LINGER_AT_EXIT_MS=1500"}));
         ASSERT_TRUE(qwtest::waitUntil([&] { return mainWindows(m_display).size() == 1; }, 300s))
             << program.state();
         // The first check starts 12 s after the window.
-        ASSERT_TRUE(qwtest::waitUntil([&] { return host.connectionsAccepted() > 0; }, 300s))
-            << program.state();
+        ASSERT_TRUE(qwtest::waitUntil([&] { return !host.requests().empty(); }, 300s)) << program.state();
 
         const auto asked = std::chrono::steady_clock::now();
         if (c.ending == Ending::Signal) {
@@ -476,7 +480,7 @@ TEST_F(StartupTest, AnExitWhileTheUpdateCheckWaitsOnTheHostEndsAtOnceAndCleanly)
         } else {
             ASSERT_TRUE(chooseFileExit(m_display, mainWindows(m_display).front())) << program.state();
         }
-        if (c.letGo) letGo = true;
+        if (c.letGo) host.stop();
         EXPECT_EQ(program.wait(300s), 0) << program.state() << session.crashReports();
         EXPECT_LT(std::chrono::steady_clock::now() - asked, kExitBound + 1500ms);
         const std::string reports = session.crashReports();

@@ -1,8 +1,10 @@
+#include "app/translations.h"
 #include "app/updatechecker.h"
 
 #include "tests/app/appapplicationenvironment.h"
 #include "tests/support/httpsstandin.h"
 #include "tests/support/peerprocess.h"
+#include "tests/support/ports.h"
 #include "tests/support/tempdir.h"
 
 #include <QCryptographicHash>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -380,6 +383,34 @@ TEST_F(UpdateServerTest, RefusedDownloadsLeaveNoFileAndKeepTheOldOne)
         EXPECT_EQ(m_server.requests().size(), c.requests);
         EXPECT_EQ(qwtest::readFile(target.toStdString()), "previous installer");
         EXPECT_FALSE(QFileInfo::exists(target + ".part"));
+    }
+}
+
+// A download that reaches no server says why in the program's own words, in the language of the
+// interface, as the connection errors do.
+TEST_F(UpdateServerTest, ADownloadThatReachesNoServerSaysWhyInTheInterfacesLanguage)
+{
+    const std::string host = "closed." + maker();
+    const std::string routes = std::string(std::getenv(kestrelux::kHttpsTestConnectToVariable)) + "," + host +
+                               ":443:127.0.0.1:" + std::to_string(qwtest::freeLoopbackPort());
+    ::setenv(kestrelux::kHttpsTestConnectToVariable, routes.c_str(), 1);
+    struct Case {
+        const char* language;
+        QString start;
+    };
+    const Case cases[] = {
+        {"en", QString::fromStdString("could not download the new version (no connection to " + host + " (7: ")},
+        {"de", QString::fromStdString("die neue Version konnte nicht heruntergeladen werden (keine Verbindung zu " +
+                                      host + " (7: ")},
+    };
+    const QString target = QString::fromStdString(m_dir.file("installer.run"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(installTranslations(QString::fromLatin1(c.language), QStringLiteral(QW_TRANSLATIONS_DIR)));
+        const QString error = downloadUpdate(downloadOffer("https://" + host + "/q.run", std::string(64, '0')), target);
+        installTranslations(QStringLiteral("en"), QStringLiteral(QW_TRANSLATIONS_DIR));
+        EXPECT_TRUE(error.startsWith(c.start)) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
     }
 }
 

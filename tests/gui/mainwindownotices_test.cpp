@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
@@ -23,9 +25,30 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
+
+// Calls back for each widget shown while it lives.
+class ShowWatch final : public QObject {
+public:
+    explicit ShowWatch(std::function<void(QWidget*)> shown) : m_shown(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShowWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) m_shown(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_shown;
+};
 
 using kestrelux::gui::MainWindow;
 using qwtest::ModalAnswers;
@@ -355,6 +378,34 @@ TEST_F(UpdateInstallTest, AnExitDuringTheDownloadGivesItUpAndInstallsNothing)
     EXPECT_EQ(answers.progressTitles, QStringList{"Download and install"});
     EXPECT_FALSE(kestrelux::gui::startPendingInstaller());
     EXPECT_TRUE(QDir(installerFolder()).entryList(QDir::Files).isEmpty());
+}
+
+// The exit comes after the installer's last byte, while it is checked and put in place: the download is
+// complete and sound, and still nothing may start once the program has ended.
+TEST_F(UpdateInstallTest, AnExitAfterTheLastByteOfTheDownloadStartsNoInstaller)
+{
+    offer(m_installer);
+    auto window = m_setup.open();
+    window->show();
+    bool signalled = false;
+    // The worker reports 80 % once every byte is in, just before its check and its rename; its reports
+    // reach the bar only after the dialog has shown.
+    ShowWatch watch([&](QWidget* shown) {
+        auto* dialog = qobject_cast<QProgressDialog*>(shown);
+        auto* bar = dialog ? dialog->findChild<QProgressBar*>() : nullptr;
+        if (!bar) return;
+        QObject::connect(bar, &QProgressBar::valueChanged, window.get(), [&](int percent) {
+            if (percent < 80 || signalled) return;
+            signalled = true;
+            window->exitOnSignal(QStringLiteral("SIGTERM"));
+        });
+    });
+    QString title, text;
+    ModalAnswers answers({qwtest::recordAndClick(title, text, "Download and install")});
+    window->onCheckForUpdates();
+    ASSERT_TRUE(qwtest::processUntil([&] { return window->hasShutDown(); }));
+    EXPECT_TRUE(signalled);
+    EXPECT_FALSE(kestrelux::gui::startPendingInstaller());
 }
 
 }  // namespace

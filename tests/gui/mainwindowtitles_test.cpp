@@ -255,7 +255,7 @@ TEST(TitleLine, ThePlaceholderOfASourceFitsWholeAtTheNormalAndTheSmallestSizeInE
         const char* language;
         const char* place;  // the part that says where to look
     };
-    for (const Case c : {Case{"en", "Settings > Titles"}, Case{"de", "Einstellungen > Titel"}}) {
+    for (const Case c : {Case{"en", "from Settings > Titles"}, Case{"de", "aus Einstellungen > Titel"}}) {
         SCOPED_TRACE(c.language);
         ASSERT_TRUE(kestrelux::gui::installTranslations(c.language, QStringLiteral(QW_TRANSLATIONS_DIR)));
         struct English {

@@ -108,12 +108,26 @@ TEST(OneOffThreads, ACancelBeforeTheWaitStillEndsIt)
 {
     Cancellation cancellation;
     cancellation.cancel();
-    bool woken = false;
+    int wakes = 0;
     {
-        const Cancellation::Wake wake(&cancellation, [&woken] { woken = true; });
-        EXPECT_TRUE(woken);
+        const Cancellation::Wake wake(&cancellation, [&wakes] { ++wakes; });
+        EXPECT_EQ(wakes, 1);
     }
-    cancellation.cancel();  // again: nothing runs, and no wake is left to run
+    cancellation.cancel();  // again: the wake that is gone must not run
+    EXPECT_EQ(wakes, 1);
+}
+
+// A cancel that comes after the wait has ended runs nothing: the wake's objects may be gone.
+TEST(OneOffThreads, ACancelAfterTheWaitRunsNoWake)
+{
+    Cancellation cancellation;
+    int wakes = 0;
+    {
+        const Cancellation::Wake wake(&cancellation, [&wakes] { ++wakes; });
+    }
+    cancellation.cancel();
+    EXPECT_EQ(wakes, 0);
+    EXPECT_TRUE(cancellation.isCancelled());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/cancellation.h"
 
+#include "tests/metadata/heldlookup.h"
 #include "tests/support/httpsstandin.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/ports.h"
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <sys/socket.h>
 #include <thread>
 
 using kestrelux::httpsRequest;
@@ -135,16 +139,21 @@ TEST_F(HttpsClientTest, FailuresSayWhichStepFailedWithLibcurlsCode)
     ASSERT_TRUE(otherCa.ok());
     otherCa.trustCa();
     EXPECT_FALSE(httpsRequest("api.example.com", "GET", "/ok", "", "", response, error));
-    EXPECT_EQ(error.render().rfind("sending failed (60: ", 0), 0u) << error.render();
+    EXPECT_EQ(error.render().rfind("the certificate of api.example.com is not accepted (60: ", 0), 0u)
+        << error.render();
     m_ca.trustCa();
 
     // Nobody listens where the host leads.
     const std::string route = "api.example.com:443:127.0.0.1:" + std::to_string(qwtest::freeLoopbackPort());
     ::setenv(kestrelux::kHttpsTestConnectToVariable, route.c_str(), 1);
     EXPECT_FALSE(httpsRequest("api.example.com", "GET", "/ok", "", "", response, error));
-    EXPECT_EQ(error.render().rfind("sending failed (7: ", 0), 0u) << error.render();
+    EXPECT_EQ(error.render().rfind("no connection to api.example.com (7: ", 0), 0u) << error.render();
     EXPECT_EQ(response.status, 0);
     EXPECT_TRUE(response.body.empty());
+
+    // A name that no name server knows.
+    EXPECT_FALSE(httpsRequest("nowhere.missing.test", "GET", "/", "", "", response, error));
+    EXPECT_EQ(error.render().rfind("the name nowhere.missing.test was not found (6: ", 0), 0u) << error.render();
 }
 
 // A host that takes the connection and then says nothing holds the request until its time-outs;
@@ -152,7 +161,12 @@ TEST_F(HttpsClientTest, FailuresSayWhichStepFailedWithLibcurlsCode)
 TEST_F(HttpsClientTest, ACancelEndsARequestThatTheHostHolds)
 {
     qwtest::ScriptedServer holding;
-    ASSERT_TRUE(holding.start([](int, std::stop_token stop) { qwtest::holdUntilStopped(stop); }));
+    // says nothing, and takes the next connection once the client has gone
+    ASSERT_TRUE(holding.start([](int fd, std::stop_token) {
+        char buffer[4096];
+        while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+        }
+    }));
     const std::string route = "api.example.com:443:127.0.0.1:" + std::to_string(holding.port());
     ::setenv(kestrelux::kHttpsTestConnectToVariable, route.c_str(), 1);
     kestrelux::Cancellation cancellation;
@@ -175,7 +189,52 @@ TEST_F(HttpsClientTest, ACancelEndsARequestThatTheHostHolds)
     EXPECT_FALSE(httpsRequest("api.example.com", "GET", "/held", "", "", response, error, {}, {},
                               kestrelux::HttpsLimits(), &cancellation));
     EXPECT_EQ(error.render(), "the request was cancelled");
-    EXPECT_EQ(holding.connectionsAccepted(), accepted);
+    // A probe's connection is taken after any the request made: once it is counted, so is theirs.
+    ASSERT_TRUE(qwtest::waitForPort(holding.port(), std::chrono::seconds(60)));
+    ASSERT_TRUE(qwtest::waitUntil([&] { return holding.connectionsAccepted() > accepted; },
+                                  std::chrono::seconds(60)));
+    EXPECT_EQ(holding.connectionsAccepted(), accepted + 1);
+}
+
+// A name server that does not answer holds a lookup for many seconds, and nothing can wake a lookup:
+// neither a cancel nor the request's own time-out may wait for it.
+TEST_F(HttpsClientTest, NeitherACancelNorTheTimeOutWaitsForAHeldNameLookup)
+{
+    qwtest::holdLookupsAgain();
+    struct ReleaseAtTheEnd {
+        ~ReleaseAtTheEnd() { qwtest::releaseHeldLookups(); }
+    } release;
+    // The hold lasts ten minutes; a request that waited for it would not end within this.
+    constexpr auto kBound = std::chrono::seconds(60);
+
+    kestrelux::Cancellation cancellation;
+    HttpsResponse response;
+    Message error;
+    std::atomic<bool> ended{false};
+    std::thread request([&] {
+        httpsRequest("update.held.test", "GET", "/", "", "", response, error, {}, {}, kestrelux::HttpsLimits(),
+                     &cancellation);
+        ended = true;
+    });
+    ASSERT_TRUE(qwtest::waitUntil([] { return qwtest::heldLookupsWaiting() > 0; }, kBound));
+    cancellation.cancel();
+    EXPECT_TRUE(qwtest::waitUntil([&] { return ended.load(); }, kBound)) << "the cancel waited for the lookup";
+    qwtest::releaseHeldLookups();
+    request.join();
+    EXPECT_EQ(error.render(), "the request was cancelled");
+
+    qwtest::holdLookupsAgain();
+    kestrelux::HttpsLimits limits;
+    limits.timeoutMs = 500;
+    ended = false;
+    std::thread timed([&] {
+        httpsRequest("update.held.test", "GET", "/", "", "", response, error, {}, {}, limits);
+        ended = true;
+    });
+    EXPECT_TRUE(qwtest::waitUntil([&] { return ended.load(); }, kBound)) << "the time-out waited for the lookup";
+    qwtest::releaseHeldLookups();
+    timed.join();
+    EXPECT_EQ(error.render().rfind("update.held.test did not answer in time (28: ", 0), 0u) << error.render();
 }
 
 }  // namespace

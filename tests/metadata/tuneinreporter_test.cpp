@@ -1,6 +1,7 @@
 #include "metadata/tuneinreporter.h"
 
 #include "engine/cancellation.h"
+#include "tests/metadata/heldlookup.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/closedport.h"
 #include "tests/support/scriptedserver.h"
@@ -151,15 +152,14 @@ TEST(TuneInSend, AServerThatNeverAnswersEndsAtTheReceiveTimeOut)
 }
 
 // A host that keeps the answer coming a byte at a time never lets the receive time-out end the send:
-// only the cancel does, long before the host has said all it would.
+// only the cancel does.
 TEST(TuneInSend, ACancelEndsASendThatTheHostKeepsGoing)
 {
-    constexpr int kBytes = 600;
     std::atomic<int> written{0};
     qwtest::ScriptedServer server;
     ASSERT_TRUE(server.start([&written](int fd, std::stop_token stop) {
         qwtest::readUntil(fd, "\r\n\r\n");
-        while (written.load() < kBytes && !stop.stop_requested()) {
+        while (!stop.stop_requested()) {
             if (!qwtest::writeAll(fd, "H")) return;
             ++written;
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -171,13 +171,40 @@ TEST(TuneInSend, ACancelEndsASendThatTheHostKeepsGoing)
     kestrelux::Cancellation cancellation;
     Message error;
     bool sent = true;
-    std::thread sender([&] { sent = reporter.send("a", "b", "", error, &cancellation); });
+    std::atomic<bool> ended{false};
+    std::thread sender([&] {
+        sent = reporter.send("a", "b", "", error, &cancellation);
+        ended = true;
+    });
     ASSERT_TRUE(qwtest::waitUntil([&] { return written.load() > 0; }, std::chrono::seconds(60)));
     cancellation.cancel();
+    // The host goes on until it is stopped: only the cancel can end the send within this.
+    EXPECT_TRUE(qwtest::waitUntil([&] { return ended.load(); }, std::chrono::seconds(60)))
+        << "the cancel did not end the send";
+    server.stop();
     sender.join();
     EXPECT_FALSE(sent);
     EXPECT_EQ(error.render(), "no answer from TuneIn");
-    EXPECT_LT(written.load(), kBytes) << "the send ended only when the host stopped";
+}
+
+// A name server that does not answer holds the lookup far longer than the send may take: the send's
+// time-out ends it.
+TEST(TuneInSend, ANameServerThatDoesNotAnswerEndsTheSendAtItsTimeOut)
+{
+    qwtest::holdLookupsAgain();
+    struct ReleaseAtTheEnd {
+        ~ReleaseAtTheEnd() { qwtest::releaseHeldLookups(); }
+    } release;
+    TuneInReporter reporter = station();
+    reporter.host = "air.held.test";
+    Message error;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(reporter.send("a", "b", "", error));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(error.render(),
+              "no connection to TuneIn (Cannot resolve air.held.test: Temporary failure in name resolution)");
+    // the hold lasts ten minutes
+    EXPECT_LT(took, std::chrono::seconds(60));
 }
 
 }  // namespace

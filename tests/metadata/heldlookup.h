@@ -1,0 +1,17 @@
+#pragma once
+
+namespace qwtest {
+
+// This test program's own getaddrinfo stands in front of the system's, as a name server would answer:
+// a name ending in ".held.test" waits as an unreachable name server does, until releaseHeldLookups()
+// or ten minutes; one ending in ".missing.test" is not found at once. Every other name goes to the
+// system.
+
+// Lookups of held names that are waiting now.
+int heldLookupsWaiting();
+// Lets every waiting and later held lookup end (as not found).
+void releaseHeldLookups();
+// Held names are held again from now on.
+void holdLookupsAgain();
+
+}  // namespace qwtest
