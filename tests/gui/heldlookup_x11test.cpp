@@ -197,6 +197,9 @@ protected:
         }
         EXPECT_TRUE(qwtest::waitUntil([&] { return !m_program.running(); }, kStepBound));
         const auto took = std::chrono::steady_clock::now() - asked;
+        // For the record of repeated runs (--gtest_output=xml).
+        RecordProperty(std::string(ending == Ending::Signal ? "exitAfterSignalMs" : "exitAfterFileExitMs"),
+                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
         EXPECT_LT(took, kExitBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                                     << " ms\n"
                                     << logs();
