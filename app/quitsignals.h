@@ -16,7 +16,8 @@ namespace kestrelux {
 // into a socket pair, and a notifier on the other end emits received() on the GUI thread, where the
 // program shuts down as File > Exit does. A signal that was ignored when the object was made (nohup)
 // stays ignored. One object per process, made after the application object; the destructor puts back
-// the actions it replaced, unless the end is under way (keepCaughtToTheEnd). GUI thread only. The fatal signals stay with the crash handler.
+// the actions it replaced, unless the end is under way (keepCaughtToTheEnd). GUI thread only. The fatal
+// signals stay with the crash handler.
 class QuitSignals final : public QObject {
     Q_OBJECT
 

@@ -11,7 +11,8 @@ std::unique_ptr<QWidget> makeMainWindow()
 
 void bringToFront(QWidget& window)
 {
-    if (auto* mainWindow = qobject_cast<MainWindow*>(&window); mainWindow && mainWindow->isShuttingDown()) return;
+    if (auto* mainWindow = qobject_cast<MainWindow*>(&window); mainWindow && mainWindow->isShuttingDown())
+        return;
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();

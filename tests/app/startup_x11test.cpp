@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -220,18 +221,19 @@ bool sleepingInPoll(pid_t pid)
     return number == SYS_clock_nanosleep || number == SYS_nanosleep;
 }
 
-// True when a thread of the process waits for room in a socket's send buffer: a send to a server that
-// stopped reading, which ends only with the send's time-out.
-bool waitsInASend(pid_t pid)
+// The threads of the process that are in a send just now.
+std::set<std::string> threadsInASend(pid_t pid)
 {
+    std::set<std::string> out;
     std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream in(task.path() / "wchan");
-        std::string wchan;
-        in >> wchan;
-        if (wchan == "sk_stream_wait_memory") return true;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "syscall");
+        long number = -1;
+        in >> number;
+        if (number == SYS_sendto) out.insert(task.path().filename().string());
     }
-    return false;
+    return out;
 }
 
 bool hasMainWindow(const std::string& display, pid_t pid)
@@ -263,11 +265,13 @@ void streamOnStart(const Session& session, uint16_t port)
     config.checkForUpdates = false;
     QString error;
     ASSERT_TRUE(kestrelux::ConfigStore::save(
-        QString::fromStdString(session.file("config") + "/Quillonwave/Quillonwave/config.json"), config, error))
+        QString::fromStdString(session.file("config") + "/Quillonwave/Quillonwave/config.json"), config,
+        error))
         << error.toStdString();
     kestrelux::FileCredentialStore credentials(session.file("data") + "/Quillonwave/Quillonwave");
     std::string why;
-    ASSERT_TRUE(kestrelux::writeCredential(credentials, kestrelux::passwordTarget(server), "secret", why)) << why;
+    ASSERT_TRUE(kestrelux::writeCredential(credentials, kestrelux::passwordTarget(server), "secret", why))
+        << why;
 }
 
 // An X system tray; ready once it owns the tray selection of screen 0.
@@ -603,12 +607,29 @@ TEST_F(StartupTest, AStartWhileTheProgramEndsOpensItsOwnWindowOnceTheFirstHasGon
         ASSERT_TRUE(server.start(stopReadingAfterTheLogin, 16, 4096));
         streamOnStart(session, server.port());
         qwtest::PeerProcess first;
-        ASSERT_TRUE(session.start(first, m_display, {}, {"KESTRELUX_TEST_AUDIO=demo"}));
+        const std::string temp = session.file("tmp");
+        ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);
+        // The debug log mirrors the window's log: for the failure output.
+        const std::string debugLog =
+            temp + "/quillonwave-" + std::to_string(::getuid()) + "/quillonwave-debug.log";
+        ASSERT_TRUE(session.start(first, m_display, {},
+                                  {"KESTRELUX_TEST_AUDIO=demo", "QUILLONWAVE_DEBUG=1", "TMPDIR=" + temp}));
         ASSERT_TRUE(qwtest::waitUntil([&] { return hasMainWindow(m_display, first.pid()); }, 300s))
             << first.state();
         ASSERT_TRUE(qwtest::waitUntil([&] { return exists(session.serverPath(m_display)); }, 300s));
-        // Once the output sits in a send, its stop holds the exit up to the bound.
-        ASSERT_TRUE(qwtest::waitUntil([&] { return waitsInASend(first.pid()) || !first.running(); }, 300s));
+        // Once the output sits in a send (a loopback send that goes through is over long before a second
+        // look), its stop holds the exit up to the bound.
+        std::set<std::string> sending;
+        const auto staysInASend = [&] {
+            const std::set<std::string> now = threadsInASend(first.pid());
+            const bool same =
+                std::any_of(now.begin(), now.end(), [&](const std::string& t) { return sending.count(t); });
+            sending = now;
+            std::this_thread::sleep_for(100ms);
+            return same;
+        };
+        ASSERT_TRUE(qwtest::waitUntil([&] { return staysInASend() || !first.running(); }, 300s))
+            << qwtest::readFile(debugLog);
         ASSERT_TRUE(first.running()) << first.state();
 
         ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
@@ -621,11 +642,12 @@ TEST_F(StartupTest, AStartWhileTheProgramEndsOpensItsOwnWindowOnceTheFirstHasGon
         ASSERT_TRUE(session.start(second, m_display, {}, {"KESTRELUX_TEST_AUDIO=demo"}));
         if (c.holdFirst) {
             // It waits for the lock, or it handed its request over and ended.
-            const bool decided = qwtest::waitUntil(
-                [&] { return sleepingInPoll(second.pid()) || !second.running(); }, 300s);
+            const bool decided =
+                qwtest::waitUntil([&] { return sleepingInPoll(second.pid()) || !second.running(); }, 300s);
             ASSERT_EQ(::kill(first.pid(), SIGCONT), 0);
             ASSERT_TRUE(decided);
-            EXPECT_TRUE(second.running()) << "handed its request to the program that ends: " << second.state();
+            EXPECT_TRUE(second.running())
+                << "handed its request to the program that ends: " << second.state();
         }
 
         bool shownAgain = false;
@@ -636,9 +658,9 @@ TEST_F(StartupTest, AStartWhileTheProgramEndsOpensItsOwnWindowOnceTheFirstHasGon
             },
             300s));
         EXPECT_FALSE(shownAgain);
-        EXPECT_EQ(first.wait(0s), 0) << first.state();
+        EXPECT_EQ(first.wait(0s), 0) << first.state() << qwtest::readFile(debugLog);
         EXPECT_TRUE(qwtest::waitUntil([&] { return hasMainWindow(m_display, second.pid()); }, 300s))
-            << second.state();
+            << second.state() << qwtest::readFile(debugLog);
         EXPECT_TRUE(second.running()) << second.state();
         second.stop();
         const std::string reports = session.crashReports();
