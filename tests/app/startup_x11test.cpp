@@ -659,8 +659,9 @@ TEST_F(StartupTest, AStartWhileTheProgramEndsOpensItsOwnWindowOnceTheFirstHasGon
             300s));
         EXPECT_FALSE(shownAgain);
         EXPECT_EQ(first.wait(0s), 0) << first.state() << qwtest::readFile(debugLog);
-        EXPECT_TRUE(qwtest::waitUntil([&] { return hasMainWindow(m_display, second.pid()); }, 300s))
-            << second.state() << qwtest::readFile(debugLog);
+        EXPECT_TRUE(qwtest::waitUntil(
+            [&] { return hasMainWindow(m_display, second.pid()) || !second.running(); }, 300s));
+        EXPECT_TRUE(hasMainWindow(m_display, second.pid())) << second.state() << qwtest::readFile(debugLog);
         EXPECT_TRUE(second.running()) << second.state();
         second.stop();
         const std::string reports = session.crashReports();
