@@ -31,9 +31,13 @@ int main(int argc, char** argv)
 
     const QStringList arguments = app.arguments().mid(1);
     SingleInstance instance;
-    const bool restarted = arguments.contains(QLatin1String("--restarted"));
-    if (!instance.acquire(restarted ? SingleInstance::Wait::ForPrevious : SingleInstance::Wait::No)) {
-        instance.askRunningInstanceToShow();
+    // After an update the previous program is ending and must not be asked to show its window.
+    if (arguments.contains(QLatin1String("--restarted"))) {
+        if (!instance.acquire(SingleInstance::Wait::ForPrevious)) {
+            instance.askRunningInstanceToShow();
+            return 0;
+        }
+    } else if (!instance.acquireOrHandOver()) {
         return 0;
     }
 
@@ -44,6 +48,9 @@ int main(int argc, char** argv)
     std::unique_ptr<QWidget> window = gui::makeMainWindow();
     QObject::connect(&instance, &SingleInstance::showRequested, window.get(),
                      [&window] { gui::bringToFront(*window); });
+    // A start after this finds no one and waits for the lock instead of handing its request to a window
+    // that is going.
+    gui::onShutDownBegun(*window, &instance, [&instance] { instance.stopListening(); });
     // From here a logout, a shutdown or Ctrl+C ends the program through the window's own shutdown; before,
     // there is nothing to lose.
     QuitSignals quitSignals;
@@ -54,6 +61,8 @@ int main(int argc, char** argv)
     instance.listen();
 
     const int result = app.exec();
+    // The event loop ends only after the window's shutdown: the rest of the end is just as orderly.
+    quitSignals.keepCaughtToTheEnd();
 
     gui::startPendingInstaller();
     window.reset();

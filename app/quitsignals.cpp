@@ -61,8 +61,9 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
 QuitSignals::~QuitSignals()
 {
     if (!m_notifier) return;
-    for (const auto& [signal, previous] : m_replaced)
-        ::sigaction(signal, &previous, nullptr);
+    if (!m_keepCaught)
+        for (const auto& [signal, previous] : m_replaced)
+            ::sigaction(signal, &previous, nullptr);
     g_wakeFd.store(-1);
     m_notifier.reset();
     ::close(m_readFd);

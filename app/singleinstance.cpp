@@ -10,8 +10,24 @@ namespace kestrelux {
 namespace {
 
 constexpr char kShowRequest[] = "show\n";
+// The answer of one that took the request; one that is ending drops it unanswered.
+constexpr char kShownAnswer[] = "shown\n";
 constexpr int kRequestBytes = 64;
 constexpr int kAskTimeoutMs = 3000;
+
+// Time since the call, for the waits of a start.
+std::function<std::chrono::milliseconds()> clockFromNow()
+{
+    using namespace std::chrono;
+    const auto start = steady_clock::now();
+    return [start] { return duration_cast<milliseconds>(steady_clock::now() - start); };
+}
+
+// Nothing else to do before the window exists: the program waits for the previous one.
+void sleepFor(std::chrono::milliseconds pause)
+{
+    ::usleep(static_cast<useconds_t>(pause.count() * 1000));
+}
 
 QString safeForFileName(const QString& text)
 {
@@ -67,33 +83,53 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::acquire(Wait wait)
 {
-    using namespace std::chrono;
-    const auto start = steady_clock::now();
-    return acquire(
-        wait, [start] { return duration_cast<milliseconds>(steady_clock::now() - start); },
-        [](milliseconds pause) {
-            // Nothing else to do before the window exists: the program waits for the previous one.
-            ::usleep(static_cast<useconds_t>(pause.count() * 1000));
-        });
+    return acquire(wait, clockFromNow(), sleepFor);
 }
 
 bool SingleInstance::acquire(Wait wait, const std::function<std::chrono::milliseconds()>& now,
                              const std::function<void(std::chrono::milliseconds)>& pause)
 {
-    m_lock = std::make_unique<QLockFile>(lockPath());
-    // The lock stays ours however long the program runs; a dead holder is noticed by its process id.
-    m_lock->setStaleLockTime(0);
     const std::chrono::milliseconds start = now();
     for (;;) {
-        if (m_lock->tryLock(0)) return true;
-        if (m_lock->error() != QLockFile::LockFailedError) return true;  // no lock possible: go on alone
+        if (takeLock()) return true;
         if (wait == Wait::No || now() - start >= kRestartWait) return false;
         pause(kPollInterval);
     }
 }
 
+bool SingleInstance::acquireOrHandOver()
+{
+    return acquireOrHandOver(clockFromNow(), sleepFor);
+}
+
+bool SingleInstance::acquireOrHandOver(const std::function<std::chrono::milliseconds()>& now,
+                                       const std::function<void(std::chrono::milliseconds)>& pause)
+{
+    const std::chrono::milliseconds start = now();
+    for (;;) {
+        if (takeLock()) return true;
+        // A holder that takes no requests is ending (its window would never come back) or has not begun
+        // to listen yet: its lock is free soon, or it answers soon.
+        if (askRunningInstanceToShow()) return false;
+        if (now() - start >= kRestartWait) return false;
+        pause(kPollInterval);
+    }
+}
+
+bool SingleInstance::takeLock()
+{
+    if (!m_lock) {
+        m_lock = std::make_unique<QLockFile>(lockPath());
+        // The lock stays ours however long the program runs; a dead holder is noticed by its process id.
+        m_lock->setStaleLockTime(0);
+    }
+    if (m_lock->tryLock(0)) return true;
+    return m_lock->error() != QLockFile::LockFailedError;  // no lock possible: go on alone
+}
+
 bool SingleInstance::listen()
 {
+    if (m_stopped) return false;
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // A socket file left by an instance that died; the lock says that no one else listens on it.
@@ -109,12 +145,31 @@ bool SingleInstance::listen()
     return true;
 }
 
+void SingleInstance::stopListening()
+{
+    m_stopped = true;
+    if (!m_server) return;
+    // Closing removes the socket file, so a later start finds no one at once instead of a queue that
+    // is never read.
+    m_server->close();
+    // Connections taken already are the server's children; their requests are not answered.
+    for (QLocalSocket* const socket : m_server->findChildren<QLocalSocket*>())
+        socket->abort();
+}
+
 void SingleInstance::readRequest(QLocalSocket* socket)
 {
+    if (m_stopped) {
+        socket->abort();
+        return;
+    }
     if (!socket->canReadLine() && socket->bytesAvailable() < kRequestBytes) return;
     const QByteArray request = socket->readLine(kRequestBytes);
+    const bool show = request == kShowRequest;
+    if (show) socket->write(kShownAnswer);
+    // Leaves once the answer is out.
     socket->disconnectFromServer();
-    if (request == kShowRequest) emit showRequested();
+    if (show) emit showRequested();
 }
 
 bool SingleInstance::askRunningInstanceToShow()
@@ -123,9 +178,10 @@ bool SingleInstance::askRunningInstanceToShow()
     socket.connectToServer(serverPath());
     if (!socket.waitForConnected(kAskTimeoutMs)) return false;
     socket.write(kShowRequest);
-    const bool sent = socket.waitForBytesWritten(kAskTimeoutMs);
-    if (socket.state() == QLocalSocket::ConnectedState) socket.waitForDisconnected(kAskTimeoutMs);
-    return sent;
+    if (!socket.waitForBytesWritten(kAskTimeoutMs)) return false;
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState)
+        if (!socket.waitForReadyRead(kAskTimeoutMs)) break;
+    return socket.readLine(kRequestBytes) == kShownAnswer;
 }
 
 }  // namespace kestrelux

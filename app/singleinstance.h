@@ -13,7 +13,8 @@ namespace kestrelux {
 
 // One running program per user and display. The first start holds a lock file in the per-user
 // runtime folder and listens on a local socket beside it; a later start asks it there to show its
-// window and ends. GUI thread only.
+// window and ends once it has answered. One that is ending no longer listens: a later start then waits
+// for its lock and starts in its place. GUI thread only.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -34,10 +35,24 @@ public:
     bool acquire(Wait wait, const std::function<std::chrono::milliseconds()>& now,
                  const std::function<void(std::chrono::milliseconds)>& pause);
 
-    // Listens for later starts (after acquire); each request emits showRequested.
-    bool listen();
+    // A start that is not a restart: true when this process is now the only one. Else the one that
+    // holds the lock is asked to show its window, and false once it has taken the request. One that
+    // takes no requests (it is ending, or not listening yet) is waited for as with Wait::ForPrevious,
+    // and asked again at each try; false also when it still holds the lock after that.
+    bool acquireOrHandOver();
+    // The same with the waiting clock and pause given (tests).
+    bool acquireOrHandOver(const std::function<std::chrono::milliseconds()>& now,
+                           const std::function<void(std::chrono::milliseconds)>& pause);
 
-    // A later start: asks the running one to show its window. True when the request went out.
+    // Listens for later starts (after acquire); each request emits showRequested and is answered.
+    // False once stopListening() was called.
+    bool listen();
+    // The program is ending: later starts find no one here, and a request that is still on its way
+    // is dropped unanswered. For good.
+    void stopListening();
+
+    // A later start: asks the running one to show its window. True when it answered that it took the
+    // request; false when no one listens, or when the one listening drops it or does not answer.
     bool askRunningInstanceToShow();
 
     QString lockPath() const { return m_basePath + QStringLiteral(".lock"); }
@@ -47,11 +62,14 @@ signals:
     void showRequested();
 
 private:
+    // True when the lock is now ours, or when no lock can be made at all.
+    bool takeLock();
     void readRequest(class QLocalSocket* socket);
 
     QString m_basePath;
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QLocalServer> m_server;
+    bool m_stopped = false;
 };
 
 // "Quillonwave-single-" + user + "-" + display, made of characters that are safe in a file name.

@@ -142,6 +142,7 @@ public:
     // signal): saves, stops everything in order and ends the event loop. Returns at once; the
     // outputs' stops finish while the event loop runs. A second call does nothing.
     void shutDown();
+    bool isShuttingDown() const { return m_shuttingDown; }
     bool hasShutDown() const { return m_shutDownDone; }
 
     // For tests and the start-up: what the window holds.
@@ -151,6 +152,10 @@ public:
     QAction* trayConnectAction() const { return m_trayConnect; }
     QAction* trayRecordAction() const { return m_trayRecord; }
     const QString& configPath() const { return m_settingsPath; }
+
+signals:
+    // The shutdown has begun; the window never shows again.
+    void shutDownBegun();
 
 public slots:
     void onConnectToggled(bool checked);

@@ -43,6 +43,7 @@ void MainWindow::shutDown()
     if (m_shuttingDown) return;
     m_shuttingDown = true;
     m_exitConfirmed = true;
+    emit shutDownBegun();
     m_config.windowGeometry = saveGeometry().toBase64().toStdString();
     m_config.splitterState = m_splitter->saveState().toBase64().toStdString();
     saveConfigAtExit();

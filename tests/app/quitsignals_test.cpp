@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,6 +21,21 @@ void (*handlerOf(int signal))(int)
     struct sigaction action {};
     ::sigaction(signal, nullptr, &action);
     return action.sa_handler;
+}
+
+// How a process with this one's signal actions ends when the signal comes: "exit 0" when it goes on to
+// its own end, else the signal that ended it. The child does only what is safe after a fork.
+std::string endAfter(int signal)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::raise(signal);
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return "no child";
+    if (WIFSIGNALED(status)) return "killed by " + QuitSignals::name(WTERMSIG(status)).toStdString();
+    return "exit " + std::to_string(WEXITSTATUS(status));
 }
 
 // Sets one signal's action for the test's lifetime; the process gets its own back after.
@@ -105,6 +122,36 @@ TEST(QuitSignals, OneIgnoredAtTheStartStaysIgnored)
         EXPECT_EQ(handlerOf(ignored), SIG_IGN);
         for (const int signal : caught)
             EXPECT_EQ(handlerOf(signal), SIG_DFL) << signal;
+    }
+}
+
+// Once the program ends in order, a further quit signal changes nothing, also after the object is gone
+// while the process ends; one ignored at the start (nohup) stays ignored.
+TEST(QuitSignals, KeptToTheEndAFurtherSignalLeavesTheEndAsItIs)
+{
+    for (const int ignored : {0, SIGHUP}) {
+        SCOPED_TRACE(ignored == 0 ? "none ignored" : "SIGHUP ignored");
+        // Each signal's own action again after the test, whatever the object left.
+        const SignalAction term(SIGTERM, SIG_DFL);
+        const SignalAction interrupt(SIGINT, SIG_DFL);
+        const SignalAction hangup(SIGHUP, ignored == SIGHUP ? SIG_IGN : SIG_DFL);
+        ASSERT_TRUE(term.isSet() && interrupt.isSet() && hangup.isSet());
+
+        std::vector<int> received;
+        {
+            QuitSignals quitSignals;
+            ASSERT_TRUE(quitSignals.isInstalled());
+            QObject::connect(&quitSignals, &QuitSignals::received,
+                             [&received](int signal) { received.push_back(signal); });
+            quitSignals.keepCaughtToTheEnd();
+        }
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            EXPECT_EQ(endAfter(signal), "exit 0") << QuitSignals::name(signal).toStdString();
+        if (ignored != 0) {
+            EXPECT_EQ(handlerOf(ignored), SIG_IGN);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(received.empty());
     }
 }
 

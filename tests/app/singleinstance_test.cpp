@@ -2,7 +2,10 @@
 #include "tests/app/appapplicationenvironment.h"
 #include "tests/support/tempdir.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QLockFile>
 
 #include <gtest/gtest.h>
@@ -52,16 +55,52 @@ struct PollRecorder {
 
     bool acquire(SingleInstance& instance, SingleInstance::Wait wait)
     {
-        return instance.acquire(
-            wait, [this] { return now; },
-            [this](std::chrono::milliseconds pause) {
-                EXPECT_EQ(pause, 100ms);
-                now += pause;
-                ++pauses;
-                if (atPause) atPause();
-            });
+        return instance.acquire(wait, clock(), pause());
+    }
+    bool acquireOrHandOver(SingleInstance& instance) { return instance.acquireOrHandOver(clock(), pause()); }
+
+private:
+    std::function<std::chrono::milliseconds()> clock()
+    {
+        return [this] { return now; };
+    }
+    std::function<void(std::chrono::milliseconds)> pause()
+    {
+        return [this](std::chrono::milliseconds pause) {
+            EXPECT_EQ(pause, 100ms);
+            now += pause;
+            ++pauses;
+            if (atPause) atPause();
+        };
     }
 };
+
+bool processUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 20000) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+// A later start's request, played without blocking so that the running instance answers on this thread.
+// beforeRequest runs once the connection is made and taken. What came back: empty when nothing did.
+QByteArray askToShow(const QString& path, const std::function<void()>& beforeRequest, bool& connected)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    connected = processUntil([&] { return socket.state() != QLocalSocket::ConnectingState; }) &&
+                socket.state() == QLocalSocket::ConnectedState;
+    if (!connected) return {};
+    QCoreApplication::processEvents();  // the running one takes the connection
+    beforeRequest();
+    socket.write("show\n");
+    processUntil([&] { return socket.canReadLine() || socket.state() == QLocalSocket::UnconnectedState; });
+    return socket.readAll();
+}
 
 TEST(SingleInstance, WaitsForAHeldLockOnlyAfterARestart)
 {
@@ -95,6 +134,90 @@ TEST(SingleInstance, WaitsForAHeldLockOnlyAfterARestart)
         EXPECT_EQ(clock.pauses, 30);
         QLockFile other(base + QStringLiteral(".lock"));
         EXPECT_FALSE(other.tryLock(0));
+    }
+}
+
+// Once the program is ending it takes no request: a start then finds no one, and a request already on its
+// way is dropped unanswered, so that the start does not take the silence for a window shown.
+TEST(SingleInstance, TakesAndAnswersRequestsOnlyUntilItStopsListening)
+{
+    enum class Stop { Never, BeforeTheStart, WhileTheRequestIsOnItsWay };
+    struct Case {
+        const char* name;
+        Stop stop;
+        bool connects;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"listening", Stop::Never, true, "shown\n"},
+        {"stopped before the start", Stop::BeforeTheStart, false, ""},
+        {"stopped while the request is on its way", Stop::WhileTheRequestIsOnItsWay, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qwtest::TempDir dir;
+        const QString base = QString::fromStdString(dir.file("instance"));
+        SingleInstance running(base, nullptr);
+        ASSERT_TRUE(running.acquire(SingleInstance::Wait::No));
+        ASSERT_TRUE(running.listen());
+        int shown = 0;
+        QObject::connect(&running, &SingleInstance::showRequested, [&shown] { ++shown; });
+        if (c.stop == Stop::BeforeTheStart) running.stopListening();
+
+        bool connected = false;
+        const QByteArray answer = askToShow(
+            base,
+            [&] {
+                if (c.stop == Stop::WhileTheRequestIsOnItsWay) running.stopListening();
+            },
+            connected);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(connected, c.connects);
+        EXPECT_EQ(answer.toStdString(), c.answer);
+        EXPECT_EQ(shown, c.stop == Stop::Never ? 1 : 0);
+        if (c.stop != Stop::Never) {
+            EXPECT_FALSE(QFileInfo::exists(base)) << "the socket is gone";
+            EXPECT_FALSE(running.listen()) << "for good";
+        }
+    }
+}
+
+// A start that finds the lock held and no one taking its request (the holder is ending, or not listening
+// yet) waits for the lock as a restart does, and then goes on alone.
+TEST(SingleInstance, AStartThatNoOneAnswersWaitsForTheLock)
+{
+    struct Case {
+        const char* name;
+        bool listenedBefore;
+        bool holderEnds;  // after 3 s
+    };
+    const Case cases[] = {
+        {"holder ending, ends", true, true},
+        {"holder not listening yet, ends", false, true},
+        {"holder ending, never ends", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qwtest::TempDir dir;
+        const QString base = QString::fromStdString(dir.file("instance"));
+        auto holder = std::make_unique<SingleInstance>(base, nullptr);
+        ASSERT_TRUE(holder->acquire(SingleInstance::Wait::No));
+        int shown = 0;
+        QObject::connect(holder.get(), &SingleInstance::showRequested, [&shown] { ++shown; });
+        if (c.listenedBefore) {
+            ASSERT_TRUE(holder->listen());
+            holder->stopListening();
+        }
+
+        SingleInstance start(base, nullptr);
+        PollRecorder clock;
+        clock.atPause = [&] {
+            QCoreApplication::processEvents();
+            if (c.holderEnds && clock.now == 3000ms) holder.reset();
+        };
+        EXPECT_EQ(clock.acquireOrHandOver(start), c.holderEnds);
+        EXPECT_EQ(clock.pauses, c.holderEnds ? 30 : 150);
+        EXPECT_EQ(shown, 0);
     }
 }
 

@@ -1,5 +1,9 @@
 #include "app/singleinstance.h"
 #include "app/updatechecker.h"
+#include "config/configstore.h"
+#include "config/credentialstore.h"
+#include "config/credentialtargets.h"
+#include "config/filecredentialstore.h"
 
 #include "tests/support/crashreports.h"
 #include "tests/support/httpsstandin.h"
@@ -14,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -217,6 +222,59 @@ bool sleepingInPoll(pid_t pid)
     long number = -1;
     in >> number;
     return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+}
+
+// The threads of the process that are in a send just now.
+std::set<std::string> threadsInASend(pid_t pid)
+{
+    std::set<std::string> out;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "syscall");
+        long number = -1;
+        in >> number;
+        if (number == SYS_sendto) out.insert(task.path().filename().string());
+    }
+    return out;
+}
+
+bool hasMainWindow(const std::string& display, pid_t pid)
+{
+    for (const std::string& id : mainWindows(display))
+        if (windowPid(display, id) == pid) return true;
+    return false;
+}
+
+// An Icecast server that takes the login and then reads nothing more.
+void stopReadingAfterTheLogin(int fd, std::stop_token stop)
+{
+    qwtest::readUntil(fd, "\r\n\r\n");
+    qwtest::writeAll(fd, "HTTP/1.0 200 OK\r\n\r\n");
+    qwtest::holdUntilStopped(stop);
+}
+
+// The session's settings: one server, to which the program streams as soon as it starts.
+void streamOnStart(const Session& session, uint16_t port)
+{
+    kestrelux::AppConfig config;
+    kestrelux::ServerProfile server;
+    server.id = "5e7e00000001";
+    server.name = "Stopped reading";
+    server.url = "http://127.0.0.1:" + std::to_string(port) + "/live";
+    server.autoConnect = true;
+    server.bitrateKbps = 320;  // fills the connection's buffers soonest
+    config.servers = {server};
+    config.checkForUpdates = false;
+    QString error;
+    ASSERT_TRUE(kestrelux::ConfigStore::save(
+        QString::fromStdString(session.file("config") + "/Quillonwave/Quillonwave/config.json"), config,
+        error))
+        << error.toStdString();
+    kestrelux::FileCredentialStore credentials(session.file("data") + "/Quillonwave/Quillonwave");
+    std::string why;
+    ASSERT_TRUE(kestrelux::writeCredential(credentials, kestrelux::passwordTarget(server), "secret", why))
+        << why;
 }
 
 // An X system tray; ready once it owns the tray selection of screen 0.
@@ -528,6 +586,116 @@ TEST_F(StartupTest, StartedUnderNohupItOutlivesTheHangup)
     const std::string logged = qwtest::readFile(debugLog);
     EXPECT_NE(logged.find(" LOG SIGTERM received: "), std::string::npos) << logged;
     EXPECT_EQ(logged.find("SIGHUP received"), std::string::npos) << logged;
+}
+
+// A start while the program ends finds no one taking its request: it waits for the lock and opens its own
+// window once the first program has gone, and the first never shows its window again. The first's exit
+// is held by a server that stopped reading (the outputs' stop bound). In the second case the test also
+// stops the first (SIGSTOP) in its exit until the second start has decided, so that the start falls into
+// the exit however slow the machine is.
+TEST_F(StartupTest, AStartWhileTheProgramEndsOpensItsOwnWindowOnceTheFirstHasGone)
+{
+    struct Case {
+        const char* name;
+        bool holdFirst;
+    };
+    const Case cases[] = {
+        {"a second start as the first window goes", false},
+        {"the first held in its exit until the second start has decided", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        qwtest::ScriptedServer server;
+        // A small receive buffer: the program's sends stop after little audio.
+        ASSERT_TRUE(server.start(stopReadingAfterTheLogin, 16, 4096));
+        streamOnStart(session, server.port());
+        qwtest::PeerProcess first;
+        const std::string temp = session.file("tmp");
+        ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);
+        // The debug log mirrors the window's log: for the failure output.
+        const std::string debugLog =
+            temp + "/quillonwave-" + std::to_string(::getuid()) + "/quillonwave-debug.log";
+        ASSERT_TRUE(session.start(first, m_display, {},
+                                  {"KESTRELUX_TEST_AUDIO=demo", "QUILLONWAVE_DEBUG=1", "TMPDIR=" + temp}));
+        ASSERT_TRUE(qwtest::waitUntil([&] { return hasMainWindow(m_display, first.pid()); }, 300s))
+            << first.state();
+        ASSERT_TRUE(qwtest::waitUntil([&] { return exists(session.serverPath(m_display)); }, 300s));
+        // Once the output sits in a send (a loopback send that goes through is over long before a second
+        // look), its stop holds the exit up to the bound.
+        std::set<std::string> sending;
+        const auto staysInASend = [&] {
+            const std::set<std::string> now = threadsInASend(first.pid());
+            const bool same =
+                std::any_of(now.begin(), now.end(), [&](const std::string& t) { return sending.count(t); });
+            sending = now;
+            std::this_thread::sleep_for(100ms);
+            return same;
+        };
+        ASSERT_TRUE(qwtest::waitUntil([&] { return staysInASend() || !first.running(); }, 300s))
+            << qwtest::readFile(debugLog);
+        ASSERT_TRUE(first.running()) << first.state();
+
+        ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+        ASSERT_TRUE(qwtest::waitUntil([&] { return !hasMainWindow(m_display, first.pid()); }, 300s));
+        if (c.holdFirst) {
+            ASSERT_EQ(::kill(first.pid(), SIGSTOP), 0);
+            ASSERT_TRUE(first.running()) << "the exit was not held: " << first.state();
+        }
+        qwtest::PeerProcess second;
+        ASSERT_TRUE(session.start(second, m_display, {}, {"KESTRELUX_TEST_AUDIO=demo"}));
+        if (c.holdFirst) {
+            // It waits for the lock, or it handed its request over and ended.
+            const bool decided =
+                qwtest::waitUntil([&] { return sleepingInPoll(second.pid()) || !second.running(); }, 300s);
+            ASSERT_EQ(::kill(first.pid(), SIGCONT), 0);
+            ASSERT_TRUE(decided);
+            EXPECT_TRUE(second.running())
+                << "handed its request to the program that ends: " << second.state();
+        }
+
+        bool shownAgain = false;
+        ASSERT_TRUE(qwtest::waitUntil(
+            [&] {
+                shownAgain = shownAgain || hasMainWindow(m_display, first.pid());
+                return !first.running();
+            },
+            300s));
+        EXPECT_FALSE(shownAgain);
+        EXPECT_EQ(first.wait(0s), 0) << first.state() << qwtest::readFile(debugLog);
+        EXPECT_TRUE(qwtest::waitUntil(
+            [&] { return hasMainWindow(m_display, second.pid()) || !second.running(); }, 300s));
+        EXPECT_TRUE(hasMainWindow(m_display, second.pid())) << second.state() << qwtest::readFile(debugLog);
+        EXPECT_TRUE(second.running()) << second.state();
+        second.stop();
+        const std::string reports = session.crashReports();
+        EXPECT_TRUE(reports.empty()) << reports;
+    }
+}
+
+// A second quit signal while the program already ends leaves that end as it is: status 0, not the
+// signal's. It comes in the last part of the end, after main, which the test makes longer.
+TEST_F(StartupTest, ASecondQuitSignalWhileTheProgramEndsLeavesItsStatus)
+{
+    for (const int again : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(again);
+        Session session;
+        qwtest::PeerProcess program;
+        ASSERT_TRUE(session.start(program, m_display, {},
+                                  {"LD_PRELOAD=" QW_SLOW_PROGRAM_PRELOAD, "QW_TEST_LINGER_AT_EXIT_MS=5000"}));
+        ASSERT_TRUE(qwtest::waitUntil([&] { return hasMainWindow(m_display, program.pid()); }, 300s))
+            << program.state();
+
+        ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+        // The main thread lingers at the end of exit().
+        ASSERT_TRUE(
+            qwtest::waitUntil([&] { return sleepingInPoll(program.pid()) || !program.running(); }, 300s));
+        ASSERT_TRUE(program.running()) << program.state();
+        ASSERT_EQ(::kill(program.pid(), again), 0);
+        EXPECT_EQ(program.wait(300s), 0) << program.state();
+        const std::string reports = session.crashReports();
+        EXPECT_TRUE(reports.empty()) << reports;
+    }
 }
 
 }  // namespace
