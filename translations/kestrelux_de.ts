@@ -1212,6 +1212,10 @@
         <source>The server stopped taking audio: the connection was given up, and the audio still queued was not sent.</source>
         <translation>Der Server nahm keinen Ton mehr an: Die Verbindung wurde aufgegeben, und der noch wartende Ton wurde nicht mehr gesendet.</translation>
     </message>
+    <message>
+        <source>the file is larger than %1 MB</source>
+        <translation>die Datei ist größer als %1 MB</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
