@@ -5,6 +5,7 @@
 #include "config/credentialstore.h"
 #include "config/credentialtargets.h"
 #include "engine/streamsession.h"
+#include "gui/common/nameonlyfileiconprovider.h"
 #include "gui/mainwindow/importpreview.h"
 #include "import/settingsfile.h"
 #include "import/settingsimport.h"
@@ -69,8 +70,11 @@ int chooseImportSource(QWidget* parent, const std::vector<SettingsImport::Source
 
 QString chooseImportFile(QWidget* parent, const SettingsImport::Source& source)
 {
+    // The settings file may lie on a slow network share: the dialog must not read it.
+    NameOnlyFileIconProvider icons;
     QFileDialog dialog(parent, MainWindow::tr("Import from %1").arg(source.program), source.startFolder,
                        source.fileFilter);
+    dialog.setIconProvider(&icons);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // butt on Linux writes ~/.buttrc: when the dialog starts at a hidden file, hidden files are listed.
