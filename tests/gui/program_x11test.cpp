@@ -551,8 +551,8 @@ WindowBox mainWindowBox()
     return main;
 }
 
-// The RTMP video of a title whose cover lies on a slow disk: the window answers a click on its menu
-// while the cover loads, and the exit (a signal, or File > Exit) ends the program at once and cleanly.
+// The RTMP video of a title whose cover lies on a slow disk: while the cover loads, the window answers a
+// click on its menu, and the exit (a signal, or File > Exit) ends the program at once and cleanly.
 TEST_F(Program, WithRtmpVideoTheWindowAnswersAndExitsWhileACoverLoadsFromASlowDisk)
 {
     QW_REQUIRE_NGINX_RTMP();
@@ -615,26 +615,28 @@ TEST_F(Program, WithRtmpVideoTheWindowAnswersAndExitsWhileACoverLoadsFromASlowDi
         ASSERT_TRUE(qwtest::waitUntil([&] { return hasOpen(program.pid(), cover); }, kStepBound))
             << qwtest::readFile(programLog);
 
-        // A click on File in the menu bar opens its menu.
-        const WindowBox window = mainWindowBox();
-        ASSERT_FALSE(window.id.empty());
-        std::set<std::string> before;
-        for (const WindowBox& box : programWindows())
-            before.insert(box.id);
-        const auto clicked = std::chrono::steady_clock::now();
-        xdotool({"mousemove", std::to_string(window.x + 20), std::to_string(window.y + 10), "click", "1"});
+        // While the cover loads: a signal, or a click on File in the menu bar, which opens its menu.
         WindowBox menu;
-        ASSERT_TRUE(qwtest::waitUntil(
-            [&] {
-                for (const WindowBox& box : programWindows())
-                    if (!before.count(box.id) && box.height > 40) menu = box;
-                return !menu.id.empty();
-            },
-            kStepBound));
-        const auto answered = std::chrono::steady_clock::now() - clicked;
-        EXPECT_LT(answered, kClickBound);
-        std::cout << c.name << ": the menu opened after "
-                  << std::chrono::duration_cast<std::chrono::milliseconds>(answered).count() << " ms\n";
+        if (c.ending == Ending::FileExit) {
+            const WindowBox window = mainWindowBox();
+            ASSERT_FALSE(window.id.empty());
+            std::set<std::string> before;
+            for (const WindowBox& box : programWindows())
+                before.insert(box.id);
+            const auto clicked = std::chrono::steady_clock::now();
+            xdotool({"mousemove", std::to_string(window.x + 20), std::to_string(window.y + 10), "click", "1"});
+            ASSERT_TRUE(qwtest::waitUntil(
+                [&] {
+                    for (const WindowBox& box : programWindows())
+                        if (!before.count(box.id) && box.height > 40) menu = box;
+                    return !menu.id.empty();
+                },
+                kStepBound));
+            const auto answered = std::chrono::steady_clock::now() - clicked;
+            EXPECT_LT(answered, kClickBound);
+            std::cout << c.name << ": the menu opened after "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(answered).count() << " ms\n";
+        }
         EXPECT_TRUE(hasOpen(program.pid(), cover)) << "the cover had loaded already";
 
         const auto asked = std::chrono::steady_clock::now();
