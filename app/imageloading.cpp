@@ -72,7 +72,8 @@ std::optional<QByteArray> readWholeFile(const QString& path, Message& error, con
         }
         const qsizetype filled = data.size();
         if (filled >= kLargestFileBytes) {
-            error = Message(KX_MSG("the file is larger than %1 MB"), {std::to_string(kLargestFileBytes >> 20)});
+            error =
+                Message(KX_MSG("the file is larger than %1 MB"), {std::to_string(kLargestFileBytes >> 20)});
             return std::nullopt;
         }
         data.resize(filled + kReadPieceBytes);

@@ -17,8 +17,8 @@ namespace kestrelux::gui {
 // cancel is seen between two pieces, so that a slow disk or a large picture gives up soon.
 QImage loadImage(const QString& path, Message& error, const Cancellation* cancellation = nullptr);
 
-// The second attempt of loadImage alone: reads the file as loadImage does, detects the format from the content
-// and names the first thing that fails. The image is 32-bit ARGB.
+// The second attempt of loadImage alone: reads the file as loadImage does, detects the format from the
+// content and names the first thing that fails. The image is 32-bit ARGB.
 QImage decodeWithImagePlugins(const QString& path, Message& error, const Cancellation* cancellation = nullptr);
 
 // The reason text of a system error code (errno) met while opening a picture.

@@ -96,8 +96,10 @@ struct ImportRead {
 // Reads on a thread of its own while the window goes on handling its events; a note with Cancel appears
 // when the reading takes longer than a moment. Empty when the user cancelled or the window is ending: the
 // reading is then given up and left to end on its thread, which touches nothing but its ImportRead.
-std::optional<SettingsImport::Result> readWhileAnswering(QWidget* parent, const MainWindow::ImportReader& reader,
-                                                         const QString& path, const std::function<bool()>& ending)
+std::optional<SettingsImport::Result> readWhileAnswering(QWidget* parent,
+                                                         const MainWindow::ImportReader& reader,
+                                                         const QString& path,
+                                                         const std::function<bool()>& ending)
 {
     constexpr int kShowAfterMs = 400;
     constexpr int kLookMs = 20;

@@ -624,7 +624,8 @@ TEST_F(Program, WithRtmpVideoTheWindowAnswersAndExitsWhileACoverLoadsFromASlowDi
             for (const WindowBox& box : programWindows())
                 before.insert(box.id);
             const auto clicked = std::chrono::steady_clock::now();
-            xdotool({"mousemove", std::to_string(window.x + 20), std::to_string(window.y + 10), "click", "1"});
+            xdotool(
+                {"mousemove", std::to_string(window.x + 20), std::to_string(window.y + 10), "click", "1"});
             ASSERT_TRUE(qwtest::waitUntil(
                 [&] {
                     for (const WindowBox& box : programWindows())
@@ -706,8 +707,8 @@ TEST_F(Program, AnExitDuringTheImportOfAFileOnASlowDiskEndsAtOnce)
     EXPECT_EQ(program.wait(kStepBound), 0) << program.state() << qwtest::readFile(programLog);
     const auto ended = std::chrono::steady_clock::now() - asked;
     EXPECT_LT(ended, kExitBound);
-    std::cout << "Import: ended after " << std::chrono::duration_cast<std::chrono::milliseconds>(ended).count()
-              << " ms\n";
+    std::cout << "Import: ended after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(ended).count() << " ms\n";
     const char* home = std::getenv("HOME");
     const std::string reports = home ? qwtest::takeCrashReports(home) : std::string();
     EXPECT_TRUE(reports.empty()) << reports;

@@ -120,7 +120,6 @@ int readsWithoutProgress()
     return g_readsWithoutProgress.load();
 }
 
-
 void slowDown(const std::string& folder, std::chrono::milliseconds delay)
 {
     std::lock_guard lock(g_mutex);
