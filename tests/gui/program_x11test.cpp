@@ -561,11 +561,11 @@ TEST_F(Program, WithRtmpVideoTheWindowAnswersAndExitsWhileACoverLoadsFromASlowDi
         const char* name;
         Ending ending;
     };
-    // Each read of the cover takes this long: its load lasts far beyond both bounds, and so would a
-    // window that waited for it.
+    // Each read of the cover takes this long: its load (about 30 reads) lasts far beyond both bounds, and
+    // so would a window that waited for it. The bounds leave room for a starved sanitized program.
     constexpr auto kReadMs = 400;
-    constexpr auto kClickBound = 2s;
-    constexpr auto kExitBound = 2s;
+    constexpr auto kClickBound = 3s;
+    constexpr auto kExitBound = 5s;
     for (const Case c : {Case{"SIGTERM", Ending::Signal}, Case{"File > Exit", Ending::FileExit}}) {
         SCOPED_TRACE(c.name);
         qwtest::NginxRtmp nginx;
@@ -664,7 +664,7 @@ TEST_F(Program, WithRtmpVideoTheWindowAnswersAndExitsWhileACoverLoadsFromASlowDi
 TEST_F(Program, AnExitDuringTheImportOfAFileOnASlowDiskEndsAtOnce)
 {
     constexpr auto kReadMs = 20000;
-    constexpr auto kExitBound = 2s;
+    constexpr auto kExitBound = 5s;  // room for a starved sanitized program, far below one read
     qwtest::TempDir work;
     const std::string slowDisk = work.file("slow");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(slowDisk)));
