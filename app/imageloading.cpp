@@ -2,11 +2,15 @@
 
 #include "engine/cancellation.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,67 +37,66 @@ QImage trueColour(QImage image)
     }
 }
 
-// A file whose reads fail once the load is cancelled; the decoders read it piece by piece.
-class CancellableFile final : public QFile {
-public:
-    explicit CancellableFile(const Cancellation* cancellation) : m_cancellation(cancellation) {}
-    CancellableFile(const QString& path, const Cancellation* cancellation)
-        : QFile(path), m_cancellation(cancellation)
-    {
-    }
+constexpr qint64 kLargestFileBytes = 256LL * 1024 * 1024;
+constexpr qint64 kReadPieceBytes = 64 * 1024;
 
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        if (m_cancellation && m_cancellation->isCancelled()) return -1;
-        return QFile::readData(data, maxSize);
-    }
-
-private:
-    const Cancellation* const m_cancellation;
-};
-
-}  // namespace
-
-QImage loadImage(const QString& path, Message& error, const Cancellation* cancellation)
-{
-    if (path.isEmpty()) {
-        error = Message(KX_MSG("no file"));
-        return {};
-    }
-    // Given a QFile, the reader still takes the format from the file name first.
-    CancellableFile file(path, cancellation);
-    QImageReader reader(&file);
-    if (reader.canRead()) {
-        QImage image = reader.read();
-        if (!image.isNull()) {
-            error = Message();
-            return trueColour(std::move(image));
-        }
-    }
-    return decodeWithImagePlugins(path, error, cancellation);
-}
-
-QImage decodeWithImagePlugins(const QString& path, Message& error, const Cancellation* cancellation)
+// The whole file, read in pieces with a look at the cancel between them. Qt's decoders are probed under
+// one lock of the whole process: they must only ever read memory, or a slow disk would hold every
+// picture that any thread loads meanwhile, the window's icons among them.
+std::optional<QByteArray> readWholeFile(const QString& path, Message& error, const Cancellation* cancellation)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = systemErrorText(errno);
-        return {};
+        return std::nullopt;
     }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd, &info) != 0) {
+        error = systemErrorText(errno);
+        return std::nullopt;
+    }
+    if (S_ISDIR(info.st_mode)) {
         error = systemErrorText(EISDIR);
-        return {};
+        return std::nullopt;
     }
-    CancellableFile file(cancellation);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        error = systemErrorText(EIO);
-        return {};
+    if (info.st_size > kLargestFileBytes) {
+        error = Message(KX_MSG("the file is larger than %1 MB"), {std::to_string(kLargestFileBytes >> 20)});
+        return std::nullopt;
     }
-    QImageReader reader(&file);
+    QByteArray data;
+    for (;;) {
+        if (cancellation && cancellation->isCancelled()) {
+            error = systemErrorText(ECANCELED);
+            return std::nullopt;
+        }
+        const qsizetype filled = data.size();
+        if (filled >= kLargestFileBytes) {
+            error =
+                Message(KX_MSG("the file is larger than %1 MB"), {std::to_string(kLargestFileBytes >> 20)});
+            return std::nullopt;
+        }
+        data.resize(filled + kReadPieceBytes);
+        const ssize_t n = ::read(fd, data.data() + filled, static_cast<size_t>(kReadPieceBytes));
+        if (n < 0 && errno == EINTR) {
+            data.resize(filled);
+            continue;
+        }
+        if (n < 0) {
+            error = systemErrorText(errno);
+            return std::nullopt;
+        }
+        data.resize(filled + n);
+        if (n == 0) return data;
+    }
+}
+
+QImage decodeFromContent(const QByteArray& data, Message& error)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(kAllocationLimitMb);
     if (!reader.canRead()) {
@@ -124,6 +127,38 @@ QImage decodeWithImagePlugins(const QString& path, Message& error, const Cancell
     }
     error = Message();
     return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+}  // namespace
+
+QImage loadImage(const QString& path, Message& error, const Cancellation* cancellation)
+{
+    if (path.isEmpty()) {
+        error = Message(KX_MSG("no file"));
+        return {};
+    }
+    const std::optional<QByteArray> data = readWholeFile(path, error, cancellation);
+    if (!data) return {};
+    // The format from the file name first, as for a file.
+    QBuffer buffer;
+    buffer.setData(*data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
+    if (reader.canRead()) {
+        QImage image = reader.read();
+        if (!image.isNull()) {
+            error = Message();
+            return trueColour(std::move(image));
+        }
+    }
+    return decodeFromContent(*data, error);
+}
+
+QImage decodeWithImagePlugins(const QString& path, Message& error, const Cancellation* cancellation)
+{
+    const std::optional<QByteArray> data = readWholeFile(path, error, cancellation);
+    if (!data) return {};
+    return decodeFromContent(*data, error);
 }
 
 Message systemErrorText(int code)

@@ -1,9 +1,12 @@
 #include "import/settingsfile.h"
 
+#include "engine/cancellation.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -59,7 +62,7 @@ private:
 
 }  // namespace
 
-FileContents readSettingsFile(const QString& path)
+FileContents readSettingsFile(const QString& path, const Cancellation* cancellation)
 {
     FileContents result;
     const QByteArray name = QFile::encodeName(path);
@@ -100,7 +103,13 @@ FileContents readSettingsFile(const QString& path)
             if (filled > kMaxSettingsBytes) break;
             result.data.resize(kMaxSettingsBytes + 1);
         }
-        const ssize_t n = ::read(file.get(), result.data.data() + filled, result.data.size() - filled);
+        if (cancellation && cancellation->isCancelled()) {
+            result.data.clear();
+            result.cancelled = true;
+            return result;
+        }
+        const qsizetype piece = std::min(result.data.size() - filled, kSettingsReadBytes);
+        const ssize_t n = ::read(file.get(), result.data.data() + filled, static_cast<size_t>(piece));
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -122,9 +131,11 @@ FileContents readSettingsFile(const QString& path)
     return result;
 }
 
-Result readImportFile(const QString& path)
+Result readImportFile(const QString& path, const Cancellation* cancellation)
 {
-    FileContents file = readSettingsFile(path);
+    FileContents file = readSettingsFile(path, cancellation);
+    // Given up: the window has gone on, and may be going away.
+    if (file.cancelled || (cancellation && cancellation->isCancelled())) return {};
     if (!file.error.isEmpty()) {
         Result refused;
         refused.error = file.error;

@@ -1228,6 +1228,10 @@
         <source>%1 did not answer in time (%2)</source>
         <translation>%1 hat nicht rechtzeitig geantwortet (%2)</translation>
     </message>
+    <message>
+        <source>the file is larger than %1 MB</source>
+        <translation>die Datei ist größer als %1 MB</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

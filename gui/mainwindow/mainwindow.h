@@ -76,6 +76,11 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
+    // Reads and recognises a settings file on a thread of its own, giving up soon once cancelled; that
+    // thread may outlive the window, so it touches only what it holds.
+    using ImportReader =
+        std::function<SettingsImport::Result(const QString& path, const Cancellation& cancellation)>;
+
     // What the window takes from its surroundings; each empty member means the real thing. Tests put
     // in a clock of their own here.
     struct Services {
@@ -98,7 +103,7 @@ public:
         // Where the settings dialog's secrets go; empty: the process's credential store.
         std::optional<std::reference_wrapper<ICredentialStore>> credentials;
         // Reads and recognises a settings file for File > Import; empty: the file itself.
-        std::function<SettingsImport::Result(const QString& path)> readImport;
+        ImportReader readImport;
         // The connection of each stream output to its server; empty: the one its server type needs.
         StreamOutput::SinkFactory makeSink;
     };
@@ -226,7 +231,10 @@ private:
     bool writeTracklistFile(const QString& path, const QByteArray& text, QString& error) const;
     void refreshVideoPictures();
     VideoPicture videoPictureFor(const ServerProfile& profile, const QImage& cover);
+    // The background or logo once it is loaded; empty while it loads, and then the pictures are redrawn.
     QImage cachedImage(const std::string& path);
+    // The paths may name other files now.
+    void forgetVideoImages();
     void pauseForSilence(unsigned long long seconds);
     void resumeAfterSilence();
     void writeStatsLine(const StreamSession::Stats& stats);
@@ -285,6 +293,10 @@ private:
     QSet<QString> m_failedServers;
     std::map<std::string, std::unique_ptr<VideoStreamer>> m_videoStreamers;
     QHash<QString, QImage> m_imageCache;
+    QSet<QString> m_imagesLoading;
+    uint64_t m_imageGeneration = 0;  // a load begun before the cache was emptied is not taken
+    // The current title's cover as the now-playing panel loaded it; empty until it has arrived.
+    QImage m_videoCover;
     StreamMetadata m_currentTitle;
     Tracklist m_tracklist;
     QString m_coverTempPath;

@@ -5,11 +5,13 @@
 #include "config/credentialstore.h"
 #include "config/credentialtargets.h"
 #include "engine/streamsession.h"
+#include "gui/common/nameonlyfileiconprovider.h"
 #include "gui/mainwindow/importpreview.h"
 #include "import/settingsfile.h"
 #include "import/settingsimport.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEventLoop>
@@ -20,14 +22,18 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace kestrelux::gui {
 
@@ -64,8 +70,11 @@ int chooseImportSource(QWidget* parent, const std::vector<SettingsImport::Source
 
 QString chooseImportFile(QWidget* parent, const SettingsImport::Source& source)
 {
+    // The settings file may lie on a slow network share: the dialog must not read it.
+    NameOnlyFileIconProvider icons;
     QFileDialog dialog(parent, MainWindow::tr("Import from %1").arg(source.program), source.startFolder,
                        source.fileFilter);
+    dialog.setIconProvider(&icons);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // butt on Linux writes ~/.buttrc: when the dialog starts at a hidden file, hidden files are listed.
@@ -76,17 +85,38 @@ QString chooseImportFile(QWidget* parent, const SettingsImport::Source& source)
     return files.isEmpty() ? QString() : files.first();
 }
 
+// Shared by the reading thread and the window. The thread may outlive the window: an exit gives the
+// reading up and does not wait for a read that the disk holds.
+struct ImportRead {
+    Cancellation cancellation;
+    std::atomic<bool> done{false};
+    SettingsImport::Result result;  // written before done is set
+};
+
 // Reads on a thread of its own while the window goes on handling its events; a note with Cancel appears
-// when the reading takes longer than a moment. Empty when the user cancelled.
-std::optional<SettingsImport::Result>
-readWhileAnswering(QWidget* parent, const std::function<SettingsImport::Result(const QString&)>& reader,
-                   const QString& path)
+// when the reading takes longer than a moment. Empty when the user cancelled or the window is ending: the
+// reading is then given up and left to end on its thread, which touches nothing but its ImportRead.
+std::optional<SettingsImport::Result> readWhileAnswering(QWidget* parent,
+                                                         const MainWindow::ImportReader& reader,
+                                                         const QString& path,
+                                                         const std::function<bool()>& ending)
 {
     constexpr int kShowAfterMs = 400;
-    // The worker touches no widget; the result is read only after the thread has ended.
-    auto result = std::make_shared<SettingsImport::Result>();
-    const std::unique_ptr<QThread> worker(
-        QThread::create([reader, path, result] { *result = reader(path); }));
+    constexpr int kLookMs = 20;
+    auto read = std::make_shared<ImportRead>();
+    try {
+        std::thread([reader, path, read] {
+            ::pthread_setname_np(::pthread_self(), "qw-import");
+            SettingsImport::Result result = reader(path, read->cancellation);
+            read->result = std::move(result);
+            read->done = true;
+        }).detach();
+    } catch (const std::system_error& failure) {
+        SettingsImport::Result refused;
+        refused.error = QCoreApplication::translate("SettingsImport", "%1 could not be read: %2")
+                            .arg(path, QString::fromStdString(failure.code().message()));
+        return refused;
+    }
     QProgressDialog progress(MainWindow::tr("Reading %1\u2026").arg(QFileInfo(path).fileName()),
                              MainWindow::tr("Cancel"), 0, 0, parent);
     progress.setWindowTitle(MainWindow::tr("Import settings"));
@@ -96,19 +126,21 @@ readWhileAnswering(QWidget* parent, const std::function<SettingsImport::Result(c
         if (!progress.wasCanceled()) progress.show();
     });
     QEventLoop untilRead;
-    QObject::connect(worker.get(), &QThread::finished, &untilRead, &QEventLoop::quit);
+    // The thread cannot post to the window, which may be gone when it ends: the window looks.
+    QTimer look;
+    look.setInterval(kLookMs);
+    QObject::connect(&look, &QTimer::timeout, &untilRead, [&untilRead, &read, &ending] {
+        if (read->done || ending()) untilRead.quit();
+    });
     QObject::connect(&progress, &QProgressDialog::canceled, &untilRead, &QEventLoop::quit);
-    worker->start();
-    untilRead.exec();
-    // Cancel only stops the waiting: the reading (bounded by the file size limit) ends by itself.
-    if (!worker->isFinished()) {
-        QEventLoop untilDone;
-        QObject::connect(worker.get(), &QThread::finished, &untilDone, &QEventLoop::quit);
-        if (!worker->isFinished()) untilDone.exec();
+    look.start();
+    // The program's end leaves this loop too.
+    if (!read->done && !ending()) untilRead.exec();
+    if (!read->done || progress.wasCanceled() || ending()) {
+        read->cancellation.cancel();
+        return std::nullopt;
     }
-    worker->wait();
-    if (progress.wasCanceled()) return std::nullopt;
-    return std::move(*result);
+    return std::move(read->result);
 }
 
 // Names and notes come from the file: any length. The preview shows the start of a long one.
@@ -128,8 +160,13 @@ void MainWindow::onImport()
 
     const QString path = chooseImportFile(this, source);
     if (path.isEmpty()) return;
-    std::optional<SettingsImport::Result> read = readWhileAnswering(
-        this, m_services.readImport ? m_services.readImport : SettingsImport::readImportFile, path);
+    const ImportReader reader = m_services.readImport
+                                    ? m_services.readImport
+                                    : [](const QString& file, const Cancellation& cancellation) {
+                                          return SettingsImport::readImportFile(file, &cancellation);
+                                      };
+    std::optional<SettingsImport::Result> read =
+        readWhileAnswering(this, reader, path, [this] { return m_shuttingDown; });
     if (!read) return;
     SettingsImport::Result result = std::move(*read);
     if (!result.error.isEmpty()) {

@@ -67,6 +67,7 @@ void MainWindow::showNowPlaying(const StreamMetadata& title)
     }
 
     const int request = ++m_coverRequest;
+    m_videoCover = QImage();
     const QString path = QString::fromStdString(title.cover);
     if (path.isEmpty()) {
         showCover(QImage(), tr("No cover for this title"));
@@ -95,6 +96,9 @@ void MainWindow::showNowPlaying(const StreamMetadata& title)
             } else {
                 log([shown] { return tr("Cover: %1").arg(shown); });
                 showCover(result->image, shown);
+                // One read serves the panel and the video pictures.
+                m_videoCover = result->image;
+                refreshVideoPictures();
             }
         });
 }

@@ -75,7 +75,7 @@ void MainWindow::openSettings(const QString& page)
         pruneListenerHistory(m_listenerHistoryPath, m_config.historyKeepDays, QDateTime::currentSecsSinceEpoch(),
                              error);
     }
-    m_imageCache.clear();
+    forgetVideoImages();
     refreshVideoPictures();
 
     const bool startAtLogin = dialog.autostartChecked();

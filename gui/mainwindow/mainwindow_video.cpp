@@ -13,11 +13,19 @@
 #include <QDir>
 #include <QPointer>
 
+#include <memory>
+
 namespace kestrelux::gui {
 
 namespace {
 
 constexpr int kLargestPicturePixels = 1920;
+
+// Shared by an image thread and its continuation on the GUI thread.
+struct LoadedImage {
+    QImage image;
+    Message error;
+};
 
 }  // namespace
 
@@ -45,15 +53,11 @@ void MainWindow::startVideo(const ServerProfile& profile, unsigned videoBitrateK
 void MainWindow::refreshVideoPictures()
 {
     if (m_videoStreamers.empty()) return;
-    QImage cover;
-    if (!m_currentTitle.cover.empty()) {
-        Message ignored;
-        cover = loadRegularImage(QString::fromStdString(m_currentTitle.cover), ignored);
-    }
+    // The cover comes from the now-playing panel's load: until it has arrived the picture goes without.
     for (const auto& [id, streamer] : m_videoStreamers) {
         const ServerProfile* profile = m_config.findServer(id);
         if (!profile) continue;
-        const VideoPicture picture = videoPictureFor(*profile, cover);
+        const VideoPicture picture = videoPictureFor(*profile, m_videoCover);
         streamer->setPicture(renderVideoPicture(picture), picture.equalizer);
     }
 }
@@ -86,19 +90,41 @@ QImage MainWindow::cachedImage(const std::string& path)
     const QString key = QString::fromStdString(path);
     const auto cached = m_imageCache.constFind(key);
     if (cached != m_imageCache.constEnd()) return *cached;
-    Message error;
-    QImage image = loadRegularImage(key, error);
-    if (image.isNull()) {
-        const QString shown = QDir::toNativeSeparators(key);
-        log([shown, error] {
-            return tr("Video: image not shown: %1 (%2)").arg(shown, translateMessage(error));
+    if (m_imagesLoading.contains(key)) return {};
+    // Read on a thread of its own, as a cover is: the picture goes without it until it is there.
+    auto result = std::make_shared<LoadedImage>();
+    const uint64_t generation = m_imageGeneration;
+    const bool started = m_threads.start(
+        [key, result](Cancellation& cancellation) {
+            QImage image = loadRegularImage(key, result->error, &cancellation);
+            if (cancellation.isCancelled()) return;
+            if (image.width() > kLargestPicturePixels || image.height() > kLargestPicturePixels)
+                image = image.scaled(kLargestPicturePixels, kLargestPicturePixels, Qt::KeepAspectRatio,
+                                     Qt::SmoothTransformation);
+            result->image = image;
+        },
+        [this, key, result, generation] {
+            if (generation != m_imageGeneration) return;  // the settings changed: the path may name another
+            m_imagesLoading.remove(key);
+            if (result->image.isNull()) {
+                const QString shown = QDir::toNativeSeparators(key);
+                const Message error = result->error;
+                log([shown, error] {
+                    return tr("Video: image not shown: %1 (%2)").arg(shown, translateMessage(error));
+                });
+            }
+            m_imageCache.insert(key, result->image);
+            refreshVideoPictures();
         });
-    } else if (image.width() > kLargestPicturePixels || image.height() > kLargestPicturePixels) {
-        image = image.scaled(kLargestPicturePixels, kLargestPicturePixels, Qt::KeepAspectRatio,
-                             Qt::SmoothTransformation);
-    }
-    m_imageCache.insert(key, image);
-    return image;
+    if (started) m_imagesLoading.insert(key);
+    return {};
+}
+
+void MainWindow::forgetVideoImages()
+{
+    m_imageCache.clear();
+    m_imagesLoading.clear();
+    ++m_imageGeneration;
 }
 
 }  // namespace kestrelux::gui

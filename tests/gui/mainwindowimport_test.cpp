@@ -15,15 +15,20 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -268,12 +273,12 @@ TEST(ImportCommand, TheWindowAnswersWhileTheFileIsRead)
     std::future<void> answer = answered.get_future();
     bool handledMeanwhile = false;
     QObject context;
-    setup.readImport = [&](const QString& path) {
+    setup.readImport = [&](const QString& path, const kestrelux::Cancellation& cancellation) {
         // Posted to the window's thread: it runs only while that thread handles its events.
         QMetaObject::invokeMethod(
             &context, [&answered] { answered.set_value(); }, Qt::QueuedConnection);
         handledMeanwhile = answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-        return kestrelux::SettingsImport::readImportFile(path);
+        return kestrelux::SettingsImport::readImportFile(path, &cancellation);
     };
     auto window = setup.open();
     QString title, text;
@@ -282,6 +287,75 @@ TEST(ImportCommand, TheWindowAnswersWhileTheFileIsRead)
     EXPECT_TRUE(handledMeanwhile);
     ASSERT_TRUE(answers.done());
     EXPECT_TRUE(text.contains("Studio Icecast")) << text.toStdString();
+}
+
+// A read that the disk holds (a hung network share): neither Cancel nor the program's end waits for it.
+// The read is given up and ends later on its own thread.
+TEST(ImportCommand, CancelAndTheProgramsEndDoNotWaitForAHeldRead)
+{
+    enum class How { Cancel, Signal };
+    struct Case {
+        const char* name;
+        How how;
+    };
+    for (const Case c : {Case{"Cancel in the note", How::Cancel}, Case{"SIGTERM", How::Signal}}) {
+        SCOPED_TRACE(c.name);
+        // Shared with the reading thread, which outlives the import.
+        struct Hold {
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool reading = false;
+            bool released = false;
+            bool sawCancel = false;
+            bool ended = false;
+        };
+        auto hold = std::make_shared<Hold>();
+        qwtest::WindowSetup setup;
+        setup.readImport = [hold](const QString&, const kestrelux::Cancellation& cancellation) {
+            std::unique_lock lock(hold->mutex);
+            hold->reading = true;
+            hold->changed.notify_all();
+            // Only the test ends the hold; the bound only keeps a failing run from hanging.
+            hold->changed.wait_for(lock, std::chrono::seconds(60), [&] { return hold->released; });
+            hold->sawCancel = cancellation.isCancelled();
+            hold->ended = true;
+            hold->changed.notify_all();
+            return Result{};
+        };
+        auto window = setup.open();
+        ModalAnswers answers({chooseProgram(0), pickFile(fixture("butt/three-servers.buttrc"))});
+        QTimer giveUp;
+        giveUp.setInterval(5);
+        QObject::connect(&giveUp, &QTimer::timeout, [&] {
+            {
+                const std::lock_guard lock(hold->mutex);
+                if (!hold->reading) return;
+            }
+            if (c.how == How::Signal) {
+                giveUp.stop();
+                window->exitOnSignal("SIGTERM");
+            } else if (auto* note = window->findChild<QProgressDialog*>(); note && note->isVisible()) {
+                giveUp.stop();
+                note->findChild<QPushButton*>()->click();
+            }
+        });
+        giveUp.start();
+        window->onImport();
+        {
+            const std::lock_guard lock(hold->mutex);
+            EXPECT_FALSE(hold->released || hold->ended) << "the import waited for the read";
+            hold->released = true;
+            hold->changed.notify_all();
+        }
+        if (c.how == How::Signal) {
+            EXPECT_TRUE(qwtest::processUntil([&] { return window->hasShutDown(); }));
+        }
+        EXPECT_TRUE(answers.done());
+        EXPECT_EQ(loadConfig(setup.settingsPath).servers.size(), 0u);
+        std::unique_lock lock(hold->mutex);
+        ASSERT_TRUE(hold->changed.wait_for(lock, std::chrono::seconds(60), [&] { return hold->ended; }));
+        EXPECT_TRUE(hold->sawCancel);
+    }
 }
 
 // A butt file with as many servers as the import takes, each with long names and notes, and one name

@@ -6,6 +6,7 @@
 #include "config/credentialtargets.h"
 #include "tests/support/crashreports.h"
 #include "tests/support/icecastserver.h"
+#include "tests/support/nginxrtmp.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/scriptedserver.h"
 #include "tests/support/tempdir.h"
@@ -26,6 +27,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -516,6 +518,200 @@ TEST_F(Program, AnExitWhileACoverLoadsSlowlyAndTuneInHoldsItsAnswerEndsAtOnceAnd
         EXPECT_TRUE(reports.empty()) << reports;
         EXPECT_TRUE(qwtest::waitUntil([&] { return !m_icecast.mountIsLive(mount); }, kStepBound));
     }
+}
+
+// Noise does not compress: a picture of it takes many reads, each of them slow on the slow disk.
+void writeNoisePicture(const std::string& path, int side)
+{
+    QImage noise(side, side, QImage::Format_RGB32);
+    uint32_t seed = 1;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    ASSERT_TRUE(noise.save(QString::fromStdString(path)));
+}
+
+// Whether the process has the file open.
+bool hasOpen(pid_t pid, const std::string& path)
+{
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+        if (std::filesystem::read_symlink(fd.path(), error) == path) return true;
+    return false;
+}
+
+// The program's main window (the largest of its windows).
+WindowBox mainWindowBox()
+{
+    WindowBox main;
+    for (const WindowBox& box : programWindows())
+        if (box.width * box.height > main.width * main.height) main = box;
+    return main;
+}
+
+// The RTMP video of a title whose cover lies on a slow disk: while the cover loads, the window answers a
+// click on its menu, and the exit (a signal, or File > Exit) ends the program at once and cleanly.
+TEST_F(Program, WithRtmpVideoTheWindowAnswersAndExitsWhileACoverLoadsFromASlowDisk)
+{
+    QW_REQUIRE_NGINX_RTMP();
+    enum class Ending { Signal, FileExit };
+    struct Case {
+        const char* name;
+        Ending ending;
+    };
+    // Each read of the cover takes this long: its load (about 30 reads) lasts far beyond both bounds, and
+    // so would a window that waited for it. The bounds leave room for a starved sanitized program.
+    constexpr auto kReadMs = 400;
+    constexpr auto kClickBound = 3s;
+    constexpr auto kExitBound = 5s;
+    for (const Case c : {Case{"SIGTERM", Ending::Signal}, Case{"File > Exit", Ending::FileExit}}) {
+        SCOPED_TRACE(c.name);
+        qwtest::NginxRtmp nginx;
+        ASSERT_TRUE(nginx.start()) << nginx.log();
+        qwtest::TempDir work;
+        const std::string slowDisk = work.file("slow");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(slowDisk)));
+        const std::string cover = slowDisk + "/cover.png";
+        writeNoisePicture(cover, 800);
+
+        kestrelux::AppConfig config;
+        kestrelux::ServerProfile server;
+        server.id = "51d0ca7e0001";
+        server.name = "Local Video";
+        server.type = kestrelux::ServerType::Rtmp;
+        server.url = "rtmp://127.0.0.1:" + std::to_string(nginx.port()) + "/live";
+        server.format = "aac";
+        server.sampleRate = 44100;
+        server.autoConnect = true;
+        config.servers = {server};
+        config.checkForUpdates = false;
+        const std::string nowPlaying = work.file("nowplaying.txt");
+        config.metadata.source = "file";
+        config.metadata.filePath = nowPlaying;
+        config.metadata.filePattern.clear();
+        config.metadata.settleMs = 0;
+        QString error;
+        ASSERT_TRUE(kestrelux::ConfigStore::save(kestrelux::ConfigStore::defaultPath(), config, error))
+            << error.toStdString();
+        std::string why;
+        ASSERT_TRUE(kestrelux::writeCredential(kestrelux::streamKeyTarget(server), "slow-cover", why)) << why;
+
+        const std::string programLog = work.file("program.log");
+        qwtest::PeerProcess program;
+        ASSERT_TRUE(program.start({QW_PROGRAM},
+                                  {"KESTRELUX_TEST_AUDIO=demo", "LD_PRELOAD=" QW_SLOW_PROGRAM_PRELOAD,
+                                   "QW_TEST_SLOW_READ_DIR=" + slowDisk,
+                                   "QW_TEST_SLOW_READ_MS=" + std::to_string(kReadMs)},
+                                  programLog));
+        ASSERT_TRUE(qwtest::waitUntil(mainWindowVisible, kStepBound)) << qwtest::readFile(programLog);
+        // On air with video, then the title with its cover.
+        ASSERT_TRUE(qwtest::waitUntil(
+            [&] { return QFileInfo(QString::fromStdString(nginx.recording("slow-cover"))).size() > 0; },
+            kStepBound))
+            << qwtest::readFile(programLog) << nginx.log();
+        qwtest::writeFile(nowPlaying, "ARTIST=The Owls\r\nTITLE=Night Flight\r\nCOVER=" + cover + "\r\n");
+        ASSERT_TRUE(qwtest::waitUntil([&] { return hasOpen(program.pid(), cover); }, kStepBound))
+            << qwtest::readFile(programLog);
+
+        // While the cover loads: a signal, or a click on File in the menu bar, which opens its menu.
+        WindowBox menu;
+        if (c.ending == Ending::FileExit) {
+            const WindowBox window = mainWindowBox();
+            ASSERT_FALSE(window.id.empty());
+            std::set<std::string> before;
+            for (const WindowBox& box : programWindows())
+                before.insert(box.id);
+            const auto clicked = std::chrono::steady_clock::now();
+            xdotool(
+                {"mousemove", std::to_string(window.x + 20), std::to_string(window.y + 10), "click", "1"});
+            ASSERT_TRUE(qwtest::waitUntil(
+                [&] {
+                    for (const WindowBox& box : programWindows())
+                        if (!before.count(box.id) && box.height > 40) menu = box;
+                    return !menu.id.empty();
+                },
+                kStepBound));
+            const auto answered = std::chrono::steady_clock::now() - clicked;
+            EXPECT_LT(answered, kClickBound);
+            std::cout << c.name << ": the menu opened after "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(answered).count() << " ms\n";
+        }
+        EXPECT_TRUE(hasOpen(program.pid(), cover)) << "the cover had loaded already";
+
+        const auto asked = std::chrono::steady_clock::now();
+        if (c.ending == Ending::Signal) {
+            ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+        } else {
+            // Exit, the File menu's last entry.
+            xdotool({"mousemove", std::to_string(menu.x + menu.width / 2),
+                     std::to_string(menu.y + menu.height - 12), "click", "1"});
+        }
+        EXPECT_EQ(program.wait(kStepBound), 0) << program.state() << qwtest::readFile(programLog);
+        const auto ended = std::chrono::steady_clock::now() - asked;
+        EXPECT_LT(ended, kExitBound);
+        std::cout << c.name << ": ended after "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(ended).count() << " ms\n";
+        const char* home = std::getenv("HOME");
+        const std::string reports = home ? qwtest::takeCrashReports(home) : std::string();
+        EXPECT_TRUE(reports.empty()) << reports;
+    }
+}
+
+// An exit while File > Import reads a file from a disk that holds each read far longer than the bound:
+// the read is given up and the program ends at once.
+TEST_F(Program, AnExitDuringTheImportOfAFileOnASlowDiskEndsAtOnce)
+{
+    constexpr auto kReadMs = 20000;
+    constexpr auto kExitBound = 5s;  // room for a starved sanitized program, far below one read
+    qwtest::TempDir work;
+    const std::string slowDisk = work.file("slow");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(slowDisk)));
+    const std::string settings = slowDisk + "/buttrc";
+    qwtest::writeFile(settings, "[main]\nserver=Studio\n[Studio]\naddress=127.0.0.1\nport=8000\npassword=p\n"
+                                "type=0\nmount=/live\n");
+    kestrelux::AppConfig config;
+    config.checkForUpdates = false;
+    QString error;
+    ASSERT_TRUE(kestrelux::ConfigStore::save(kestrelux::ConfigStore::defaultPath(), config, error))
+        << error.toStdString();
+    const std::string programLog = work.file("program.log");
+    qwtest::PeerProcess program;
+    ASSERT_TRUE(program.start({QW_PROGRAM},
+                              {"KESTRELUX_TEST_AUDIO=demo", "LD_PRELOAD=" QW_SLOW_PROGRAM_PRELOAD,
+                               "QW_TEST_SLOW_READ_DIR=" + slowDisk,
+                               "QW_TEST_SLOW_READ_MS=" + std::to_string(kReadMs)},
+                              programLog));
+    ASSERT_TRUE(qwtest::waitUntil(mainWindowVisible, kStepBound)) << qwtest::readFile(programLog);
+
+    // File > Import..., butt (the first program) and Choose file..., then the file's path.
+    const WindowBox window = mainWindowBox();
+    xdotool({"windowfocus", "--sync", window.id});
+    xdotool({"key", "alt+f", "i"});
+    const auto windowNamed = [](const std::string& name) {
+        const auto [code, ids] =
+            qwtest::runCommand({"xdotool", "search", "--onlyvisible", "--name", name}, kStepBound);
+        return code == 0 && !ids.empty();
+    };
+    ASSERT_TRUE(qwtest::waitUntil([&] { return windowNamed("^Import settings$"); }, kStepBound));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(qwtest::waitUntil([&] { return windowNamed("^Import from butt$"); }, kStepBound));
+    xdotool({"type", "--delay", "20", settings});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(qwtest::waitUntil([&] { return hasOpen(program.pid(), settings); }, kStepBound))
+        << qwtest::readFile(programLog);
+
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+    EXPECT_EQ(program.wait(kStepBound), 0) << program.state() << qwtest::readFile(programLog);
+    const auto ended = std::chrono::steady_clock::now() - asked;
+    EXPECT_LT(ended, kExitBound);
+    std::cout << "Import: ended after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(ended).count() << " ms\n";
+    const char* home = std::getenv("HOME");
+    const std::string reports = home ? qwtest::takeCrashReports(home) : std::string();
+    EXPECT_TRUE(reports.empty()) << reports;
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ public:
     std::function<std::unique_ptr<kestrelux::IAudioInput>()> makeAudioInput;  // empty: the demo input
     std::optional<std::pair<std::string, uint16_t>> tuneInServer;             // empty: TuneIn itself
     // Reads the file of File > Import; empty: the program's own reading.
-    std::function<kestrelux::SettingsImport::Result(const QString&)> readImport;
+    kestrelux::gui::MainWindow::ImportReader readImport;
     kestrelux::StreamOutput::SinkFactory makeSink;  // empty: the real connections
 };
 

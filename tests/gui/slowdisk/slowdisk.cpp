@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -52,9 +53,72 @@ void holdUp(std::FILE* file)
     }
 }
 
+std::mutex g_readMutex;
+std::string g_readFolder;                  // guarded by g_readMutex
+std::chrono::milliseconds g_readDelay{0};  // guarded by g_readMutex
+std::atomic<bool> g_readsSlow{false};      // a cheap look for every read of the process
+std::atomic<unsigned> g_readGeneration{0};
+std::atomic<int> g_slowReads{0};
+std::atomic<int> g_readsWithoutProgress{0};
+
+bool onSlowFolder(int fd, std::chrono::milliseconds& delay)
+{
+    if (!g_readsSlow.load()) return false;
+    char link[64];
+    char target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = ::readlink(link, target, sizeof target - 1);
+    if (length <= 0) return false;
+    target[length] = '\0';
+    std::lock_guard lock(g_readMutex);
+    if (g_readFolder.empty() || !std::string(target).starts_with(g_readFolder)) return false;
+    delay = g_readDelay;
+    return true;
+}
+
+void holdUpRead(int fd)
+{
+    std::chrono::milliseconds delay{0};
+    if (g_readsWithoutProgress.load() > 0 || !onSlowFolder(fd, delay)) return;
+    g_slowReads.fetch_add(1);
+    const unsigned generation = g_readGeneration.load();
+    const unsigned long long before = g_progress.load();
+    std::this_thread::sleep_for(delay);
+    const auto end = std::chrono::steady_clock::now() + kProgressWait;
+    while (g_progress.load() <= before && g_readGeneration.load() == generation) {
+        if (std::chrono::steady_clock::now() > end) {
+            g_readsWithoutProgress.fetch_add(1);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 }  // namespace
 
 namespace qwtest {
+
+void slowDownReads(const std::string& folder, std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(g_readMutex);
+    g_readFolder = folder.empty() || folder.ends_with('/') ? folder : folder + "/";
+    g_readDelay = delay;
+    g_readGeneration.fetch_add(1);
+    g_slowReads.store(0);
+    g_progress.store(0);
+    g_readsWithoutProgress.store(0);
+    g_readsSlow.store(!folder.empty());
+}
+
+int slowReads()
+{
+    return g_slowReads.load();
+}
+
+int readsWithoutProgress()
+{
+    return g_readsWithoutProgress.load();
+}
 
 void slowDown(const std::string& folder, std::chrono::milliseconds delay)
 {
@@ -116,6 +180,13 @@ int fflush(std::FILE* file)
     static const auto real = next<int (*)(std::FILE*)>("fflush");
     if (file) holdUp(file);
     return real(file);
+}
+
+ssize_t read(int fd, void* buffer, size_t count)
+{
+    static const auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+    holdUpRead(fd);
+    return real(fd, buffer, count);
 }
 
 int fclose(std::FILE* file)

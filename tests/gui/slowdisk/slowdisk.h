@@ -19,4 +19,12 @@ void progress(unsigned long long value);
 // Writes that waited for progress in vain for 20 s; they went on then.
 int writesWithoutProgress();
 
+// The same for reading: once called, every read() of a file under the folder takes the delay and then
+// waits for progress as a write does. After the first read that waited in vain no read is held any
+// more: the fault has shown, and the test need not wait for each read of the file. An empty folder
+// ends the slowness and lets a held read go. Sets the counts below to 0.
+void slowDownReads(const std::string& folder, std::chrono::milliseconds delay);
+int slowReads();
+int readsWithoutProgress();
+
 }  // namespace qwtest
