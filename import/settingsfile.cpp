@@ -98,18 +98,23 @@ FileContents readSettingsFile(const QString& path, const Cancellation* cancellat
     // grow up to one byte past the limit, which refuses it.
     result.data.resize(static_cast<qsizetype>(info.st_size) + 1);
     qsizetype filled = 0;
+    const auto givenUp = [&] {
+        if (!cancellation || !cancellation->isCancelled()) return false;
+        result.data.clear();
+        result.cancelled = true;
+        return true;
+    };
     for (;;) {
         if (filled == result.data.size()) {
             if (filled > kMaxSettingsBytes) break;
             result.data.resize(kMaxSettingsBytes + 1);
         }
-        if (cancellation && cancellation->isCancelled()) {
-            result.data.clear();
-            result.cancelled = true;
-            return result;
-        }
+        if (givenUp()) return result;
         const qsizetype piece = std::min(result.data.size() - filled, kSettingsReadBytes);
         const ssize_t n = ::read(file.get(), result.data.data() + filled, static_cast<size_t>(piece));
+        // A read the disk held may end after the program has: nothing more is done then, not even a
+        // translated error.
+        if (givenUp()) return result;
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
