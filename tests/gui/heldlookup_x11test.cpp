@@ -5,6 +5,7 @@
 #include "config/configstore.h"
 #include "config/credentialstore.h"
 #include "config/credentialtargets.h"
+#include "tests/gui/programwindows.h"
 #include "tests/support/crashreports.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/tempdir.h"
@@ -51,32 +52,11 @@ size_t count(const std::string& text, const std::string& part)
     return found;
 }
 
-struct WindowBox {
-    std::string id;
-    int x = 0, y = 0, width = 0, height = 0;
-};
+using qwtest::WindowBox;
 
 std::vector<WindowBox> programWindows()
 {
-    std::vector<WindowBox> boxes;
-    const auto [code, ids] =
-        qwtest::runCommand({"xdotool", "search", "--onlyvisible", "--class", "quillonwave"}, kStepBound);
-    if (code != 0) return boxes;
-    std::istringstream list(ids);
-    for (std::string id; std::getline(list, id);) {
-        const auto [ok, shell] =
-            qwtest::runCommand({"xdotool", "getwindowgeometry", "--shell", id}, kStepBound);
-        if (ok != 0) continue;
-        std::map<std::string, int> values;
-        std::istringstream lines(shell);
-        for (std::string line; std::getline(lines, line);) {
-            const auto equals = line.find('=');
-            if (equals != std::string::npos)
-                values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-        }
-        boxes.push_back({id, values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]});
-    }
-    return boxes;
+    return qwtest::programWindows(kStepBound);
 }
 
 WindowBox mainWindow()
