@@ -87,6 +87,13 @@ std::string readBody(NetConnection& connection, const std::string& head)
 
 }  // namespace
 
+IcecastSink::IcecastSink()
+{
+    // Icecast 2.4 takes a source's close_notify for nothing and keeps the mount "in use" until its
+    // admin frees it; a plain TCP close ends the source at once.
+    m_connection.setTlsEnding(NetConnection::TlsEnding::PlainClose);
+}
+
 std::string IcecastSink::buildSourceRequest(const SinkConfig& config)
 {
     std::string request = "PUT " + stripLineBreaks(config.address.path) + " HTTP/1.1\r\n";

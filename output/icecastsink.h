@@ -10,7 +10,7 @@ namespace kestrelux {
 // titles go to /admin/metadata over a short-lived connection of their own.
 class IcecastSink final : public StreamSinkBase {
 public:
-    IcecastSink() = default;
+    IcecastSink();
     ~IcecastSink() override = default;
 
     // Sender thread only.

@@ -84,7 +84,6 @@ bool setBlocking(int fd, bool blocking)
 }
 
 constexpr int64_t kInterruptCheckMs = 100;  // a wait looks at the interrupt flag at least this often
-constexpr std::chrono::milliseconds kShortestLookupWait{1000};
 
 SinkFailureKind kindForConnectError(int error)
 {
@@ -200,6 +199,8 @@ public:
 // seconds: it runs on a thread of its own, which the connection may stop waiting for and which then
 // finishes alone, touching nothing but this.
 struct PendingLookup {
+    std::string host;  // set before the thread starts, then only read
+    uint16_t port = 0;
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
@@ -268,7 +269,11 @@ bool NetConnection::connect(const std::string& host, uint16_t port, int64_t time
 
     std::vector<NetEndpoint> endpoints;
     std::string resolveError;
-    switch (resolve(host, port, timeoutMs, endpoints, resolveError)) {
+    const auto lookupStart = std::chrono::steady_clock::now();
+    const LookupEnd lookupEnd = resolve(host, port, endpoints, resolveError);
+    // A slow name server must not eat the login's time: that counts from when the addresses are known.
+    if (m_deadline) *m_deadline += std::chrono::steady_clock::now() - lookupStart;
+    switch (lookupEnd) {
     case LookupEnd::Resolved:
         break;
     case LookupEnd::Interrupted:
@@ -304,16 +309,11 @@ bool NetConnection::connect(const std::string& host, uint16_t port, int64_t time
     return false;
 }
 
-NetConnection::LookupEnd NetConnection::resolve(const std::string& host, uint16_t port, int64_t timeoutMs,
-                                                std::vector<NetEndpoint>& out, std::string& errorText)
+std::shared_ptr<PendingLookup> NetConnection::startLookup(const std::string& host, uint16_t port)
 {
-    if (!m_resolver) return LookupEnd::Failed;
-    if (isIpAddress(host)) {
-        // no name server is asked for an address
-        const bool resolved = m_resolver(host, port, out, errorText) && !out.empty();
-        return resolved ? LookupEnd::Resolved : LookupEnd::Failed;
-    }
     auto lookup = std::make_shared<PendingLookup>();
+    lookup->host = host;
+    lookup->port = port;
     try {
         std::thread([lookup, resolver = m_resolver, host, port] {
             pthread_setname_np(pthread_self(), "qw-lookup");
@@ -330,40 +330,53 @@ NetConnection::LookupEnd NetConnection::resolve(const std::string& host, uint16_
             lookup->finished.notify_all();
         }).detach();
     } catch (const std::system_error&) {
-        // no thread to be had: wait here as before
+        return nullptr;
+    }
+    return lookup;
+}
+
+NetConnection::LookupEnd NetConnection::resolve(const std::string& host, uint16_t port,
+                                                std::vector<NetEndpoint>& out, std::string& errorText)
+{
+    if (!m_resolver) return LookupEnd::Failed;
+    if (isIpAddress(host)) {
+        // no name server is asked for an address
         const bool resolved = m_resolver(host, port, out, errorText) && !out.empty();
         return resolved ? LookupEnd::Resolved : LookupEnd::Failed;
     }
+    std::shared_ptr<PendingLookup> lookup;
     {
+        std::lock_guard lock(m_socketMutex);
+        // A lookup given up at its limit is still the one to wait for: a reconnect loop starts no second one.
+        if (m_lookup && m_lookup->host == host && m_lookup->port == port) lookup = m_lookup;
+    }
+    if (!lookup) {
+        lookup = startLookup(host, port);
+        if (!lookup) {
+            // no thread to be had: wait here
+            const bool resolved = m_resolver(host, port, out, errorText) && !out.empty();
+            return resolved ? LookupEnd::Resolved : LookupEnd::Failed;
+        }
         std::lock_guard lock(m_socketMutex);
         m_lookup = lookup;
     }
-    using Clock = std::chrono::steady_clock;
-    const auto now = Clock::now();
-    auto end = timeoutMs > 0 ? now + std::chrono::milliseconds(timeoutMs) : Clock::time_point::max();
-    const bool endIsDeadline = m_deadline && *m_deadline <= end;
-    if (endIsDeadline) end = *m_deadline;
-    // A thread that starts late on a busy machine must not turn a name of the hosts file into a time-out.
-    end = std::max(end, now + kShortestLookupWait);
     LookupEnd result = LookupEnd::TimedOut;
     {
         std::unique_lock lock(lookup->mutex);
         const auto ended = [&] { return lookup->done || m_interrupted.load(); };
-        if (end == Clock::time_point::max())
-            lookup->finished.wait(lock, ended);
-        else
-            lookup->finished.wait_until(lock, end, ended);
+        lookup->finished.wait_for(lock, m_lookupLimit, ended);
         if (m_interrupted.load()) {
             result = LookupEnd::Interrupted;
         } else if (lookup->done) {
             result = lookup->resolved ? LookupEnd::Resolved : LookupEnd::Failed;
-            out = std::move(lookup->endpoints);
-            errorText = std::move(lookup->errorText);
+            out = lookup->endpoints;
+            errorText = lookup->errorText;
         }
     }
-    if (result == LookupEnd::TimedOut && endIsDeadline) m_deadlinePassed = true;
-    std::lock_guard lock(m_socketMutex);
-    m_lookup.reset();
+    if (result != LookupEnd::TimedOut) {
+        std::lock_guard lock(m_socketMutex);
+        m_lookup.reset();
+    }
     return result;
 }
 
@@ -751,7 +764,8 @@ bool NetConnection::readHeader(std::string& out, size_t maxBytes)
 
 void NetConnection::close()
 {
-    if (m_tls && m_socket >= 0 && !m_tls->closeNotifyReceived && !m_tls->broken) {
+    if (m_tls && m_socket >= 0 && !m_tls->closeNotifyReceived && !m_tls->broken &&
+        m_tlsEnding == TlsEnding::CloseNotify) {
         // One try at close_notify, without waiting on a peer that does not read.
         if (setBlocking(m_socket, false)) {
             ERR_clear_error();

@@ -57,8 +57,10 @@ public:
     void setResolver(NameResolver resolver);
 
     // Closes any previous connection, resolves host and tries each address with timeoutMs per
-    // address. The lookup, too, is given up when timeoutMs or the deadline passes, or on an interrupt,
-    // although no name server has answered. On success failureKind is None and error empty.
+    // address. The lookup waits for the system's resolver, for an interrupt, or for lookupLimit at
+    // most; neither timeoutMs nor the deadline counts the lookup's time. A lookup given up at its limit
+    // goes on alone, and the next connect to the same host and port waits for it instead of starting
+    // another. On success failureKind is None and error empty.
     bool connect(const std::string& host, uint16_t port, int64_t timeoutMs, SinkFailureKind& failureKind,
                  Message& error);
 
@@ -89,12 +91,24 @@ public:
     // Reads an answer head byte by byte up to and including "\r\n\r\n" or "\n\n"; false on a
     // failed read or when maxBytes pass without a blank line. Never reads past the head.
     bool readHeader(std::string& out, size_t maxBytes);
-    // Ends TLS politely (close_notify) and closes the socket. Safe at any time, also twice.
+    // Ends TLS as setTlsEnding says and closes the socket. Safe at any time, also twice.
     void close();
+
+    enum class TlsEnding {
+        CloseNotify,  // the polite end
+        PlainClose,   // the socket is closed without close_notify
+    };
+    void setTlsEnding(TlsEnding ending) { m_tlsEnding = ending; }
+
+    // Longest wait for one name lookup: longer than the system resolver's own give-up with the
+    // default resolv.conf, so only a resolver that never returns meets it.
+    static constexpr std::chrono::milliseconds kLookupLimit{30000};
+    void setLookupLimit(std::chrono::milliseconds limit) { m_lookupLimit = limit; }
 
     // One overall limit for a login: from now on, connect, the TLS handshake, every send and every
     // receive end at the latest fromNow later, whatever the peer sends (a time-out, as the call's own
-    // time-out would). Stays in force over close and reconnect until clearDeadline.
+    // time-out would); the time that name lookups take is added to it. Stays in force over close and
+    // reconnect until clearDeadline.
     void setDeadline(std::chrono::milliseconds fromNow);
     void clearDeadline();
     // Whether a call ended because the deadline passed (reset by setDeadline).
@@ -117,14 +131,19 @@ private:
     int connectEndpoint(const NetEndpoint& endpoint, int64_t timeoutMs);
     void setSocket(int fd);
     enum class LookupEnd { Resolved, Failed, TimedOut, Interrupted };
-    LookupEnd resolve(const std::string& host, uint16_t port, int64_t timeoutMs, std::vector<NetEndpoint>& out,
+    LookupEnd resolve(const std::string& host, uint16_t port, std::vector<NetEndpoint>& out,
                       std::string& errorText);
+    std::shared_ptr<PendingLookup> startLookup(const std::string& host, uint16_t port);
 
     NameResolver m_resolver;
     int m_socket = -1;  // written only by the owning thread, under m_socketMutex
     std::mutex m_socketMutex;
     std::atomic<bool> m_interrupted{false};
-    std::shared_ptr<PendingLookup> m_lookup;  // the lookup being waited for, under m_socketMutex
+    // The lookup being waited for, or one given up at its limit that the next connect may take up;
+    // under m_socketMutex.
+    std::shared_ptr<PendingLookup> m_lookup;
+    std::chrono::milliseconds m_lookupLimit = kLookupLimit;
+    TlsEnding m_tlsEnding = TlsEnding::CloseNotify;
     std::unique_ptr<TlsSession> m_tls;
     int64_t m_sendTimeoutMs = 0;
     int64_t m_receiveTimeoutMs = 0;

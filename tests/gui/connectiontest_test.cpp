@@ -147,6 +147,28 @@ TEST_F(ConnectionTestIcecast, TellsWhatIsWrongWithoutBlockingTheWindow)
     EXPECT_TRUE(first.isConnected());
 }
 
+// The test logs in over TLS and goes; icecast2 must not keep the mount for the source that tested it, or
+// the stream that follows is refused as "already in use".
+TEST_F(ConnectionTestIcecast, ATestOverTlsLeavesTheMountToTheStream)
+{
+    ServersDialog d(oneServer(icecastProfile(m_server.tlsPort(), "/tested.mp3", true)));
+    QTest::keyClicks(d.edit("serverPassword"), QString::fromStdString(m_server.options().sourcePassword));
+    const Outcome outcome = runTest(d);
+    ASSERT_EQ(outcome.style, kGreen) << outcome.text.toStdString();
+
+    kestrelux::SinkConfig stream;
+    stream.address.scheme = "https";
+    stream.address.user = "source";
+    stream.address.password = m_server.options().sourcePassword;
+    stream.address.host = "127.0.0.1";
+    stream.address.port = m_server.tlsPort();
+    stream.address.path = "/tested.mp3";
+    EXPECT_TRUE(
+        qwtest::waitUntil([&] { return !m_server.mountIsLive("/tested.mp3"); }, std::chrono::seconds(20)));
+    kestrelux::IcecastSink sink;
+    EXPECT_TRUE(sink.connect(stream)) << sink.failureMessage().render();
+}
+
 // A copy of a server with a saved password, tested before OK: the field says the saved password is
 // kept, so the test logs in with the password the copy has after OK, the original's.
 TEST_F(ConnectionTestIcecast, CopyIsTestedWithThePasswordItGetsOnOk)

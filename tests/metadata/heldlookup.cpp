@@ -9,6 +9,7 @@
 #include <mutex>
 #include <netdb.h>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -19,6 +20,7 @@ struct Holds {
     std::condition_variable changed;
     int waiting = 0;
     bool released = false;
+    std::chrono::milliseconds slowAnswerAfter{0};
 };
 
 // Made on first use and never freed: a lookup thread that the program gave up may still wait here while
@@ -55,6 +57,13 @@ void releaseHeldLookups()
     h.changed.notify_all();
 }
 
+void setSlowLookup(std::chrono::milliseconds answerAfter)
+{
+    Holds& h = holds();
+    std::lock_guard lock(h.mutex);
+    h.slowAnswerAfter = answerAfter;
+}
+
 void holdLookupsAgain()
 {
     Holds& h = holds();
@@ -71,6 +80,16 @@ extern "C" int getaddrinfo(const char* node, const char* service, const struct a
     static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "getaddrinfo"));
     const std::string_view name = node ? node : "";
     if (endsWith(name, ".missing.test")) return EAI_NONAME;
+    if (endsWith(name, ".slow.test")) {
+        Holds& h = holds();
+        std::chrono::milliseconds answerAfter{0};
+        {
+            std::lock_guard lock(h.mutex);
+            answerAfter = h.slowAnswerAfter;
+        }
+        std::this_thread::sleep_for(answerAfter);
+        return real("127.0.0.1", service, hints, result);
+    }
     if (endsWith(name, ".held.test")) {
         Holds& h = holds();
         std::unique_lock lock(h.mutex);

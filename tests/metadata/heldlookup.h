@@ -1,11 +1,14 @@
 #pragma once
 
+#include <chrono>
+
 namespace qwtest {
 
 // This test program's own getaddrinfo stands in front of the system's, as a name server would answer:
 // a name ending in ".held.test" waits as an unreachable name server does, until releaseHeldLookups()
-// or ten minutes; one ending in ".missing.test" is not found at once. Every other name goes to the
-// system.
+// or ten minutes; one ending in ".missing.test" is not found at once; one ending in ".slow.test" is
+// found as 127.0.0.1 after the time setSlowLookup() gave, as a slow name server answers. Every other name
+// goes to the system.
 
 // Lookups of held names that are waiting now.
 int heldLookupsWaiting();
@@ -13,5 +16,7 @@ int heldLookupsWaiting();
 void releaseHeldLookups();
 // Held names are held again from now on.
 void holdLookupsAgain();
+// How long a lookup of a slow name takes from now on.
+void setSlowLookup(std::chrono::milliseconds answerAfter);
 
 }  // namespace qwtest

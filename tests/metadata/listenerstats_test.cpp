@@ -1,6 +1,7 @@
 #include "metadata/listenerstats.h"
 
 #include "output/servertype.h"
+#include "tests/metadata/heldlookup.h"
 #include "tests/support/icecastserver.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/ports.h"
@@ -422,6 +423,14 @@ TEST_P(IcecastListenersTest, CountsTheListenersOfTheConfiguredMount)
     EXPECT_FALSE(
         fetchListenerStats(kServerShoutcast1, address(base() + "/live"), 1, "", "", 5000, result, error, {}));
     EXPECT_EQ(error.render(), "/7.html: HTTP 404");
+
+    // A name server that answers after the poll's time-out: the time-out is for the server, and the
+    // count comes.
+    qwtest::setSlowLookup(1500ms);
+    const std::string slowName = "http://radio.slow.test:" + std::to_string(m_icecast.port()) + "/live";
+    EXPECT_TRUE(fetchListenerStats(kServerIcecast2, address(slowName), 1, "", "", 500, result, error, {}))
+        << error.render();
+    EXPECT_EQ(result.listeners, 2);
 
     // Nothing listens at the address.
     const std::string nowhere = (GetParam() ? "https" : "http") + std::string("://127.0.0.1:") +

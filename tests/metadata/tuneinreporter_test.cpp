@@ -187,9 +187,27 @@ TEST(TuneInSend, ACancelEndsASendThatTheHostKeepsGoing)
     EXPECT_EQ(error.render(), "no answer from TuneIn");
 }
 
-// A name server that does not answer holds the lookup far longer than the send may take: the send's
-// time-out ends it.
-TEST(TuneInSend, ANameServerThatDoesNotAnswerEndsTheSendAtItsTimeOut)
+// A slow name server is common (a dead first nameserver line costs 5 s a lookup): its answer after the
+// send's time-out still gets the title to TuneIn, as the time-out is for TuneIn itself.
+TEST(TuneInSend, ANameServerThatAnswersAfterTheTimeOutStillGetsTheTitleThere)
+{
+    TuneInServer server("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    ASSERT_TRUE(server.start());
+    qwtest::setSlowLookup(std::chrono::milliseconds(TuneInReporter::kTimeoutMs) + std::chrono::seconds(1));
+    TuneInReporter reporter = station();
+    reporter.host = "air.slow.test";
+    reporter.port = server.port();
+    Message error;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(reporter.send("a", "b", "", error)) << error.render();
+    EXPECT_GE(std::chrono::steady_clock::now() - started,
+              std::chrono::milliseconds(TuneInReporter::kTimeoutMs));
+    EXPECT_NE(server.request().find("&title=b&artist=a"), std::string::npos) << server.request();
+}
+
+// A name server that does not answer at all holds the lookup for ten minutes: a cancel (the exit) ends
+// the send at once.
+TEST(TuneInSend, ACancelEndsASendWhoseNameServerDoesNotAnswer)
 {
     qwtest::holdLookupsAgain();
     struct ReleaseAtTheEnd {
@@ -197,14 +215,22 @@ TEST(TuneInSend, ANameServerThatDoesNotAnswerEndsTheSendAtItsTimeOut)
     } release;
     TuneInReporter reporter = station();
     reporter.host = "air.held.test";
+    kestrelux::Cancellation cancellation;
     Message error;
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(reporter.send("a", "b", "", error));
-    const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(error.render(),
-              "no connection to TuneIn (Cannot resolve air.held.test: Temporary failure in name resolution)");
+    bool sent = true;
+    std::atomic<bool> ended{false};
+    std::thread sender([&] {
+        sent = reporter.send("a", "b", "", error, &cancellation);
+        ended = true;
+    });
+    ASSERT_TRUE(qwtest::waitUntil([] { return qwtest::heldLookupsWaiting() > 0; }, std::chrono::seconds(60)));
+    cancellation.cancel();
     // the hold lasts ten minutes
-    EXPECT_LT(took, std::chrono::seconds(60));
+    EXPECT_TRUE(qwtest::waitUntil([&] { return ended.load(); }, std::chrono::seconds(60)))
+        << "the cancel did not end the send";
+    sender.join();
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(error.render(), "no connection to TuneIn (The connection was given up.)");
 }
 
 }  // namespace

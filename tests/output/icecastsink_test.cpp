@@ -156,6 +156,42 @@ TEST_F(IcecastSinkPeer, TitleRefusedByAMountWithoutTitleSupportIsAFailure)
     EXPECT_TRUE(sink.isConnected());
 }
 
+// icecast2 keeps a TLS source's mount "in use" for good once the source has sent close_notify, so a
+// source that goes, after streaming or right after its login (as the connection test does), must leave
+// the mount free for the next.
+TEST_F(IcecastSinkPeer, ATlsSourceThatGoesLeavesItsMountFree)
+{
+    const std::string audio = qwtest::encodedTone(m_dir, "mp3");
+    ASSERT_FALSE(audio.empty());
+    struct Case {
+        const char* what;
+        const char* mount;
+        bool streams;
+    };
+    const Case cases[] = {
+        {"after streaming", "/again.mp3", true},
+        {"right after the login", "/tested.mp3", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SinkConfig config = sourceConfig(m_server, c.mount, true);
+        {
+            IcecastSink first;
+            ASSERT_TRUE(first.connect(config)) << first.failureMessage().render() << m_server.errorLog();
+            if (c.streams) {
+                ASSERT_TRUE(qwtest::feedUntil(first, audio, [&] { return m_server.mountIsLive(c.mount); }));
+            }
+            first.disconnect();
+        }
+        EXPECT_TRUE(qwtest::waitUntil([&] { return !m_server.mountIsLive(c.mount); },
+                                      std::chrono::milliseconds(kPeerTimeoutMs)))
+            << "the mount stayed in use";
+        IcecastSink second;
+        ASSERT_TRUE(second.connect(config)) << second.failureMessage().render();
+        EXPECT_TRUE(qwtest::feedUntil(second, audio, [&] { return m_server.mountIsLive(c.mount); }));
+    }
+}
+
 TEST_F(IcecastSinkPeer, TlsFailuresNameTheirCause)
 {
     struct Case {

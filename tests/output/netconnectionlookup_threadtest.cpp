@@ -1,6 +1,8 @@
 #include "output/netconnection.h"
 
+#include "tests/support/closedport.h"
 #include "tests/support/peerprocess.h"
+#include "tests/support/scriptedserver.h"
 
 #include <gtest/gtest.h>
 
@@ -87,38 +89,115 @@ TEST(NetConnectionLookup, AnInterruptEndsAConnectWhoseLookupHolds)
     EXPECT_EQ(attempt.error.render(), "The connection was given up.");
 }
 
-// The connect's time-out, and a login's deadline, end the wait for a name server that never answers,
-// as they end the wait for a server that never answers.
-TEST(NetConnectionLookup, TheTimeOutAndTheDeadlineCoverTheLookup)
+// A name server that never answers is given up at the lookup's own limit, not at the connect's time-out
+// or a login's deadline: those are for the server, and count from when its addresses are known.
+TEST(NetConnectionLookup, OnlyTheLimitEndsTheWaitForANameServerThatNeverAnswers)
 {
     struct Case {
         const char* name;
         int64_t timeoutMs;
         std::optional<std::chrono::milliseconds> deadline;
-        bool deadlinePassed;
     };
     const Case cases[] = {
-        {"the connect's time-out", 1500, std::nullopt, false},
-        {"the login's deadline", 0, 1500ms, true},
+        {"the connect's time-out", 100, std::nullopt},
+        {"the login's deadline", 0, 100ms},
     };
+    constexpr auto kLimit = 1500ms;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto gate = std::make_shared<Gate>();
         NetConnection connection(heldResolver(gate));
+        connection.setLookupLimit(kLimit);
         if (c.deadline) connection.setDeadline(*c.deadline);
         Attempt attempt;
+        const auto started = std::chrono::steady_clock::now();
         std::thread connecting([&] {
             attempt.connected = connection.connect("radio.test", 8000, c.timeoutMs, attempt.kind, attempt.error);
             attempt.ended = true;
         });
         EXPECT_TRUE(qwtest::waitUntil([&] { return attempt.ended.load(); }, kBound)) << "it waited for the lookup";
+        const auto took = std::chrono::steady_clock::now() - started;
         gate->release();
         connecting.join();
+        EXPECT_GE(took, kLimit) << "something other than the limit gave the lookup up";
         EXPECT_FALSE(attempt.connected);
         EXPECT_EQ(attempt.kind, SinkFailureKind::HostNotFound);
         EXPECT_EQ(attempt.error.render(), "Cannot resolve radio.test: Temporary failure in name resolution");
-        EXPECT_EQ(connection.deadlinePassed(), c.deadlinePassed);
+        EXPECT_FALSE(connection.deadlinePassed());
     }
+}
+
+// A name server that answers after the connect's time-out and after a login's deadline: the connect goes
+// through, and the deadline still bounds a server that then says nothing, counted from the answer.
+TEST(NetConnectionLookup, ALateAnswerConnectsAndTheDeadlineCountsFromIt)
+{
+    using Clock = std::chrono::steady_clock;
+    qwtest::ScriptedServer silent;  // listens, never accepts: the kernel takes the connect
+    ASSERT_TRUE(silent.start(nullptr));
+    constexpr auto kDeadline = 300ms;
+    const auto answerAt = Clock::now() + 3 * kDeadline;
+    const uint16_t port = silent.port();
+    // when the name server was asked; written before the answer, read after it
+    const auto askedAt = std::make_shared<Clock::time_point>();
+    NetConnection connection(
+        [answerAt, port, askedAt](const std::string&, uint16_t, std::vector<NetEndpoint>& out, std::string&) {
+            *askedAt = Clock::now();
+            std::this_thread::sleep_until(answerAt);
+            out = {{"127.0.0.1", port}};
+            return true;
+        });
+    const auto deadlineSet = Clock::now();
+    connection.setDeadline(kDeadline);
+    SinkFailureKind kind = SinkFailureKind::None;
+    Message error;
+    ASSERT_TRUE(connection.connect("radio.test", port, kDeadline.count(), kind, error)) << error.render();
+    EXPECT_GE(Clock::now(), answerAt);
+
+    std::string head;
+    EXPECT_FALSE(connection.readHeader(head, 1024));
+    EXPECT_TRUE(connection.deadlinePassed());
+    // The deadline moved by at least the time the name server took.
+    EXPECT_GE(Clock::now(), deadlineSet + kDeadline + (answerAt - *askedAt)) << "the lookup's time counted";
+}
+
+// Reconnects to a name whose lookup was given up at its limit wait for that lookup, however many there are:
+// one lookup at a time for a connection, which takes the answer when it comes.
+TEST(NetConnectionLookup, AReconnectWaitsForTheLookupItGaveUp)
+{
+    struct Lookups {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool answer = false;
+        int started = 0;
+    };
+    const auto lookups = std::make_shared<Lookups>();
+    NetConnection connection(
+        [lookups](const std::string&, uint16_t port, std::vector<NetEndpoint>& out, std::string&) {
+            std::unique_lock lock(lookups->mutex);
+            ++lookups->started;
+            lookups->changed.wait_for(lock, kHold, [&] { return lookups->answer; });
+            out = {{"127.0.0.1", port}};
+            return true;
+        });
+    connection.setLookupLimit(200ms);
+    const qwtest::ClosedPort closed;
+    SinkFailureKind kind = SinkFailureKind::None;
+    Message error;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_FALSE(connection.connect("radio.test", closed.port(), 1000, kind, error));
+        EXPECT_EQ(kind, SinkFailureKind::HostNotFound);
+    }
+    {
+        std::lock_guard lock(lookups->mutex);
+        EXPECT_EQ(lookups->started, 1);
+        lookups->answer = true;
+    }
+    lookups->changed.notify_all();
+    connection.setLookupLimit(NetConnection::kLookupLimit);
+    EXPECT_FALSE(connection.connect("radio.test", closed.port(), 1000, kind, error));
+    EXPECT_EQ(kind, SinkFailureKind::ConnectionRefused) << error.render();
+    std::lock_guard lock(lookups->mutex);
+    EXPECT_EQ(lookups->started, 1);
 }
 
 // A lookup that was given up ends later on its own thread; the connection, already gone by then, is not

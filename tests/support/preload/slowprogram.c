@@ -8,7 +8,9 @@
    - QW_TEST_HOLD_LOOKUP_NAMES (comma-separated host names) and QW_TEST_HOLD_LOOKUP_MS (60 s when not
      given): a name lookup of one of those names takes that long and then fails as a lookup does whose
      name server does not answer, whoever calls it (the program or libcurl's resolver thread). Each held
-     lookup appends its name and a newline to the file QW_TEST_HOLD_LOOKUP_NOTE, when set, as it begins.
+     lookup appends its name and a newline to the file QW_TEST_HOLD_LOOKUP_NOTE, when set, as it begins;
+   - QW_TEST_SLOW_LOOKUP_NAMES (comma-separated host names) and QW_TEST_SLOW_LOOKUP_MS: a name lookup of
+     one of those names takes that long and then finds 127.0.0.1, as through a slow name server.
      Other names go to the system's resolver. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -62,9 +64,9 @@ ssize_t read(int fd, void* buffer, size_t count)
     return real(fd, buffer, count);
 }
 
-static int held_name(const char* node)
+static int listed_name(const char* node, const char* variable)
 {
-    const char* list = getenv("QW_TEST_HOLD_LOOKUP_NAMES");
+    const char* list = getenv(variable);
     if (!node || !list) return 0;
     const size_t length = strlen(node);
     for (const char* entry = list; *entry;) {
@@ -98,7 +100,11 @@ int getaddrinfo(const char* node, const char* service, const struct addrinfo* hi
     typedef int (*Lookup)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
     static Lookup real;
     if (!real) real = (Lookup)dlsym(RTLD_NEXT, "getaddrinfo");
-    if (!held_name(node)) return real(node, service, hints, result);
+    if (listed_name(node, "QW_TEST_SLOW_LOOKUP_NAMES")) {
+        pause_ms(setting("QW_TEST_SLOW_LOOKUP_MS"));
+        return real("127.0.0.1", service, hints, result);
+    }
+    if (!listed_name(node, "QW_TEST_HOLD_LOOKUP_NAMES")) return real(node, service, hints, result);
     note_held(node);
     const char* ms = getenv("QW_TEST_HOLD_LOOKUP_MS");
     pause_ms(ms && *ms ? atol(ms) : 60000);
