@@ -30,18 +30,14 @@ int main(int argc, char** argv)
     installCrashHandler(crashDumpFolder());
 
     const QStringList arguments = app.arguments().mid(1);
+    const QString configPath = ConfigStore::defaultPath();
     SingleInstance instance;
     // After an update the previous program is ending and must not be asked to show its window.
-    if (arguments.contains(QLatin1String("--restarted"))) {
-        if (!instance.acquire(SingleInstance::Wait::ForPrevious)) {
-            instance.askRunningInstanceToShow();
-            return 0;
-        }
-    } else if (!instance.acquireOrHandOver()) {
-        return 0;
-    }
+    const SingleInstance::Start start = arguments.contains(QLatin1String("--restarted"))
+                                            ? instance.acquireAfterRestart()
+                                            : instance.acquireOrHandOver();
+    if (start != SingleInstance::Start::Alone) return endSecondStart(start, configPath);
 
-    const QString configPath = ConfigStore::defaultPath();
     installInterfaceLanguage(configPath);
     installNumberFormat(configPath);
 

@@ -97,23 +97,37 @@ bool SingleInstance::acquire(Wait wait, const std::function<std::chrono::millise
     }
 }
 
-bool SingleInstance::acquireOrHandOver()
+SingleInstance::Start SingleInstance::acquireOrHandOver()
 {
     return acquireOrHandOver(clockFromNow(), sleepFor);
 }
 
-bool SingleInstance::acquireOrHandOver(const std::function<std::chrono::milliseconds()>& now,
-                                       const std::function<void(std::chrono::milliseconds)>& pause)
+SingleInstance::Start
+SingleInstance::acquireOrHandOver(const std::function<std::chrono::milliseconds()>& now,
+                                  const std::function<void(std::chrono::milliseconds)>& pause)
 {
     const std::chrono::milliseconds start = now();
     for (;;) {
-        if (takeLock()) return true;
+        if (takeLock()) return Start::Alone;
         // A holder that takes no requests is ending (its window would never come back) or has not begun
         // to listen yet: its lock is free soon, or it answers soon.
-        if (askRunningInstanceToShow()) return false;
-        if (now() - start >= kRestartWait) return false;
+        if (askRunningInstanceToShow()) return Start::HandedOver;
+        if (now() - start >= kRestartWait) return Start::NoAnswer;
         pause(kPollInterval);
     }
+}
+
+SingleInstance::Start SingleInstance::acquireAfterRestart()
+{
+    return acquireAfterRestart(clockFromNow(), sleepFor);
+}
+
+SingleInstance::Start
+SingleInstance::acquireAfterRestart(const std::function<std::chrono::milliseconds()>& now,
+                                    const std::function<void(std::chrono::milliseconds)>& pause)
+{
+    if (acquire(Wait::ForPrevious, now, pause)) return Start::Alone;
+    return askRunningInstanceToShow() ? Start::HandedOver : Start::NoAnswer;
 }
 
 bool SingleInstance::takeLock()

@@ -35,14 +35,27 @@ public:
     bool acquire(Wait wait, const std::function<std::chrono::milliseconds()>& now,
                  const std::function<void(std::chrono::milliseconds)>& pause);
 
-    // A start that is not a restart: true when this process is now the only one. Else the one that
-    // holds the lock is asked to show its window, and false once it has taken the request. One that
-    // takes no requests (it is ending, or not listening yet) is waited for as with Wait::ForPrevious,
-    // and asked again at each try; false also when it still holds the lock after that.
-    bool acquireOrHandOver();
+    // What a start came to.
+    enum class Start {
+        Alone,       // this process is now the only one
+        HandedOver,  // the one that holds the lock took the request to show its window
+        NoAnswer,    // it neither let go of the lock in the wait nor took the request
+    };
+
+    // A start that is not a restart. When the lock is held, the holder is asked to show its window. One
+    // that takes no requests (it is ending, or not listening yet) is waited for as with
+    // Wait::ForPrevious, and asked again at each try.
+    Start acquireOrHandOver();
     // The same with the waiting clock and pause given (tests).
-    bool acquireOrHandOver(const std::function<std::chrono::milliseconds()>& now,
-                           const std::function<void(std::chrono::milliseconds)>& pause);
+    Start acquireOrHandOver(const std::function<std::chrono::milliseconds()>& now,
+                            const std::function<void(std::chrono::milliseconds)>& pause);
+
+    // A restart: the previous one is ending, so it is waited for as with Wait::ForPrevious and asked to
+    // show its window only when it still holds the lock after that.
+    Start acquireAfterRestart();
+    // The same with the waiting clock and pause given (tests).
+    Start acquireAfterRestart(const std::function<std::chrono::milliseconds()>& now,
+                              const std::function<void(std::chrono::milliseconds)>& pause);
 
     // Listens for later starts (after acquire); each request emits showRequested and is answered.
     // False once stopListening() was called.

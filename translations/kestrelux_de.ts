@@ -1452,6 +1452,17 @@
     </message>
 </context>
 <context>
+    <name>Startup</name>
+    <message>
+        <source>Quillonwave is still running or still ending, and it does not answer.</source>
+        <translation>Quillonwave läuft noch oder wird noch beendet und antwortet nicht.</translation>
+    </message>
+    <message>
+        <source>Start Quillonwave again once it has ended.</source>
+        <translation>Starten Sie Quillonwave erneut, sobald es beendet ist.</translation>
+    </message>
+</context>
+<context>
     <name>UpdateCheck</name>
     <message>
         <source>%1 answered HTTP %2</source>

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -126,7 +128,9 @@ TEST(QuitSignals, OneIgnoredAtTheStartStaysIgnored)
 }
 
 // Once the program ends in order, a further quit signal changes nothing, also after the object is gone
-// while the process ends; one ignored at the start (nohup) stays ignored.
+// while the process ends; one ignored at the start (nohup) stays ignored. The handler left behind reports
+// nowhere: the numbers of the object's socket pair are free again then, and what takes them next (here a
+// new pair) must not get the signal's byte.
 TEST(QuitSignals, KeptToTheEndAFurtherSignalLeavesTheEndAsItIs)
 {
     for (const int ignored : {0, SIGHUP}) {
@@ -137,21 +141,31 @@ TEST(QuitSignals, KeptToTheEndAFurtherSignalLeavesTheEndAsItIs)
         const SignalAction hangup(SIGHUP, ignored == SIGHUP ? SIG_IGN : SIG_DFL);
         ASSERT_TRUE(term.isSet() && interrupt.isSet() && hangup.isSet());
 
-        std::vector<int> received;
+        // The object's pair takes the lowest free numbers, as this one does.
+        int probe[2] = {-1, -1};
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, probe), 0);
+        ::close(probe[0]);
+        ::close(probe[1]);
         {
             QuitSignals quitSignals;
             ASSERT_TRUE(quitSignals.isInstalled());
-            QObject::connect(&quitSignals, &QuitSignals::received,
-                             [&received](int signal) { received.push_back(signal); });
             quitSignals.keepCaughtToTheEnd();
         }
+        int reused[2] = {-1, -1};
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, reused), 0);
+        const bool sameNumbers = std::set<int>{reused[0], reused[1]} == std::set<int>{probe[0], probe[1]};
+
         for (const int signal : {SIGTERM, SIGINT, SIGHUP})
             EXPECT_EQ(endAfter(signal), "exit 0") << QuitSignals::name(signal).toStdString();
         if (ignored != 0) {
             EXPECT_EQ(handlerOf(ignored), SIG_IGN);
         }
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(received.empty());
+        char byte = 0;
+        EXPECT_TRUE(sameNumbers) << "the check below would see nothing";
+        EXPECT_EQ(::recv(reused[0], &byte, 1, MSG_DONTWAIT), -1) << "signal number " << int(byte);
+        EXPECT_EQ(::recv(reused[1], &byte, 1, MSG_DONTWAIT), -1) << "signal number " << int(byte);
+        ::close(reused[0]);
+        ::close(reused[1]);
     }
 }
 

@@ -57,7 +57,14 @@ struct PollRecorder {
     {
         return instance.acquire(wait, clock(), pause());
     }
-    bool acquireOrHandOver(SingleInstance& instance) { return instance.acquireOrHandOver(clock(), pause()); }
+    SingleInstance::Start acquireOrHandOver(SingleInstance& instance)
+    {
+        return instance.acquireOrHandOver(clock(), pause());
+    }
+    SingleInstance::Start acquireAfterRestart(SingleInstance& instance)
+    {
+        return instance.acquireAfterRestart(clock(), pause());
+    }
 
 private:
     std::function<std::chrono::milliseconds()> clock()
@@ -183,18 +190,25 @@ TEST(SingleInstance, TakesAndAnswersRequestsOnlyUntilItStopsListening)
 }
 
 // A start that finds the lock held and no one taking its request (the holder is ending, or not listening
-// yet) waits for the lock as a restart does, and then goes on alone.
+// yet) waits for the lock as a restart does, and then goes on alone. A holder that keeps the lock through
+// the whole wait leaves the start with no answer at all, which it must not take for a window shown.
 TEST(SingleInstance, AStartThatNoOneAnswersWaitsForTheLock)
 {
+    using Start = SingleInstance::Start;
+    enum class Kind { Start, Restart };
     struct Case {
         const char* name;
+        Kind kind;
         bool listenedBefore;
         bool holderEnds;  // after 3 s
+        Start outcome;
     };
     const Case cases[] = {
-        {"holder ending, ends", true, true},
-        {"holder not listening yet, ends", false, true},
-        {"holder ending, never ends", true, false},
+        {"holder ending, ends", Kind::Start, true, true, Start::Alone},
+        {"holder not listening yet, ends", Kind::Start, false, true, Start::Alone},
+        {"holder ending, never ends", Kind::Start, true, false, Start::NoAnswer},
+        {"restart, holder ends", Kind::Restart, true, true, Start::Alone},
+        {"restart, holder never ends", Kind::Restart, true, false, Start::NoAnswer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,7 +229,9 @@ TEST(SingleInstance, AStartThatNoOneAnswersWaitsForTheLock)
             QCoreApplication::processEvents();
             if (c.holderEnds && clock.now == 3000ms) holder.reset();
         };
-        EXPECT_EQ(clock.acquireOrHandOver(start), c.holderEnds);
+        const Start outcome =
+            c.kind == Kind::Start ? clock.acquireOrHandOver(start) : clock.acquireAfterRestart(start);
+        EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(clock.pauses, c.holderEnds ? 30 : 150);
         EXPECT_EQ(shown, 0);
     }

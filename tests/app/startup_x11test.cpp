@@ -673,6 +673,44 @@ TEST_F(StartupTest, AStartWhileTheProgramEndsOpensItsOwnWindowOnceTheFirstHasGon
     }
 }
 
+// A start that finds the program neither letting go of its lock nor answering (stopped here; a slow disk
+// can hold its end as long) says so in a box once its wait is over, instead of ending without a window and
+// without a word, and ends with a failure when the box is closed.
+TEST_F(StartupTest, AStartThatNobodyAnswersSaysSoAndFails)
+{
+    qwtest::PeerProcess first;
+    ASSERT_TRUE(m_session.start(first, m_display, {}));
+    ASSERT_TRUE(qwtest::waitUntil([&] { return hasMainWindow(m_display, first.pid()); }, 300s))
+        << first.state();
+    ASSERT_TRUE(qwtest::waitUntil([&] { return exists(m_session.serverPath(m_display)); }, 300s));
+    ASSERT_EQ(::kill(first.pid(), SIGSTOP), 0);
+
+    const auto started = std::chrono::steady_clock::now();
+    qwtest::PeerProcess second;
+    ASSERT_TRUE(m_session.start(second, m_display, {}));
+    std::string box;
+    const bool decided = qwtest::waitUntil(
+        [&] {
+            for (const std::string& id :
+                 x11(m_display, {"xdotool", "search", "--pid", std::to_string(second.pid())}))
+                if (windowState(m_display, id).viewable) box = id;
+            return !box.empty() || !second.running();
+        },
+        300s);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(::kill(first.pid(), SIGCONT), 0);
+    ASSERT_TRUE(decided);
+    ASSERT_FALSE(box.empty()) << "no box: " << second.state();
+    EXPECT_GE(waited, std::chrono::milliseconds(kestrelux::SingleInstance::kRestartWait));
+    EXPECT_EQ(x11(m_display, {"xdotool", "getwindowname", box}), std::vector<std::string>{"Quillonwave"});
+    EXPECT_TRUE(second.running()) << "the box must wait for the user: " << second.state();
+
+    x11(m_display, {"xdotool", "windowfocus", "--sync", box, "key", "Return"});
+    EXPECT_EQ(second.wait(300s), 1) << second.state();
+    EXPECT_TRUE(first.running()) << first.state();
+    first.stop();
+}
+
 // A second quit signal while the program already ends leaves that end as it is: status 0, not the
 // signal's. It comes in the last part of the end, after main, which the test makes longer.
 TEST_F(StartupTest, ASecondQuitSignalWhileTheProgramEndsLeavesItsStatus)

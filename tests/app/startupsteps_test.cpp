@@ -1,5 +1,7 @@
 #include "app/startupsteps.h"
+#include "app/translations.h"
 #include "tests/app/appapplicationenvironment.h"
+#include "tests/gui/modalanswers.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +65,53 @@ TEST(NumberFormat, ReadStraightFromTheConfigurationFile)
         EXPECT_EQ(QLocale().toString(1234567).size(), 7);
     }
     QLocale::setDefault(before);
+}
+
+// A start that found the program running and got no answer from it would end without a window and
+// without a word: it says why, in the configured language, and ends with a failure. One whose request
+// was taken ends quietly.
+TEST(SecondStart, OneThatNobodyAnsweredSaysSoAndFails)
+{
+    using Start = kestrelux::SingleInstance::Start;
+    struct Case {
+        const char* name;
+        Start start;
+        const char* language;
+        const char* text;  // null: no box
+        int status;
+    };
+    const Case cases[] = {
+        {"no answer", Start::NoAnswer, "en",
+         "Quillonwave is still running or still ending, and it does not answer.\n"
+         "Start Quillonwave again once it has ended.",
+         1},
+        {"no answer, in German", Start::NoAnswer, "de",
+         "Quillonwave läuft noch oder wird noch beendet und antwortet nicht.\n"
+         "Starten Sie Quillonwave erneut, sobald es beendet ist.",
+         1},
+        {"handed over", Start::HandedOver, "de", nullptr, 0},
+    };
+    const qwtest::TempDir dir;
+    const std::string config = dir.file("config.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qwtest::writeFile(config, std::string(R"({"version": 1, "language": ")") + c.language + "\"}");
+        QString title, text;
+        std::vector<qwtest::ModalAnswers::Step> steps;
+        if (c.text != nullptr) steps.push_back(qwtest::recordAndClick(title, text, QStringLiteral("OK")));
+        int status = -1;
+        {
+            const qwtest::ModalAnswers answers(steps);
+            status = kestrelux::endSecondStart(c.start, QString::fromStdString(config));
+            EXPECT_TRUE(answers.done());
+        }
+        EXPECT_EQ(status, c.status);
+        if (c.text != nullptr) {
+            EXPECT_EQ(title.toStdString(), "Quillonwave");
+            EXPECT_EQ(text.toStdString(), c.text);
+        }
+        kestrelux::gui::installTranslations(QStringLiteral("en"), kestrelux::gui::translationsFolder());
+    }
 }
 
 }  // namespace

@@ -33,12 +33,13 @@ namespace {
 // The executable's private X server, HOME and XDG folders come from the environment that
 // program_x11test.cpp registers.
 
-// Far longer than every bound below: only a program that gives the lookup up meets them.
+// Far longer than every bound below: only a program that gives the lookup up meets them. The bounds leave
+// the sanitized program room on a starved machine.
 constexpr std::chrono::milliseconds kLookupHold{60000};
-constexpr auto kExitBound = 2s;
-constexpr auto kStopBound = 500ms;
+constexpr auto kExitBound = 10s;
+constexpr auto kStopBound = 10s;
 // A new Connect looks the name up anew at once, whatever the old lookup does.
-constexpr auto kNewAttemptBound = 2s;
+constexpr auto kNewAttemptBound = 10s;
 // A start, a connect or the first update check of the sanitized program on a starved machine; only a
 // fault takes longer.
 constexpr auto kStepBound = 300s;

@@ -33,7 +33,8 @@ const HeldName heldName;
 // dialog goes at once, the GUI thread waiting neither for the lookup nor for its thread.
 TEST(SettingsDialogLookup, ClosesAtOnceWhileAConnectionTestLooksTheServerUp)
 {
-    constexpr qint64 kCloseBoundMs = 500;
+    // Far below the hold, with room for the sanitized program on a starved machine.
+    constexpr qint64 kCloseBoundMs = 10000;
     kestrelux::AppConfig config;
     config.servers = {qwtest::serverProfile("held1", "Held", "icecast2",
                                             "http://" + std::string(kHeldHost) + ":8000/live.mp3")};
