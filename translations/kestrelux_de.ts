@@ -1232,6 +1232,14 @@
         <source>the file is larger than %1 MB</source>
         <translation>die Datei ist größer als %1 MB</translation>
     </message>
+    <message>
+        <source>the name of the proxy was not found (%1)</source>
+        <translation>der Name des Proxys wurde nicht gefunden (%1)</translation>
+    </message>
+    <message>
+        <source>could not connect to %1 (%2)</source>
+        <translation>die Verbindung zu %1 kam nicht zustande (%2)</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -398,7 +398,7 @@ TEST_F(UpdateServerTest, ADownloadThatReachesNoServerGivesTheRequestsMessageInEn
         const char* language;
         QString start;
     };
-    const std::string request = "(no connection to " + host + " (7: ";
+    const std::string request = "(sending failed (could not connect to " + host + " (7: ";
     const Case cases[] = {
         {"en", QString::fromStdString("could not download the new version " + request)},
         {"de", QString::fromStdString("die neue Version konnte nicht heruntergeladen werden " + request)},
