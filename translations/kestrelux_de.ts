@@ -1807,7 +1807,7 @@ Quillonwave startet mit den Standardeinstellungen und überschreibt die vorhande
     </message>
     <message>
         <source>No server yet: click Connect or Settings to add one</source>
-        <translation>Noch kein Server: Klicken Sie auf Verbinden oder Einstellungen, um einen hinzuzufügen</translation>
+        <translation>Noch kein Server: über Verbinden oder Einstellungen hinzufügen</translation>
     </message>
     <message>
         <source> — streaming</source>
