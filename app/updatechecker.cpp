@@ -305,7 +305,7 @@ QString updateDownloadFailure(const UpdateDownload& download, const QString& tar
             .arg(updateHost());
     case Failure::NoAnswer:
         return QCoreApplication::translate("UpdateCheck", "could not download the new version (%1)")
-            .arg(translateMessage(download.noAnswer));
+            .arg(QString::fromStdString(download.noAnswer.render()));
     case Failure::HttpStatus:
         return QCoreApplication::translate("UpdateCheck", "%1 answered HTTP %2 while downloading")
             .arg(updateHost())

@@ -134,15 +134,17 @@ std::string currentHost(CURLU* url, const std::string& fallback)
     return host;
 }
 
-// What went wrong before an answer came, in the program's words; libcurl's text follows in brackets.
-Message failureMessage(const Outcome& outcome, const std::string& host)
+// Why no answer came, in the program's words; libcurl's code and text follow in brackets.
+Message failureCause(const Outcome& outcome, const std::string& host)
 {
     switch (outcome.result) {
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
         return Message(KX_MSG("the name %1 was not found (%2)"), {host, outcome.errorText});
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        // libcurl's text names the proxy; the host is not what was looked up
+        return Message(KX_MSG("the name of the proxy was not found (%1)"), {outcome.errorText});
     case CURLE_COULDNT_CONNECT:
-        return Message(KX_MSG("no connection to %1 (%2)"), {host, outcome.errorText});
+        return Message(KX_MSG("could not connect to %1 (%2)"), {host, outcome.errorText});
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
@@ -152,11 +154,17 @@ Message failureMessage(const Outcome& outcome, const std::string& host)
         return Message(KX_MSG("the certificate of %1 is not accepted (%2)"), {host, outcome.errorText});
     case CURLE_SSL_CONNECT_ERROR:
         return Message(KX_MSG("the secure connection to %1 failed (%2)"), {host, outcome.errorText});
+    case CURLE_OPERATION_TIMEDOUT:
+        return Message(KX_MSG("%1 did not answer in time (%2)"), {host, outcome.errorText});
     default:
-        break;
+        return Message::fromText(outcome.errorText);
     }
-    if (outcome.requestSent) return Message(KX_MSG("no response (%1)"), {outcome.errorText});
-    return Message(KX_MSG("sending failed (%1)"), {outcome.errorText});
+}
+
+// The step that failed frames the cause: the request was not sent, or no answer came to it.
+Message failureMessage(const Outcome& outcome, const Message& cause)
+{
+    return Message(outcome.requestSent ? KX_MSG("no response (%1)") : KX_MSG("sending failed (%1)"), {cause});
 }
 
 bool isHttpsUrl(const std::string& url)
@@ -370,16 +378,15 @@ bool httpsRequest(const std::string& host, const std::string& method, const std:
                                 {std::to_string(limits.maxBodyBytes)});
             else if (!outcome.requestSent && !outcome.errorText.empty())
                 // the name lookup or the connection's set-up took too long
-                error = Message(KX_MSG("%1 did not answer in time (%2)"),
-                                {currentHost(url.get(), host), outcome.errorText});
+                error = failureMessage(outcome, failureCause(outcome, currentHost(url.get(), host)));
             else
-                error =
-                    Message(KX_MSG("no complete answer within %1 ms"), {std::to_string(limits.timeoutMs)});
+                error = failureMessage(outcome, Message(KX_MSG("no complete answer within %1 ms"),
+                                                        {std::to_string(limits.timeoutMs)}));
             return false;
         }
         if (outcome.status <= 0) {
             response.body.clear();
-            error = failureMessage(outcome, currentHost(url.get(), host));
+            error = failureMessage(outcome, failureCause(outcome, currentHost(url.get(), host)));
             return false;
         }
         // An answer arrived; a failure while its body came in keeps what was read.

@@ -1232,6 +1232,14 @@
         <source>the file is larger than %1 MB</source>
         <translation>die Datei ist größer als %1 MB</translation>
     </message>
+    <message>
+        <source>the name of the proxy was not found (%1)</source>
+        <translation>der Name des Proxys wurde nicht gefunden (%1)</translation>
+    </message>
+    <message>
+        <source>could not connect to %1 (%2)</source>
+        <translation>die Verbindung zu %1 kam nicht zustande (%2)</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1810,7 +1818,7 @@ Quillonwave startet mit den Standardeinstellungen und überschreibt die vorhande
     </message>
     <message>
         <source>No server yet: click Connect or Settings to add one</source>
-        <translation>Noch kein Server: Klicken Sie auf Verbinden oder Einstellungen, um einen hinzuzufügen</translation>
+        <translation>Noch kein Server: über Verbinden oder Einstellungen hinzufügen</translation>
     </message>
     <message>
         <source> — streaming</source>

@@ -386,9 +386,9 @@ TEST_F(UpdateServerTest, RefusedDownloadsLeaveNoFileAndKeepTheOldOne)
     }
 }
 
-// A download that reaches no server says why in the program's own words, in the language of the
-// interface, as the connection errors do.
-TEST_F(UpdateServerTest, ADownloadThatReachesNoServerSaysWhyInTheInterfacesLanguage)
+// A download that reaches no server says so in the language of the interface; the request's own
+// message inside the brackets stays in English.
+TEST_F(UpdateServerTest, ADownloadThatReachesNoServerGivesTheRequestsMessageInEnglish)
 {
     const std::string host = "closed." + maker();
     const std::string routes = std::string(std::getenv(kestrelux::kHttpsTestConnectToVariable)) + "," + host +
@@ -398,10 +398,10 @@ TEST_F(UpdateServerTest, ADownloadThatReachesNoServerSaysWhyInTheInterfacesLangu
         const char* language;
         QString start;
     };
+    const std::string request = "(sending failed (could not connect to " + host + " (7: ";
     const Case cases[] = {
-        {"en", QString::fromStdString("could not download the new version (no connection to " + host + " (7: ")},
-        {"de", QString::fromStdString("die neue Version konnte nicht heruntergeladen werden (keine Verbindung zu " +
-                                      host + " (7: ")},
+        {"en", QString::fromStdString("could not download the new version " + request)},
+        {"de", QString::fromStdString("die neue Version konnte nicht heruntergeladen werden " + request)},
     };
     const QString target = QString::fromStdString(m_dir.file("installer.run"));
     for (const Case& c : cases) {

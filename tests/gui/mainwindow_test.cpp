@@ -2,6 +2,7 @@
 // and Record, the options it builds for the engine, closing and the tray.
 #include "tests/gui/windowfixture.h"
 
+#include "app/translations.h"
 #include "engine/debuglog.h"
 #include "engine/streamsession.h"
 #include "output/streamoutput.h"
@@ -11,6 +12,8 @@
 #include <QMainWindow>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,62 @@ TEST(MainWindow, FirstStartWithoutSettingsLogsAndShowsThePlaceholderRow)
     EXPECT_TRUE(list->topLevelItem(0)->isFirstColumnSpanned());
     const QSplitter* splitter = window.findChild<QSplitter*>();
     EXPECT_EQ(splitter->sizes().size(), 2);
+}
+
+// The width the list's style gives a row's text; what does not fit is elided.
+int rowTextWidth(const QTreeWidget& list, const QTreeWidgetItem& item)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(list.viewport());
+    option.widget = &list;
+    option.font = list.font();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = item.text(0);
+    // A spanned row reaches over every column, but the viewport shows no more of it.
+    option.rect = list.visualItemRect(&item).intersected(list.viewport()->rect());
+    const QRect text = list.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &list);
+    const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+    return text.width() - 2 * margin;
+}
+
+// The row of an empty server list says how to add a server. It must be read whole at the size the
+// window opens with and at its smallest, in each language.
+TEST(MainWindow, TheEmptyListHintFitsWholeAtTheNormalAndTheSmallestSizeInEachLanguage)
+{
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(kestrelux::gui::installTranslations(language, QStringLiteral(QW_TRANSLATIONS_DIR)));
+        struct English {
+            ~English() { kestrelux::gui::installTranslations("en", QStringLiteral(QW_TRANSLATIONS_DIR)); }
+        } english;
+        qwtest::WindowSetup setup;
+        auto window = setup.open();
+        window->show();
+        QTreeWidget* list = qwtest::serverList(window.get());
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        const QTreeWidgetItem* hint = list->topLevelItem(0);
+        const QString text = hint->text(0);
+        EXPECT_EQ(text, QCoreApplication::translate("kestrelux::gui::MainWindow",
+                                                    "No server yet: click Connect or Settings to add one"));
+
+        struct Size {
+            const char* name;
+            QSize size;
+        };
+        for (const Size size : {Size{"normal", window->size()}, Size{"smallest", window->minimumSize()}}) {
+            SCOPED_TRACE(size.name);
+            window->resize(size.size);
+            ASSERT_TRUE(qwtest::processUntil([&] { return window->size() == size.size; }));
+            QApplication::processEvents();
+            const int width = rowTextWidth(*list, *hint);
+            const QString shown = list->fontMetrics().elidedText(text, Qt::ElideRight, width);
+            EXPECT_EQ(shown.toStdString(), text.toStdString())
+                << "needs " << list->fontMetrics().horizontalAdvance(text) << " px, the row has " << width
+                << " px at a window width of " << window->width() << " px";
+            qwtest::saveScreenshot(*window, QStringLiteral("serverhint-%1-%2.png")
+                                                .arg(QLatin1String(language), QLatin1String(size.name)));
+        }
+    }
 }
 
 TEST(MainWindow, NamesTheDebugLogOnlyWhereItIsReallyWritten)

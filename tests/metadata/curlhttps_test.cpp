@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <sys/socket.h>
 #include <thread>
 
@@ -117,43 +119,110 @@ TEST_F(HttpsClientTest, AnyAnswerIsASuccessWithItsStatusAndBody)
     EXPECT_EQ(m_server.requests().size(), std::size(cases) + 1);  // the redirect's second request
 }
 
-TEST_F(HttpsClientTest, FailuresSayWhichStepFailedWithLibcurlsCode)
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+std::string routeTo(uint16_t port)
+{
+    return "api.example.com:443:127.0.0.1:" + std::to_string(port);
+}
+
+// A request that gets no answer says which step failed (before the request went out, or after it) and,
+// inside, why in the program's words, then libcurl's code and text.
+TEST_F(HttpsClientTest, FailuresSayWhichStepFailedAndWhyWithLibcurlsCode)
 {
     m_server.on("api.example.com", "/hang-up", {HttpsStandIn::Reply::hangingUp()});
-    HttpsResponse response;
-    Message error;
-
-    // An answer that never comes after the request went out.
-    EXPECT_FALSE(httpsRequest("api.example.com", "POST", "/hang-up", "text/plain", "x", response, error));
-    EXPECT_EQ(error.render().rfind("no response (52: ", 0), 0u) << error.render();
-    EXPECT_EQ(response.status, 0);
-
-    // A host name that makes no address, and a path that is not one.
-    EXPECT_FALSE(httpsRequest("bad host", "GET", "/", "", "", response, error));
-    EXPECT_EQ(error.render().rfind("no connection to bad host (", 0), 0u) << error.render();
-    EXPECT_FALSE(httpsRequest("api.example.com", "GET", "no-slash", "", "", response, error));
-    EXPECT_EQ(error.render().rfind("could not build the request (", 0), 0u) << error.render();
-
-    // A certificate of an authority this computer does not trust.
     qwtest::TestCa otherCa;
-    ASSERT_TRUE(otherCa.ok());
-    otherCa.trustCa();
-    EXPECT_FALSE(httpsRequest("api.example.com", "GET", "/ok", "", "", response, error));
-    EXPECT_EQ(error.render().rfind("the certificate of api.example.com is not accepted (60: ", 0), 0u)
-        << error.render();
+    ASSERT_TRUE(otherCa.ok()) << otherCa.error();
+    // takes connections into its backlog and never says a word
+    qwtest::ScriptedServer silent;
+    ASSERT_TRUE(silent.start({}));
+    // answers in plain HTTP, whatever it is sent
+    qwtest::ScriptedServer plain;
+    ASSERT_TRUE(plain.start([](int fd, std::stop_token) {
+        qwtest::writeAll(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        qwtest::readUntil(fd, "\r\n\r\n");
+    }));
+    const std::string refused = routeTo(qwtest::freeLoopbackPort());
+    const std::string silentRoute = routeTo(silent.port());
+    const std::string plainRoute = routeTo(plain.port());
+
+    struct Case {
+        const char* name;
+        std::string host;
+        const char* method;
+        const char* path;
+        std::function<void()> arrange;  // each case starts at the stand-in, trusting the test authority
+        int64_t timeoutMs;
+        std::string start;  // the frame, the program's words and libcurl's code
+    };
+    const auto route = [](const std::string& entry) {
+        return [entry] { ::setenv(kestrelux::kHttpsTestConnectToVariable, entry.c_str(), 1); };
+    };
+    const Case cases[] = {
+        {"name not found", "nowhere.missing.test", "GET", "/", nullptr, 30000,
+         "sending failed (the name nowhere.missing.test was not found (6: "},
+        {"refused port", "api.example.com", "GET", "/ok", route(refused), 30000,
+         "sending failed (could not connect to api.example.com (7: "},
+        {"untrusted certificate", "api.example.com", "GET", "/ok", [&otherCa] { otherCa.trustCa(); }, 30000,
+         "sending failed (the certificate of api.example.com is not accepted (60: "},
+        {"a server that does not speak TLS", "api.example.com", "GET", "/ok", route(plainRoute), 30000,
+         "sending failed (the secure connection to api.example.com failed (35: "},
+        {"no answer in time", "api.example.com", "GET", "/ok", route(silentRoute), 500,
+         "sending failed (api.example.com did not answer in time (28: "},
+        {"unresolvable proxy", "api.example.com", "GET", "/ok",
+         [] { ::setenv("https_proxy", "http://proxy.missing.test:3128", 1); }, 30000,
+         "sending failed (the name of the proxy was not found (5: "},
+        {"hang-up after the request", "api.example.com", "POST", "/hang-up", nullptr, 30000,
+         "no response (52: "},
+        // a host text that makes no address, and a path that is not one
+        {"unusable host text", "bad host", "GET", "/", nullptr, 30000, "no connection to bad host ("},
+        {"unusable path", "api.example.com", "GET", "no-slash", nullptr, 30000,
+         "could not build the request ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedVariable noProxy("no_proxy", nullptr);
+        const ScopedVariable noProxyUpper("NO_PROXY", nullptr);
+        m_server.routeClientHere();
+        m_ca.trustCa();
+        if (c.arrange) c.arrange();
+        HttpsResponse response;
+        Message error;
+        const std::string body = std::string(c.method) == "POST" ? "x" : "";
+        EXPECT_FALSE(httpsRequest(c.host, c.method, c.path, "text/plain", body, response, error, {}, {},
+                                  kestrelux::HttpsLimits{c.timeoutMs, size_t{1} << 20}));
+        const std::string shown = error.render();
+        EXPECT_EQ(shown.rfind(c.start, 0), 0u) << shown;
+        EXPECT_EQ(shown.find("api.example.com was not found"), std::string::npos) << shown;
+        EXPECT_EQ(response.status, 0);
+        EXPECT_TRUE(response.body.empty());
+    }
+    m_server.routeClientHere();
     m_ca.trustCa();
-
-    // Nobody listens where the host leads.
-    const std::string route = "api.example.com:443:127.0.0.1:" + std::to_string(qwtest::freeLoopbackPort());
-    ::setenv(kestrelux::kHttpsTestConnectToVariable, route.c_str(), 1);
-    EXPECT_FALSE(httpsRequest("api.example.com", "GET", "/ok", "", "", response, error));
-    EXPECT_EQ(error.render().rfind("no connection to api.example.com (7: ", 0), 0u) << error.render();
-    EXPECT_EQ(response.status, 0);
-    EXPECT_TRUE(response.body.empty());
-
-    // A name that no name server knows.
-    EXPECT_FALSE(httpsRequest("nowhere.missing.test", "GET", "/", "", "", response, error));
-    EXPECT_EQ(error.render().rfind("the name nowhere.missing.test was not found (6: ", 0), 0u) << error.render();
 }
 
 // A host that takes the connection and then says nothing holds the request until its time-outs;
@@ -234,7 +303,8 @@ TEST_F(HttpsClientTest, NeitherACancelNorTheTimeOutWaitsForAHeldNameLookup)
     EXPECT_TRUE(qwtest::waitUntil([&] { return ended.load(); }, kBound)) << "the time-out waited for the lookup";
     qwtest::releaseHeldLookups();
     timed.join();
-    EXPECT_EQ(error.render().rfind("update.held.test did not answer in time (28: ", 0), 0u) << error.render();
+    EXPECT_EQ(error.render().rfind("sending failed (update.held.test did not answer in time (28: ", 0), 0u)
+        << error.render();
 }
 
 }  // namespace

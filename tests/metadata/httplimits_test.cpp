@@ -74,7 +74,7 @@ TEST(HttpLimits, HttpsRequestsEndWithinTheirDeadlineAndBodyLimit)
     ca.trustCa();
     const qwtest::TestCa::Certificate certificate = ca.forHosts({"api.example.com"});
     const std::string limitText = "the answer is larger than 65536 bytes";
-    const std::string timeText = "no complete answer within 1500 ms";
+    const std::string timeText = "no response (no complete answer within 1500 ms)";
     for (const HttpCase& c : hostileAnswers(limitText, timeText)) {
         qwtest::ScriptedServer server;
         ASSERT_TRUE(server.start(c.server)) << c.name;

@@ -443,7 +443,9 @@ TEST_F(WebServiceTest, AServiceOutOfReachGivesTheClientsError)
         std::string(kMixcloudGraphqlHost) + ":443:127.0.0.1:" + std::to_string(qwtest::freeLoopbackPort());
     ::setenv(kHttpsTestConnectToVariable, route.c_str(), 1);
     EXPECT_FALSE(fetchMixcloudListeners("someone", {}, m_result, m_error));
-    EXPECT_EQ(m_error.render().rfind("no connection to " + std::string(kMixcloudGraphqlHost) + " (7: ", 0), 0u)
+    EXPECT_EQ(m_error.render().rfind(
+                  "sending failed (could not connect to " + std::string(kMixcloudGraphqlHost) + " (7: ", 0),
+              0u)
         << m_error.render();
     EXPECT_EQ(m_result.listeners, -1);
 }
