@@ -84,7 +84,10 @@ void MainWindow::finishShutDown()
 {
     // What holds the user's data comes first; the one-off work, cancelled since shutDown, after it.
     m_session->stop();  // the pump, the recording and the capture input, in that order
-    exportTracklist();
+    // A broadcast whose list is still open (on air, or ended without Connect off) gets what Connect off
+    // would have written. A recording alone has no broadcast, and a list written already must not come
+    // again.
+    if (m_tracklistOpen) exportTracklist();
     if (m_config.listenerFile.enabled && !m_config.listenerFile.directory.empty()) {
         std::string ignored;
         writeListenerCount(m_config.listenerFile.directory, 0, ignored);

@@ -609,9 +609,7 @@ void ServerEditor::readInto(ServerProfile& server, const VideoSettings& defaultV
         if (!mount.isEmpty() && !mount.startsWith(QLatin1Char('/'))) mount.prepend(QLatin1Char('/'));
         const QString host = m_host->text().trimmed();
         server.url =
-            host.isEmpty()
-                ? std::string()
-                : QStringLiteral("http://%1:%2%3").arg(host).arg(m_port->value()).arg(mount).toStdString();
+            host.isEmpty() ? std::string() : joinServerAddress(host, m_port->value(), mount).toStdString();
         server.username = trimmed(m_user);
         server.format = format().toStdString();
         server.variableBitrate = m_variableBitrate->isChecked();

@@ -115,6 +115,21 @@ std::optional<SplitAddress> splitServerAddress(const QString& text)
     return split;
 }
 
+QString joinServerAddress(const QString& host, int port, const QString& mount)
+{
+    const QString joined = QStringLiteral("http://%1:%2%3").arg(host, QString::number(port), mount);
+    ServerAddress parsed;
+    Message error;
+    if (parseServerAddress(joined.toStdString(), parsed, error) &&
+        QString::fromStdString(parsed.host).compare(host, Qt::CaseInsensitive) == 0)
+        return joined;
+    // The form shows an address it cannot split whole in the host field. With a port and a mount put
+    // after it, it would be neither that address nor one that loads back into the same fields, and would
+    // grow at every visit; the port and mount fields only belong to a host name.
+    if (!parseServerAddress(host.toStdString(), parsed, error)) return host;
+    return joined;
+}
+
 bool insertedSeveralCharacters(const QString& before, const QString& after)
 {
     const qsizetype common = std::min(before.size(), after.size());

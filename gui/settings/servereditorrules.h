@@ -55,6 +55,11 @@ struct SplitAddress {
 // Nothing when the text holds no "://", "/" or ":", or when it is no usable address.
 std::optional<SplitAddress> splitServerAddress(const QString& text);
 
+// The address stored for the host, port and mount fields (the host trimmed, the mount with its leading
+// "/" or empty): "http://host:port/mount", or the host text as it stands when it is a whole address that
+// the form could not take apart.
+QString joinServerAddress(const QString& host, int port, const QString& mount);
+
 // Whether one edit from `before` to `after` put more than one character in at once (a paste or a
 // drop): typing inserts one character per edit.
 bool insertedSeveralCharacters(const QString& before, const QString& after);

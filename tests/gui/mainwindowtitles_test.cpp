@@ -12,6 +12,7 @@
 #include "tests/support/scriptedserver.h"
 
 #include <QAction>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +21,9 @@
 #include <QStyleOptionFrame>
 
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
@@ -390,6 +393,91 @@ TEST_F(WindowTitles, ARecordingsTracklistSurvivesFailedStreamsAndClosing)
     // The new list starts with the title that was still playing.
     EXPECT_EQ(qwtest::readFile(folder.file("tracklist 2026-12-07 09-02-00.txt")),
               "00:00  Band - Before The Failure\n00:00  Band - After The Failure\n");
+}
+
+// Exit writes only the list of a broadcast that Connect off has not written, with the times counted from
+// the broadcast's start: a recording alone has no list, and a list written once does not come again.
+TEST_F(WindowTitles, ExitWritesTheTracklistOnlyOfABroadcastNotYetWritten)
+{
+    using Window = kestrelux::gui::MainWindow;
+    struct Case {
+        const char* name;
+        std::function<void(Window&, qwtest::ManualClock&, QDateTime& now)> beforeExit;
+        std::map<std::string, std::string> files;  // the tracklists in the folder afterwards
+    };
+    const Case cases[] = {
+        {"a recording alone",
+         [](Window& w, qwtest::ManualClock& clock, QDateTime&) {
+             qwtest::recordButton(&w)->click();
+             ASSERT_TRUE(w.streamSession().isRecording()) << qwtest::logText(&w).toStdString();
+             clock.advance(2s);
+             type(w, "Rec Artist - Rec Song One");
+         },
+         {}},
+        {"a recording after a broadcast that Connect off wrote",
+         [](Window& w, qwtest::ManualClock& clock, QDateTime& now) {
+             qwtest::connectButton(&w)->click();
+             qwtest::recordButton(&w)->click();
+             clock.advance(5s);
+             type(w, "Band - One");
+             qwtest::connectButton(&w)->click();
+             ASSERT_TRUE(qwtest::logHas(&w, "Tracklist saved: ")) << qwtest::logText(&w).toStdString();
+             qwtest::recordButton(&w)->click();
+             now = now.addSecs(60);
+             qwtest::recordButton(&w)->click();
+             ASSERT_TRUE(w.streamSession().isRecording()) << qwtest::logText(&w).toStdString();
+             clock.advance(2s);
+             type(w, "Band - Two");
+         },
+         {{"tracklist 2026-12-07 09-00-00.txt", "00:05  Band - One\n"}}},
+        {"on air",
+         [](Window& w, qwtest::ManualClock& clock, QDateTime&) {
+             qwtest::recordButton(&w)->click();
+             clock.advance(90s);  // the recording's start is not the broadcast's
+             qwtest::connectButton(&w)->click();
+             ASSERT_TRUE(qwtest::connectButton(&w)->isChecked()) << qwtest::logText(&w).toStdString();
+             clock.advance(2s);
+             type(w, "Band - One");
+             clock.advance(61s);
+             type(w, "Band - Two");
+         },
+         {{"tracklist 2026-12-07 09-01-00.txt", "00:02  Band - One\n01:03  Band - Two\n"}}},
+        {"a broadcast that failed",
+         [](Window& w, qwtest::ManualClock& clock, QDateTime&) {
+             qwtest::connectButton(&w)->click();
+             qwtest::recordButton(&w)->click();
+             clock.advance(2s);
+             type(w, "Band - One");
+             // Connect goes off by itself, without its export: the list is still the broadcast's.
+             w.handleSessionStatus("t1", kestrelux::StreamStatus::Failed, {});
+             ASSERT_FALSE(qwtest::connectButton(&w)->isChecked());
+         },
+         {{"tracklist 2026-12-07 09-01-00.txt", "00:02  Band - One\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qwtest::TempDir folder;
+        qwtest::WindowSetup setup;
+        setup.config = m_setup.config;
+        setup.secrets = m_setup.secrets;
+        setup.config.recording.directory = folder.path();
+        qwtest::ManualClock clock;
+        setup.steadyNow = [&clock] { return clock.now(); };
+        auto window = setup.open();
+        c.beforeExit(*window, clock, setup.now);
+        if (testing::Test::HasFatalFailure()) return;
+        setup.now = setup.now.addSecs(60);  // a list written at Exit has a name of its own
+        QAction* exit = menuAction(window.get(), "&Exit");
+        ASSERT_TRUE(exit);
+        exit->trigger();
+        ASSERT_TRUE(qwtest::processUntil([&] { return window->hasShutDown(); }));
+
+        std::map<std::string, std::string> files;
+        const QDir dir(QString::fromStdString(folder.path()));
+        for (const QString& name : dir.entryList({QStringLiteral("tracklist *.txt")}, QDir::Files))
+            files[name.toStdString()] = qwtest::readFile(folder.file(name.toStdString()));
+        EXPECT_EQ(files, c.files) << qwtest::logText(window.get()).toStdString();
+    }
 }
 
 TEST_F(WindowTitles, TuneInHearsEachTitleOnlyWhileOnAirAndTheLogFollowsItsAnswers)

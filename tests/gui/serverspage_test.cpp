@@ -262,8 +262,8 @@ TEST(ServersPage, StoredAddressesLoadAndReadBack)
         {"http://radio.example.com:8000/", false, "radio.example.com", 8000, "", false,
          "http://radio.example.com:8000/", false},
         // Refused by the parser: shown as it stands, for the user to mend.
-        {"ftp://radio.example.com/live", false, "ftp://radio.example.com/live", 8000, "", false, nullptr,
-         false},
+        {"ftp://radio.example.com/live", false, "ftp://radio.example.com/live", 8000, "", false,
+         "ftp://radio.example.com/live", false},
         {"", true, "", 8000, "", true, "", true},
     };
     for (const Case& c : cases) {
@@ -280,11 +280,57 @@ TEST(ServersPage, StoredAddressesLoadAndReadBack)
             EXPECT_EQ(stored.url, c.storedUrl);
         }
         EXPECT_EQ(stored.useTls, c.storedTls);
-        // Untouched, the address stays as stored; a port the user sets writes the form's address.
+        // Untouched, the address stays as stored; a port the user sets writes the form's address, but
+        // for an address shown whole, which has no place for a port.
         if (c.host[0] == '\0') continue;
         d.field<QSpinBox>("serverPort")->setValue(9000);
         const ServerProfile edited = onlyServer(d.dialog->editedConfig());
-        EXPECT_EQ(edited.url, "http://" + std::string(c.host) + ":9000" + c.mount);
+        const bool shownWhole = std::string(c.host) == c.url;
+        EXPECT_EQ(edited.url,
+                  shownWhole ? std::string(c.url) : "http://" + std::string(c.host) + ":9000" + c.mount);
+    }
+}
+
+// An address the form cannot take apart is stored as the user gave it, however often the server is
+// visited and saved again; one it splits is stored as "http://host:port/mount".
+TEST(ServersPage, AnAddressTheFormCannotSplitIsStoredAsItStands)
+{
+    struct Case {
+        const char* pasted;
+        const char* stored;
+        const char* storedWithPort9000;  // after the port is set in a dialog opened on the stored settings
+    };
+    const Case cases[] = {
+        {"ftp://127.0.0.1/a13", "ftp://127.0.0.1/a13", "ftp://127.0.0.1/a13"},
+        {"localhost:99999/a15", "localhost:99999/a15", "localhost:99999/a15"},
+        {"http://127.0.0.1:8010/a16", "http://127.0.0.1:8010/a16", "http://127.0.0.1:9000/a16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        AppConfig config = oneServer(serverProfile("a1", "Studio", "icecast2", "http://127.0.0.1:8000/live"));
+        {
+            ServersDialog d(config);
+            d.field<QPushButton>("addServer")->click();
+            QLineEdit* host = d.edit("serverHost");
+            host->setFocus();
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+            QTest::keyClick(host, Qt::Key_V, Qt::ControlModifier);
+            for (int visit = 1; visit <= 3; ++visit) {
+                SCOPED_TRACE(visit);
+                d.list()->setCurrentRow(0);
+                d.list()->setCurrentRow(1);
+                config = d.dialog->editedConfig();
+                ASSERT_EQ(config.servers.size(), 2u);
+                EXPECT_EQ(config.servers[1].url, c.stored);
+            }
+        }
+        config.activeServerId = config.servers[1].id;
+        ServersDialog d(config);
+        d.field<QSpinBox>("serverPort")->setValue(9000);
+        d.list()->setCurrentRow(0);
+        d.list()->setCurrentRow(1);
+        EXPECT_EQ(d.dialog->editedConfig().servers[1].url, c.storedWithPort9000);
+        EXPECT_EQ(d.dialog->editedConfig().servers[0].url, "http://127.0.0.1:8000/live");
     }
 }
 
