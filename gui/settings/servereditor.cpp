@@ -732,6 +732,11 @@ void ServerEditor::showTestResult(const QString& text, const QString& colour, co
     QTimer::singleShot(0, this, [this] { fitTestResult(); });
 }
 
+void ServerEditor::endTestUnseen()
+{
+    m_test->setEnabled(true);
+}
+
 void ServerEditor::clearTestResult()
 {
     m_revealTestResult = false;
