@@ -32,17 +32,10 @@ QString systemText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Empty for a regular file.
-QString refusedKind(const QString& path, mode_t mode)
+FileFailure refusedKind(mode_t mode)
 {
-    if (S_ISREG(mode)) return {};
-    if (S_ISDIR(mode))
-        return QCoreApplication::translate("SettingsImport",
-                                           "%1 is a folder. Choose the settings file in it.")
-            .arg(path);
-    return QCoreApplication::translate(
-               "SettingsImport", "%1 is not a file but a device, a pipe or a socket. Choose a settings file.")
-        .arg(path);
+    if (S_ISREG(mode)) return FileFailure::None;
+    return S_ISDIR(mode) ? FileFailure::Folder : FileFailure::NotAFile;
 }
 
 class Descriptor {
@@ -65,33 +58,25 @@ private:
 FileContents readSettingsFile(const QString& path, const Cancellation* cancellation)
 {
     FileContents result;
+    const auto failed = [&result](FileFailure failure, int systemError = 0) {
+        result.data.clear();
+        result.failure = failure;
+        result.systemError = systemError;
+        return result;
+    };
     const QByteArray name = QFile::encodeName(path);
     // The kind first: opening a pipe for reading would wait for a writer, a socket cannot be opened.
     struct stat info {};
-    if (::stat(name.constData(), &info) != 0) {
-        result.error = QCoreApplication::translate("SettingsImport", "%1 could not be opened: %2")
-                           .arg(path, systemText(errno));
-        return result;
-    }
-    result.error = refusedKind(path, info.st_mode);
-    if (!result.error.isEmpty()) return result;
+    if (::stat(name.constData(), &info) != 0) return failed(FileFailure::CannotOpen, errno);
+    if (const FileFailure kind = refusedKind(info.st_mode); kind != FileFailure::None) return failed(kind);
     // Non-blocking, and asked again on the open file: the path may have been replaced meanwhile.
     const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0) {
-        result.error = QCoreApplication::translate("SettingsImport", "%1 could not be opened: %2")
-                           .arg(path, systemText(errno));
-        return result;
-    }
-    if (::fstat(file.get(), &info) != 0) {
-        result.error = QCoreApplication::translate("SettingsImport", "%1 could not be read: %2")
-                           .arg(path, systemText(errno));
-        return result;
-    }
-    result.error = refusedKind(path, info.st_mode);
-    if (!result.error.isEmpty()) return result;
+    if (file.get() < 0) return failed(FileFailure::CannotOpen, errno);
+    if (::fstat(file.get(), &info) != 0) return failed(FileFailure::CannotRead, errno);
+    if (const FileFailure kind = refusedKind(info.st_mode); kind != FileFailure::None) return failed(kind);
     if (info.st_size > kMaxSettingsBytes) {
-        result.error = tooLargeText(info.st_size);
-        return result;
+        result.size = info.st_size;
+        return failed(FileFailure::TooLarge);
     }
 
     // One byte more than the file's size tells a file that grew since it was measured; it may still
@@ -112,38 +97,55 @@ FileContents readSettingsFile(const QString& path, const Cancellation* cancellat
         if (givenUp()) return result;
         const qsizetype piece = std::min(result.data.size() - filled, kSettingsReadBytes);
         const ssize_t n = ::read(file.get(), result.data.data() + filled, static_cast<size_t>(piece));
-        // A read the disk held may end after the program has: nothing more is done then, not even a
-        // translated error.
         if (givenUp()) return result;
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            result.data.clear();
-            result.error = QCoreApplication::translate("SettingsImport", "%1 could not be read: %2")
-                               .arg(path, systemText(error));
-            return result;
+            return failed(FileFailure::CannotRead, errno);
         }
         filled += n;
     }
     if (filled > kMaxSettingsBytes) {
-        result.data.clear();
-        result.error = tooLargeText(filled);
-        return result;
+        result.size = filled;
+        return failed(FileFailure::TooLarge);
     }
     result.data.truncate(filled);
     result.data.squeeze();
     return result;
 }
 
-Result readImportFile(const QString& path, const Cancellation* cancellation)
+QString refusalText(const QString& path, const FileContents& file)
 {
-    FileContents file = readSettingsFile(path, cancellation);
-    // Given up: the window has gone on, and may be going away.
-    if (file.cancelled || (cancellation && cancellation->isCancelled())) return {};
-    if (!file.error.isEmpty()) {
+    switch (file.failure) {
+    case FileFailure::None:
+        return {};
+    case FileFailure::CannotOpen:
+        return QCoreApplication::translate("SettingsImport", "%1 could not be opened: %2")
+            .arg(path, systemText(file.systemError));
+    case FileFailure::CannotRead:
+        return QCoreApplication::translate("SettingsImport", "%1 could not be read: %2")
+            .arg(path, systemText(file.systemError));
+    case FileFailure::Folder:
+        return QCoreApplication::translate("SettingsImport",
+                                           "%1 is a folder. Choose the settings file in it.")
+            .arg(path);
+    case FileFailure::NotAFile:
+        return QCoreApplication::translate(
+                   "SettingsImport",
+                   "%1 is not a file but a device, a pipe or a socket. Choose a settings file.")
+            .arg(path);
+    case FileFailure::TooLarge:
+        return tooLargeText(file.size);
+    }
+    return {};
+}
+
+Result recognise(const QString& path, const FileContents& file)
+{
+    if (file.cancelled) return {};
+    if (file.failure != FileFailure::None) {
         Result refused;
-        refused.error = file.error;
+        refused.error = refusalText(path, file);
         return refused;
     }
     return read(file.data);

@@ -16,7 +16,7 @@
 #include "gui/mainwindow/listenerbook.h"
 #include "gui/mainwindow/scheduledriver.h"
 #include "gui/mainwindow/updateoffer.h"
-#include "import/settingsimport.h"
+#include "import/settingsfile.h"
 #include "metadata/ititlesource.h"
 #include "metadata/titlesettler.h"
 #include "metadata/tracklist.h"
@@ -76,10 +76,11 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Reads and recognises a settings file on a thread of its own, giving up soon once cancelled; that
-    // thread may outlive the window, so it touches only what it holds.
+    // Reads a settings file's bytes on a thread of its own, giving up soon once cancelled; that thread
+    // may outlive the window and the program's translators, so it touches only what it holds and words
+    // nothing: the window recognises the bytes and words a refusal.
     using ImportReader =
-        std::function<SettingsImport::Result(const QString& path, const Cancellation& cancellation)>;
+        std::function<SettingsImport::FileContents(const QString& path, const Cancellation& cancellation)>;
 
     // What the window takes from its surroundings; each empty member means the real thing. Tests put
     // in a clock of their own here.
@@ -102,7 +103,7 @@ public:
         QString restartProgram;
         // Where the settings dialog's secrets go; empty: the process's credential store.
         std::optional<std::reference_wrapper<ICredentialStore>> credentials;
-        // Reads and recognises a settings file for File > Import; empty: the file itself.
+        // Reads the settings file of File > Import; empty: the file itself.
         ImportReader readImport;
         // The connection of each stream output to its server; empty: the one its server type needs.
         StreamOutput::SinkFactory makeSink;

@@ -11,7 +11,6 @@
 #include "import/settingsimport.h"
 
 #include <QButtonGroup>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEventLoop>
@@ -90,16 +89,16 @@ QString chooseImportFile(QWidget* parent, const SettingsImport::Source& source)
 struct ImportRead {
     Cancellation cancellation;
     std::atomic<bool> done{false};
-    SettingsImport::Result result;  // written before done is set
+    SettingsImport::FileContents contents;  // written before done is set
 };
 
 // Reads on a thread of its own while the window goes on handling its events; a note with Cancel appears
 // when the reading takes longer than a moment. Empty when the user cancelled or the window is ending: the
 // reading is then given up and left to end on its thread, which touches nothing but its ImportRead.
-std::optional<SettingsImport::Result> readWhileAnswering(QWidget* parent,
-                                                         const MainWindow::ImportReader& reader,
-                                                         const QString& path,
-                                                         const std::function<bool()>& ending)
+std::optional<SettingsImport::FileContents> readWhileAnswering(QWidget* parent,
+                                                               const MainWindow::ImportReader& reader,
+                                                               const QString& path,
+                                                               const std::function<bool()>& ending)
 {
     constexpr int kShowAfterMs = 400;
     constexpr int kLookMs = 20;
@@ -107,14 +106,14 @@ std::optional<SettingsImport::Result> readWhileAnswering(QWidget* parent,
     try {
         std::thread([reader, path, read] {
             ::pthread_setname_np(::pthread_self(), "qw-import");
-            SettingsImport::Result result = reader(path, read->cancellation);
-            read->result = std::move(result);
+            SettingsImport::FileContents contents = reader(path, read->cancellation);
+            read->contents = std::move(contents);
             read->done = true;
         }).detach();
     } catch (const std::system_error& failure) {
-        SettingsImport::Result refused;
-        refused.error = QCoreApplication::translate("SettingsImport", "%1 could not be read: %2")
-                            .arg(path, QString::fromStdString(failure.code().message()));
+        SettingsImport::FileContents refused;
+        refused.failure = SettingsImport::FileFailure::CannotRead;
+        refused.systemError = failure.code().value();
         return refused;
     }
     QProgressDialog progress(MainWindow::tr("Reading %1\u2026").arg(QFileInfo(path).fileName()),
@@ -140,7 +139,7 @@ std::optional<SettingsImport::Result> readWhileAnswering(QWidget* parent,
         read->cancellation.cancel();
         return std::nullopt;
     }
-    return std::move(read->result);
+    return std::move(read->contents);
 }
 
 // Names and notes come from the file: any length. The preview shows the start of a long one.
@@ -163,12 +162,12 @@ void MainWindow::onImport()
     const ImportReader reader = m_services.readImport
                                     ? m_services.readImport
                                     : [](const QString& file, const Cancellation& cancellation) {
-                                          return SettingsImport::readImportFile(file, &cancellation);
+                                          return SettingsImport::readSettingsFile(file, &cancellation);
                                       };
-    std::optional<SettingsImport::Result> read =
+    const std::optional<SettingsImport::FileContents> read =
         readWhileAnswering(this, reader, path, [this] { return m_shuttingDown; });
     if (!read) return;
-    SettingsImport::Result result = std::move(*read);
+    SettingsImport::Result result = SettingsImport::recognise(path, *read);
     if (!result.error.isEmpty()) {
         QMessageBox::warning(this, tr("Import settings"), result.error, QMessageBox::Ok);
         return;

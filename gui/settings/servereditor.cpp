@@ -730,6 +730,11 @@ void ServerEditor::showTestResult(const QString& text, const QString& colour, co
     QTimer::singleShot(0, this, [this] { fitTestResult(); });
 }
 
+void ServerEditor::endTestUnseen()
+{
+    m_test->setEnabled(true);
+}
+
 void ServerEditor::clearTestResult()
 {
     m_revealTestResult = false;

@@ -92,6 +92,8 @@ public:
     void setTestRunning();
     // colour: a style-sheet colour, empty for none.
     void showTestResult(const QString& text, const QString& colour, const QString& toolTip);
+    // The test ended while another server is shown: the button works again, the label stays as it is.
+    void endTestUnseen();
     void clearTestResult();
 
     // Rules that also run on outside changes: the listeners.txt setting, the video dialog.

@@ -387,8 +387,15 @@ void ServersPage::onTestConnection()
     ConnectionTestPlan shown = *plan;  // what the display needs: address and stream id, no secret
     wipeSecret(shown.sink.address.password);
     wipeSecret(shown.sink.streamKey);
-    startConnectionTest(m_tests, *plan, [editor, shown](const ConnectionTestResult& result) {
+    // The threads end with the page, so the page outlives every result.
+    const std::string tested = m_currentServerId;
+    startConnectionTest(m_tests, *plan, [this, editor, shown, tested](const ConnectionTestResult& result) {
         if (!editor) return;
+        // The user may have gone on to another server: its form is no place for this result.
+        if (tested != m_currentServerId) {
+            editor->endTestUnseen();
+            return;
+        }
         const ConnectionTestDisplay display = describeConnectionTest(shown, result);
         editor->showTestResult(display.text, display.colour, display.toolTip);
     });

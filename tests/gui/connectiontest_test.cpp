@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -288,6 +290,77 @@ TEST(ConnectionTest, LogsInWithTheEncodersContentType)
         const std::string type = kestrelux::createEncoder(f.code)->mimeType();
         const std::lock_guard lock(mutex);
         EXPECT_NE(request.find("Content-Type: " + type + "\r\n"), std::string::npos) << request;
+    }
+}
+
+// The user selects another server while a test waits for a server that answers late: the answer
+// belongs to the server it was asked for and shows only while that one is in the form. The button works
+// again in any case; one test runs at a time.
+TEST(ConnectionTest, AResultShowsOnlyUnderTheServerItWasFor)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> rows;  // selected, in turn, while the test waits
+        bool shown;
+    };
+    const Case cases[] = {
+        {"another server in the form", {1}, false},
+        {"the tested server in the form again", {1, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Hold {
+            std::mutex mutex;
+            std::condition_variable_any changed;
+            bool asked = false;
+            bool answer = false;
+        } hold;
+        qwtest::ScriptedServer late;
+        ASSERT_TRUE(late.start([&hold](int fd, std::stop_token stop) {
+            qwtest::readUntil(fd, "\r\n\r\n");
+            {
+                std::unique_lock lock(hold.mutex);
+                hold.asked = true;
+                hold.changed.notify_all();
+                // Only the test ends the hold, or the server's stop when the test failed.
+                if (!hold.changed.wait(lock, stop, [&] { return hold.answer; })) return;
+            }
+            qwtest::writeAll(fd, "HTTP/1.0 401 Unauthorized\r\n\r\n");
+        }));
+        AppConfig config = oneServer(icecastProfile(late.port(), "/live.mp3"));
+        config.servers.push_back(
+            qwtest::serverProfile("ice2", "Other", "icecast2", "http://127.0.0.1:8000/other.mp3"));
+        ServersDialog d(config);
+        ASSERT_EQ(d.list()->currentRow(), 0);
+        QTest::keyClicks(d.edit("serverPassword"), QStringLiteral("pw"));
+        auto* button = d.field<QPushButton>("testConnection");
+        QLabel* label = d.field<QLabel>("testResult");
+        button->click();
+        ASSERT_EQ(label->text(), QStringLiteral("Testing..."));
+        ASSERT_TRUE(qwtest::processEventsUntil([&] {
+            const std::lock_guard lock(hold.mutex);
+            return hold.asked;
+        }));
+        for (const int row : c.rows)
+            d.list()->setCurrentRow(row);
+        EXPECT_TRUE(label->text().isEmpty()) << label->text().toStdString();
+        EXPECT_FALSE(button->isEnabled());
+        {
+            const std::lock_guard lock(hold.mutex);
+            hold.answer = true;
+            hold.changed.notify_all();
+        }
+        // As in runTest: only a hung test reaches the bound.
+        ASSERT_TRUE(qwtest::processEventsUntil([&] { return button->isEnabled(); }, 180000));
+        if (c.shown) {
+            // The refusal, or the login's time-out on a machine that held the answer up.
+            EXPECT_EQ(label->styleSheet(), kRed);
+            EXPECT_FALSE(label->text().isEmpty());
+        } else {
+            EXPECT_TRUE(label->text().isEmpty()) << label->text().toStdString();
+            EXPECT_TRUE(label->styleSheet().isEmpty()) << label->styleSheet().toStdString();
+            EXPECT_TRUE(label->toolTip().isEmpty()) << label->toolTip().toStdString();
+        }
     }
 }
 

@@ -19,7 +19,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -278,7 +280,7 @@ TEST(ImportCommand, TheWindowAnswersWhileTheFileIsRead)
         QMetaObject::invokeMethod(
             &context, [&answered] { answered.set_value(); }, Qt::QueuedConnection);
         handledMeanwhile = answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-        return kestrelux::SettingsImport::readImportFile(path, &cancellation);
+        return kestrelux::SettingsImport::readSettingsFile(path, &cancellation);
     };
     auto window = setup.open();
     QString title, text;
@@ -320,7 +322,7 @@ TEST(ImportCommand, CancelAndTheProgramsEndDoNotWaitForAHeldRead)
             hold->sawCancel = cancellation.isCancelled();
             hold->ended = true;
             hold->changed.notify_all();
-            return Result{};
+            return kestrelux::SettingsImport::FileContents{};
         };
         auto window = setup.open();
         ModalAnswers answers({chooseProgram(0), pickFile(fixture("butt/three-servers.buttrc"))});
@@ -355,6 +357,73 @@ TEST(ImportCommand, CancelAndTheProgramsEndDoNotWaitForAHeldRead)
         std::unique_lock lock(hold->mutex);
         ASSERT_TRUE(hold->changed.wait_for(lock, std::chrono::seconds(60), [&] { return hold->ended; }));
         EXPECT_TRUE(hold->sawCancel);
+    }
+}
+
+// Records the translations asked for on a thread other than the application's.
+class OffThreadTranslations final : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            const std::lock_guard lock(m_mutex);
+            m_asked << QString::fromUtf8(context) + u'/' + QString::fromUtf8(source);
+        }
+        return {};
+    }
+    QStringList asked() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_asked;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable QStringList m_asked;
+};
+
+// The reading thread may outlive the program's translators and locale (an exit gives it up and does not
+// wait for it): it only reads, and the window words what it read.
+TEST(ImportCommand, TheReadingThreadWordsNothing)
+{
+    qwtest::TempDir dir;
+    const QString unknown = QString::fromStdString(dir.file("notes.txt"));
+    qwtest::writeFile(unknown.toStdString(), "just some notes\n");
+    const QString tooLarge = QString::fromStdString(dir.file("too-large.buttrc"));
+    {
+        QFile file(tooLarge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kestrelux::SettingsImport::kMaxSettingsBytes + 1));  // sparse
+    }
+    struct Case {
+        const char* name;
+        QString path;
+        const char* button;  // of the last box
+        const char* text;    // its text starts with it
+    };
+    const Case cases[] = {
+        {"a file with notes", fixture("butt/three-servers.buttrc"), "Cancel", "This will:"},
+        {"a file no reader knows", unknown, "OK", "Quillonwave does not recognise this file."},
+        {"a device", QStringLiteral("/dev/zero"), "OK", "/dev/zero is not a file"},
+        {"a file too large", tooLarge, "OK", "This file (1.0 MB) is too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OffThreadTranslations translations;
+        ASSERT_TRUE(QCoreApplication::installTranslator(&translations));
+        qwtest::WindowSetup setup;
+        auto window = setup.open();
+        QString title, text;
+        {
+            ModalAnswers answers(
+                {chooseProgram(0), pickFile(c.path), qwtest::recordAndClick(title, text, c.button)});
+            window->onImport();
+            EXPECT_TRUE(answers.done());
+        }
+        QCoreApplication::removeTranslator(&translations);
+        EXPECT_TRUE(text.startsWith(c.text)) << text.toStdString();
+        EXPECT_EQ(translations.asked().join(u'\n').toStdString(), "");
     }
 }
 

@@ -111,7 +111,7 @@ TEST(SettingsFile, WhatIsNotARegularFileIsRefusedByItsKindBeforeAnythingIsRead)
         const QString path = QString::fromStdString(c.path);
         const FileContents contents = readSettingsFile(path);
         const QString expected = QString::fromStdString(c.error);
-        EXPECT_EQ(contents.error, expected.contains("%1") ? expected.arg(path) : expected);
+        EXPECT_EQ(refusalText(path, contents), expected.contains("%1") ? expected.arg(path) : expected);
         if (c.error.empty())
             EXPECT_EQ(contents.data, "[main]\nserver=a\n");
         else
@@ -216,9 +216,8 @@ TEST(CraftedFiles, AreRefusedWithAClearTextAndLittleMemory)
         qwtest::writeFile(path, c.data.toStdString());
         Result result;
         const int64_t growth = peakHeapGrowth([&] {
-            FileContents file = readSettingsFile(QString::fromStdString(path));
-            result.error = file.error;
-            if (file.error.isEmpty()) result = read(file.data);
+            const QString name = QString::fromStdString(path);
+            result = recognise(name, readSettingsFile(name));
         });
         EXPECT_EQ(result.error.toStdString(), c.error);
         EXPECT_TRUE(result.servers.empty()) << result.servers.size() << " servers";
