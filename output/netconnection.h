@@ -57,7 +57,7 @@ public:
     void setResolver(NameResolver resolver);
 
     // Closes any previous connection, resolves host and tries each address with timeoutMs per
-    // address. The lookup waits for the system's resolver, for an interrupt, or for lookupLimit at
+    // address. The lookup waits for the system's resolver, for an interrupt, or for the lookup limit at
     // most; neither timeoutMs nor the deadline counts the lookup's time. A lookup given up at its limit
     // goes on alone, and the next connect to the same host and port waits for it instead of starting
     // another. On success failureKind is None and error empty.
