@@ -195,54 +195,11 @@ public:
     bool broken = false;  // a fatal error: no close_notify may be sent any more
 };
 
-// One name lookup. getaddrinfo cannot be woken, and an unreachable name server holds it for many
-// seconds: it runs on a thread of its own, which the connection may stop waiting for and which then
-// finishes alone, touching nothing but this.
-struct PendingLookup {
-    std::string host;  // set before the thread starts, then only read
-    uint16_t port = 0;
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    bool resolved = false;
-    std::vector<NetEndpoint> endpoints;
-    std::string errorText;
-};
+NetConnection::NetConnection() : m_lookups(LookupPool::system()) {}
 
-NameResolver systemResolver()
-{
-    return [](const std::string& host, uint16_t port, std::vector<NetEndpoint>& out, std::string& errorText) {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_protocol = IPPROTO_TCP;
-        hints.ai_flags = AI_NUMERICSERV;
-        addrinfo* raw = nullptr;
-        const int result = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &raw);
-        const AddrInfoPtr list(raw);
-        if (result != 0) {
-            errorText = result == EAI_SYSTEM ? socketErrorText(errno) : ::gai_strerror(result);
-            return false;
-        }
-        out.clear();
-        for (const addrinfo* entry = list.get(); entry; entry = entry->ai_next) {
-            char address[NI_MAXHOST];
-            if (::getnameinfo(entry->ai_addr, entry->ai_addrlen, address, sizeof address, nullptr, 0,
-                              NI_NUMERICHOST) == 0) {
-                out.push_back({address, port});
-            }
-        }
-        if (out.empty()) {
-            errorText = ::gai_strerror(EAI_NONAME);
-            return false;
-        }
-        return true;
-    };
-}
+NetConnection::NetConnection(NameResolver resolver) : m_lookups(LookupPool::create(std::move(resolver))) {}
 
-NetConnection::NetConnection() : m_resolver(systemResolver()) {}
-
-NetConnection::NetConnection(NameResolver resolver) : m_resolver(std::move(resolver)) {}
+NetConnection::NetConnection(std::shared_ptr<LookupPool> lookups) : m_lookups(std::move(lookups)) {}
 
 NetConnection::~NetConnection()
 {
@@ -251,7 +208,7 @@ NetConnection::~NetConnection()
 
 void NetConnection::setResolver(NameResolver resolver)
 {
-    m_resolver = std::move(resolver);
+    m_lookups = LookupPool::create(std::move(resolver));
 }
 
 bool NetConnection::connect(const std::string& host, uint16_t port, int64_t timeoutMs,
@@ -309,62 +266,29 @@ bool NetConnection::connect(const std::string& host, uint16_t port, int64_t time
     return false;
 }
 
-std::shared_ptr<PendingLookup> NetConnection::startLookup(const std::string& host, uint16_t port)
-{
-    auto lookup = std::make_shared<PendingLookup>();
-    lookup->host = host;
-    lookup->port = port;
-    try {
-        std::thread([lookup, resolver = m_resolver, host, port] {
-            pthread_setname_np(pthread_self(), "qw-lookup");
-            std::vector<NetEndpoint> endpoints;
-            std::string text;
-            const bool resolved = resolver(host, port, endpoints, text) && !endpoints.empty();
-            {
-                std::lock_guard lock(lookup->mutex);
-                lookup->resolved = resolved;
-                lookup->endpoints = std::move(endpoints);
-                lookup->errorText = std::move(text);
-                lookup->done = true;
-            }
-            lookup->finished.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return nullptr;
-    }
-    return lookup;
-}
-
 NetConnection::LookupEnd NetConnection::resolve(const std::string& host, uint16_t port,
                                                 std::vector<NetEndpoint>& out, std::string& errorText)
 {
-    if (!m_resolver) return LookupEnd::Failed;
-    if (isIpAddress(host)) {
-        // no name server is asked for an address
-        const bool resolved = m_resolver(host, port, out, errorText) && !out.empty();
-        return resolved ? LookupEnd::Resolved : LookupEnd::Failed;
-    }
-    std::shared_ptr<PendingLookup> lookup;
-    {
-        std::lock_guard lock(m_socketMutex);
-        // A lookup given up at its limit is still the one to wait for: a reconnect loop starts no second one.
-        if (m_lookup && m_lookup->host == host && m_lookup->port == port) lookup = m_lookup;
-    }
+    if (!m_lookups) return LookupEnd::Failed;
+    // no name server is asked for an address
+    if (isIpAddress(host))
+        return m_lookups->resolveHere(host, port, out, errorText) ? LookupEnd::Resolved : LookupEnd::Failed;
+    const std::shared_ptr<PendingLookup> lookup = m_lookups->join(host, port);
     if (!lookup) {
-        lookup = startLookup(host, port);
-        if (!lookup) {
-            // no thread to be had: wait here
-            const bool resolved = m_resolver(host, port, out, errorText) && !out.empty();
-            return resolved ? LookupEnd::Resolved : LookupEnd::Failed;
-        }
+        // no thread to be had: wait here
+        return m_lookups->resolveHere(host, port, out, errorText) ? LookupEnd::Resolved : LookupEnd::Failed;
+    }
+    {
         std::lock_guard lock(m_socketMutex);
         m_lookup = lookup;
     }
     LookupEnd result = LookupEnd::TimedOut;
     {
         std::unique_lock lock(lookup->mutex);
+        ++lookup->waiters;
         const auto ended = [&] { return lookup->done || m_interrupted.load(); };
         lookup->finished.wait_for(lock, m_lookupLimit, ended);
+        --lookup->waiters;
         if (m_interrupted.load()) {
             result = LookupEnd::Interrupted;
         } else if (lookup->done) {
@@ -373,10 +297,8 @@ NetConnection::LookupEnd NetConnection::resolve(const std::string& host, uint16_
             errorText = lookup->errorText;
         }
     }
-    if (result != LookupEnd::TimedOut) {
-        std::lock_guard lock(m_socketMutex);
-        m_lookup.reset();
-    }
+    std::lock_guard lock(m_socketMutex);
+    m_lookup.reset();
     return result;
 }
 
@@ -762,8 +684,47 @@ bool NetConnection::readHeader(std::string& out, size_t maxBytes)
     return false;
 }
 
+void NetConnection::discardUnread()
+{
+    // Linux answers the close of a socket that holds unread data with a reset, which throws away what
+    // is still in the send buffer: the end of the stream. An Icecast server sends its "200 OK" after the
+    // "100 Continue" that ended the login, and TLS 1.3 servers send tickets, so there is always some.
+    // Bounded, for a peer that never stops sending.
+    constexpr size_t kMostBytes = 1 << 20;
+    char scratch[16384];
+    size_t dropped = 0;
+    if (m_tls && !m_tls->closeNotifyReceived && !m_tls->broken && setBlocking(m_socket, false)) {
+        while (dropped < kMostBytes) {
+            ERR_clear_error();
+            const int got = SSL_read(m_tls->ssl.get(), scratch, sizeof scratch);
+            if (got > 0) {
+                dropped += static_cast<size_t>(got);
+                continue;
+            }
+            const int sslError = SSL_get_error(m_tls->ssl.get(), got);
+            ERR_clear_error();
+            if (sslError == SSL_ERROR_ZERO_RETURN) {
+                m_tls->closeNotifyReceived = true;
+            } else if (sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) {
+                m_tls->broken = true;
+            }
+            break;
+        }
+    }
+    // Whatever TLS left (a broken session, part of a record) goes too: the socket is closed next.
+    while (dropped < kMostBytes) {
+        const ssize_t got = ::recv(m_socket, scratch, sizeof scratch, MSG_DONTWAIT);
+        if (got > 0) {
+            dropped += static_cast<size_t>(got);
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+}
+
 void NetConnection::close()
 {
+    if (m_socket >= 0) discardUnread();
     if (m_tls && m_socket >= 0 && !m_tls->closeNotifyReceived && !m_tls->broken &&
         m_tlsEnding == TlsEnding::CloseNotify) {
         // One try at close_notify, without waiting on a peer that does not read.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/message.h"
+#include "output/lookuppool.h"
 #include "output/sinkfailurekind.h"
 
 #include <atomic>
@@ -17,23 +18,6 @@
 namespace kestrelux {
 
 class TlsSession;
-struct PendingLookup;
-
-// One address to try: a numeric IPv4 or IPv6 address (an IPv6 one may carry "%scope") and a port.
-struct NetEndpoint {
-    std::string address;
-    uint16_t port = 0;
-};
-
-// Turns a host name into the addresses to try, in order. False when the name is not resolved;
-// errorText then holds the system's reason. Tests replace it so that no name is ever looked up.
-// It runs on a thread of its own that the connection may stop waiting for: a resolver must own
-// everything it uses (capture by value).
-using NameResolver = std::function<bool(const std::string& host, uint16_t port, std::vector<NetEndpoint>& out,
-                                        std::string& errorText)>;
-
-// getaddrinfo: any address family, TCP.
-NameResolver systemResolver();
 
 // A TCP client connection with an optional TLS layer (OpenSSL, the system's certificate store,
 // SNI and a host name or IP check). Used by one thread at a time, except interrupt(), which any
@@ -46,8 +30,12 @@ public:
     static constexpr size_t kMaxTlsRecordBytes = 16384;
     static constexpr uint32_t kSendBufferSeconds = 2;  // audio kept in the kernel by limitSendBuffer
 
+    // Looks names up through the system's resolver, sharing each lookup with the whole program.
     NetConnection();
+    // Looks names up through a resolver of its own.
     explicit NetConnection(NameResolver resolver);
+    // Shares the lookups of lookups with every other connection that uses it.
+    explicit NetConnection(std::shared_ptr<LookupPool> lookups);
     ~NetConnection();
     NetConnection(const NetConnection&) = delete;
     NetConnection& operator=(const NetConnection&) = delete;
@@ -57,10 +45,10 @@ public:
     void setResolver(NameResolver resolver);
 
     // Closes any previous connection, resolves host and tries each address with timeoutMs per
-    // address. The lookup waits for the system's resolver, for an interrupt, or for the lookup limit at
-    // most; neither timeoutMs nor the deadline counts the lookup's time. A lookup given up at its limit
-    // goes on alone, and the next connect to the same host and port waits for it instead of starting
-    // another. On success failureKind is None and error empty.
+    // address. The lookup waits for the resolver, for an interrupt, or for the lookup limit at most;
+    // neither timeoutMs nor the deadline counts the lookup's time. A connect to a host and port whose
+    // lookup is under way (also one given up at its limit, and one another connection started) waits for
+    // that one instead of starting another. On success failureKind is None and error empty.
     bool connect(const std::string& host, uint16_t port, int64_t timeoutMs, SinkFailureKind& failureKind,
                  Message& error);
 
@@ -91,7 +79,9 @@ public:
     // Reads an answer head byte by byte up to and including "\r\n\r\n" or "\n\n"; false on a
     // failed read or when maxBytes pass without a blank line. Never reads past the head.
     bool readHeader(std::string& out, size_t maxBytes);
-    // Ends TLS as setTlsEnding says and closes the socket. Safe at any time, also twice.
+    // Drops, without waiting, what the peer sent and nobody read; ends TLS as setTlsEnding says and
+    // closes the socket, so that what is still queued is sent and followed by an orderly end. Safe at
+    // any time, also twice.
     void close();
 
     enum class TlsEnding {
@@ -133,14 +123,13 @@ private:
     enum class LookupEnd { Resolved, Failed, TimedOut, Interrupted };
     LookupEnd resolve(const std::string& host, uint16_t port, std::vector<NetEndpoint>& out,
                       std::string& errorText);
-    std::shared_ptr<PendingLookup> startLookup(const std::string& host, uint16_t port);
+    void discardUnread();
 
-    NameResolver m_resolver;
+    std::shared_ptr<LookupPool> m_lookups;
     int m_socket = -1;  // written only by the owning thread, under m_socketMutex
     std::mutex m_socketMutex;
     std::atomic<bool> m_interrupted{false};
-    // The lookup being waited for, or one given up at its limit that the next connect may take up;
-    // under m_socketMutex.
+    // The lookup being waited for, so that interrupt can wake the wait; under m_socketMutex.
     std::shared_ptr<PendingLookup> m_lookup;
     std::chrono::milliseconds m_lookupLimit = kLookupLimit;
     TlsEnding m_tlsEnding = TlsEnding::CloseNotify;

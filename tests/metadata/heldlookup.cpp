@@ -20,6 +20,8 @@ struct Holds {
     std::condition_variable changed;
     int waiting = 0;
     bool released = false;
+    bool nameServerStopped = false;
+    int waitingForTheNameServer = 0;
     std::chrono::milliseconds slowAnswerAfter{0};
 };
 
@@ -64,6 +66,30 @@ void setSlowLookup(std::chrono::milliseconds answerAfter)
     h.slowAnswerAfter = answerAfter;
 }
 
+void stopNameServer()
+{
+    Holds& h = holds();
+    std::lock_guard lock(h.mutex);
+    h.nameServerStopped = true;
+}
+
+void startNameServer()
+{
+    Holds& h = holds();
+    {
+        std::lock_guard lock(h.mutex);
+        h.nameServerStopped = false;
+    }
+    h.changed.notify_all();
+}
+
+int lookupsWaitingForTheNameServer()
+{
+    Holds& h = holds();
+    std::lock_guard lock(h.mutex);
+    return h.waitingForTheNameServer;
+}
+
 void holdLookupsAgain()
 {
     Holds& h = holds();
@@ -88,6 +114,15 @@ extern "C" int getaddrinfo(const char* node, const char* service, const struct a
             answerAfter = h.slowAnswerAfter;
         }
         std::this_thread::sleep_for(answerAfter);
+        return real("127.0.0.1", service, hints, result);
+    }
+    if (endsWith(name, ".dying.test")) {
+        Holds& h = holds();
+        std::unique_lock lock(h.mutex);
+        ++h.waitingForTheNameServer;
+        h.changed.wait_for(lock, kLongestHold, [&h] { return !h.nameServerStopped; });
+        --h.waitingForTheNameServer;
+        lock.unlock();
         return real("127.0.0.1", service, hints, result);
     }
     if (endsWith(name, ".held.test")) {

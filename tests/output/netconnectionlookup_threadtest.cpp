@@ -13,7 +13,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
+using kestrelux::LookupPool;
 using kestrelux::Message;
 using kestrelux::NetConnection;
 using kestrelux::NetEndpoint;
@@ -187,6 +189,13 @@ TEST(NetConnectionLookup, AReconnectWaitsForTheLookupItGaveUp)
         EXPECT_FALSE(connection.connect("radio.test", closed.port(), 1000, kind, error));
         EXPECT_EQ(kind, SinkFailureKind::HostNotFound);
     }
+    // the lookup's thread may not have run yet on a loaded machine
+    ASSERT_TRUE(qwtest::waitUntil(
+        [&] {
+            std::lock_guard lock(lookups->mutex);
+            return lookups->started > 0;
+        },
+        kBound));
     {
         std::lock_guard lock(lookups->mutex);
         EXPECT_EQ(lookups->started, 1);
@@ -198,6 +207,72 @@ TEST(NetConnectionLookup, AReconnectWaitsForTheLookupItGaveUp)
     EXPECT_EQ(kind, SinkFailureKind::ConnectionRefused) << error.render();
     std::lock_guard lock(lookups->mutex);
     EXPECT_EQ(lookups->started, 1);
+}
+
+// Connections that share lookups (the program's do: a stream, its reconnects, its title updates and
+// polls) start one for a host and port: one that gives it up at its limit leaves it to the next, and
+// each takes the answer when it comes. An answered lookup is not kept, and another port is another name.
+TEST(NetConnectionLookup, ConnectionsThatShareLookupsStartOneForAHostAndPort)
+{
+    struct Lookups {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool answer = false;
+        std::vector<uint16_t> started;  // the port of each lookup
+    };
+    const auto state = std::make_shared<Lookups>();
+    const auto pool = LookupPool::create(
+        [state](const std::string&, uint16_t port, std::vector<NetEndpoint>& out, std::string&) {
+            std::unique_lock lock(state->mutex);
+            state->started.push_back(port);
+            state->changed.notify_all();
+            state->changed.wait_for(lock, kHold, [&] { return state->answer; });
+            out = {{"127.0.0.1", port}};
+            return true;
+        });
+    const auto startedNow = [&] {
+        std::lock_guard lock(state->mutex);
+        return state->started;
+    };
+    const qwtest::ClosedPort closed;
+    SinkFailureKind kind = SinkFailureKind::None;
+    Message error;
+    for (int request = 0; request < 3; ++request) {
+        NetConnection connection(pool);
+        connection.setLookupLimit(200ms);
+        EXPECT_FALSE(connection.connect("radio.test", closed.port(), 1000, kind, error));
+        EXPECT_EQ(kind, SinkFailureKind::HostNotFound);
+    }
+    ASSERT_TRUE(qwtest::waitUntil([&] { return !startedNow().empty(); }, kBound));
+    EXPECT_EQ(startedNow(), std::vector<uint16_t>{closed.port()});
+    EXPECT_EQ(pool->lookupsUnderWay(), 1u);
+
+    // One waits while the lookup is answered.
+    Attempt waiting;
+    NetConnection waiter(pool);
+    std::thread connecting([&] {
+        waiting.connected = waiter.connect("radio.test", closed.port(), 1000, waiting.kind, waiting.error);
+        waiting.ended = true;
+    });
+    ASSERT_TRUE(
+        qwtest::waitUntil([&] { return pool->waitersFor("radio.test", closed.port()) == 1; }, kBound));
+    {
+        std::lock_guard lock(state->mutex);
+        state->answer = true;
+    }
+    state->changed.notify_all();
+    connecting.join();
+    EXPECT_EQ(waiting.kind, SinkFailureKind::ConnectionRefused) << waiting.error.render();
+    EXPECT_EQ(startedNow().size(), 1u);
+    EXPECT_TRUE(qwtest::waitUntil([&] { return pool->lookupsUnderWay() == 0; }, kBound));
+
+    const uint16_t otherPort = closed.port() == 1 ? 2 : closed.port() - 1;
+    for (const uint16_t port : {closed.port(), otherPort}) {
+        NetConnection connection(pool);
+        connection.connect("radio.test", port, 1000, kind, error);
+        EXPECT_NE(kind, SinkFailureKind::HostNotFound) << error.render();
+    }
+    EXPECT_EQ(startedNow(), (std::vector<uint16_t>{closed.port(), closed.port(), otherPort}));
 }
 
 // A lookup that was given up ends later on its own thread; the connection, already gone by then, is not
