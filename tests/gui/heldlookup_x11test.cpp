@@ -38,7 +38,7 @@ namespace {
 constexpr std::chrono::milliseconds kLookupHold{60000};
 constexpr auto kExitBound = 10s;
 constexpr auto kStopBound = 10s;
-// A new Connect looks the name up anew at once, whatever the old lookup does.
+// A new Connect starts its attempt at once, whatever the old lookup does.
 constexpr auto kNewAttemptBound = 10s;
 // A start, a connect or the first update check of the sanitized program on a starved machine; only a
 // fault takes longer.
@@ -225,9 +225,9 @@ TEST_F(HeldLookup, AnExitWhileTheUpdateCheckLooksTheHostUpEndsAtOnce)
     }
 }
 
-// Connect off stops the stream at once, and Connect again starts a new attempt with a lookup of its own
-// while the old one still hangs.
-TEST_F(HeldLookup, ConnectOffDuringTheLookupStopsAtOnceAndConnectStartsAnew)
+// Connect off stops the stream at once, and Connect again starts a new attempt at once, which waits for
+// the lookup that still hangs instead of starting a second one.
+TEST_F(HeldLookup, ConnectOffDuringTheLookupStopsAtOnceAndConnectAgainWaitsForTheSameLookup)
 {
     startProgram(heldServer("/again.mp3"), kHeldHost);
     const std::string connecting = "[Held] Connecting to held.invalid:8000/again.mp3";
@@ -248,15 +248,15 @@ TEST_F(HeldLookup, ConnectOffDuringTheLookupStopsAtOnceAndConnectStartsAnew)
 
     const auto on = std::chrono::steady_clock::now();
     ASSERT_TRUE(xdotool({"key", "ctrl+shift+F9"}));
-    EXPECT_TRUE(qwtest::waitUntil(
-        [&] { return count(debugLog(), connecting) >= 2 && lookupsOf(kHeldHost) >= 2; }, kStepBound))
-        << logs();
+    EXPECT_TRUE(qwtest::waitUntil([&] { return count(debugLog(), connecting) >= 2; }, kStepBound)) << logs();
     const auto anew = std::chrono::steady_clock::now() - on;
     EXPECT_LT(anew, kNewAttemptBound)
         << std::chrono::duration_cast<std::chrono::milliseconds>(anew).count() << " ms\n"
         << logs();
 
     endWithinTheBound(Ending::Signal);
+    // The whole run, both attempts, asked the name server once.
+    EXPECT_EQ(lookupsOf(kHeldHost), 1u) << logs();
 }
 
 }  // namespace
