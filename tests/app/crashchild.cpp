@@ -47,7 +47,13 @@ public:
     virtual ~Shape() = default;
     Shape(const Shape&) = delete;
     Shape& operator=(const Shape&) = delete;
-    void describe() { std::fprintf(stderr, "%d corners\n", corners()); }
+    void describe()
+    {
+        // Read at run time: an optimiser that saw which function is called would bind it to the one
+        // derived class it knows, or drop the call as undefined, and the program would not crash.
+        int (Shape::*volatile const count)() const = &Shape::corners;
+        std::fprintf(stderr, "%d corners\n", (this->*count)());
+    }
     virtual int corners() const = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "tests/support/testca.h"
 #include "tests/support/xvfbserver.h"
 
+#include <QScopeGuard>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -611,6 +612,10 @@ TEST_F(StartupTest, AStartWhileTheProgramEndsOpensItsOwnWindowOnceTheFirstHasGon
         ASSERT_TRUE(server.start(stopReadingAfterTheLogin, 16, 4096));
         streamOnStart(session, server.port());
         qwtest::PeerProcess first;
+        // A failed assertion while it is held must not leave it stopped.
+        const auto resumeFirst = qScopeGuard([&first] {
+            if (first.running()) ::kill(first.pid(), SIGCONT);
+        });
         const std::string temp = session.file("tmp");
         ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);
         // The debug log mirrors the window's log: for the failure output.
@@ -684,6 +689,10 @@ TEST_F(StartupTest, AStartThatNobodyAnswersSaysSoAndFails)
         << first.state();
     ASSERT_TRUE(qwtest::waitUntil([&] { return exists(m_session.serverPath(m_display)); }, 300s));
     ASSERT_EQ(::kill(first.pid(), SIGSTOP), 0);
+    // A failed assertion while it is stopped must not leave it so.
+    const auto resumeFirst = qScopeGuard([&first] {
+        if (first.running()) ::kill(first.pid(), SIGCONT);
+    });
 
     const auto started = std::chrono::steady_clock::now();
     qwtest::PeerProcess second;

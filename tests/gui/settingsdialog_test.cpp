@@ -77,7 +77,8 @@ void setText(const SettingsDialog& dialog, const char* field, const QString& tex
 
 TEST(SettingsDialog, ListsThePagesInOrderAndOpensOnServers)
 {
-    SettingsDialog dialog(AppConfig{}, {});
+    const AppConfig defaults;  // not AppConfig{}: see settingsdialogsize.cpp
+    SettingsDialog dialog(defaults, {});
     EXPECT_EQ(dialog.windowTitle(), "Settings");
     EXPECT_EQ(dialog.minimumSize(), QSize(640, 400));
     QListWidget* list = navigation(dialog);
@@ -106,7 +107,7 @@ TEST(SettingsDialog, ListsThePagesInOrderAndOpensOnServers)
         EXPECT_EQ(stack->currentIndex(), i);
     }
 
-    SettingsDialog fresh(AppConfig{}, {});
+    SettingsDialog fresh(defaults, {});
     EXPECT_EQ(navigation(fresh)->currentRow(), 2);
     EXPECT_EQ(currentPage(fresh), "servers");
     auto* buttons = qwtest::child<QDialogButtonBox>(&fresh, "settingsButtons");
@@ -123,7 +124,8 @@ TEST(SettingsDialog, ShowPageTakesExactNamesAndProcessingForSound)
     for (const Case c : {Case{"processing", "sound"}, Case{"Station", "servers"}, Case{"video", "video"},
                          Case{"", "servers"}, Case{"program", "program"}, Case{"schedule", "schedule"},
                          Case{"Processing", "servers"}}) {
-        SettingsDialog dialog(AppConfig{}, {});
+        const AppConfig defaults;  // not AppConfig{}: see settingsdialogsize.cpp
+        SettingsDialog dialog(defaults, {});
         dialog.showPage(c.name);
         EXPECT_EQ(currentPage(dialog), c.shown) << c.name;
     }
@@ -477,7 +479,8 @@ TEST(SettingsDialog, TheSoundPageListsTheDefaultDeviceThenTheGivenOnes)
             EXPECT_EQ(dialog.editedConfig().audio.deviceId, "mic") << c.stored;
         }
     }
-    SettingsDialog dialog(AppConfig{}, {});
+    const AppConfig defaults;  // not AppConfig{}: see settingsdialogsize.cpp
+    SettingsDialog dialog(defaults, {});
     EXPECT_EQ(qwtest::child<QCheckBox>(&dialog, "disconnectOnSilence")->text(),
               "Disconnect after 30 seconds of silence");
 }

@@ -9,7 +9,10 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const kestrelux::gui::SettingsDialog dialog(kestrelux::AppConfig{}, {});
+    // Not a temporary AppConfig{}: that aggregate initialisation is spelled out member by member in
+    // main, and g++ 12's optimiser then takes the clean-up of its strings for reads of unset members.
+    const kestrelux::AppConfig config;
+    const kestrelux::gui::SettingsDialog dialog(config, {});
     std::printf("%dx%d\n", dialog.width(), dialog.height());
     return 0;
 }
