@@ -83,7 +83,8 @@ TEST(NetConnectionLookup, AnInterruptEndsAConnectWhoseLookupHolds)
     });
     ASSERT_TRUE(qwtest::waitUntil([&] { return gate->waitingNow() > 0; }, kBound));
     connection.interrupt();
-    EXPECT_TRUE(qwtest::waitUntil([&] { return attempt.ended.load(); }, kBound)) << "it waited for the lookup";
+    EXPECT_TRUE(qwtest::waitUntil([&] { return attempt.ended.load(); }, kBound))
+        << "it waited for the lookup";
     gate->release();
     connecting.join();
     EXPECT_FALSE(attempt.connected);
@@ -114,10 +115,12 @@ TEST(NetConnectionLookup, OnlyTheLimitEndsTheWaitForANameServerThatNeverAnswers)
         Attempt attempt;
         const auto started = std::chrono::steady_clock::now();
         std::thread connecting([&] {
-            attempt.connected = connection.connect("radio.test", 8000, c.timeoutMs, attempt.kind, attempt.error);
+            attempt.connected =
+                connection.connect("radio.test", 8000, c.timeoutMs, attempt.kind, attempt.error);
             attempt.ended = true;
         });
-        EXPECT_TRUE(qwtest::waitUntil([&] { return attempt.ended.load(); }, kBound)) << "it waited for the lookup";
+        EXPECT_TRUE(qwtest::waitUntil([&] { return attempt.ended.load(); }, kBound))
+            << "it waited for the lookup";
         const auto took = std::chrono::steady_clock::now() - started;
         gate->release();
         connecting.join();
@@ -173,7 +176,7 @@ TEST(NetConnectionLookup, AReconnectWaitsForTheLookupItGaveUp)
         int started = 0;
     };
     const auto lookups = std::make_shared<Lookups>();
-    NetConnection connection(
+    const auto pool = LookupPool::create(
         [lookups](const std::string&, uint16_t port, std::vector<NetEndpoint>& out, std::string&) {
             std::unique_lock lock(lookups->mutex);
             ++lookups->started;
@@ -181,6 +184,7 @@ TEST(NetConnectionLookup, AReconnectWaitsForTheLookupItGaveUp)
             out = {{"127.0.0.1", port}};
             return true;
         });
+    NetConnection connection(pool);
     connection.setLookupLimit(200ms);
     const qwtest::ClosedPort closed;
     SinkFailureKind kind = SinkFailureKind::None;
@@ -199,12 +203,25 @@ TEST(NetConnectionLookup, AReconnectWaitsForTheLookupItGaveUp)
     {
         std::lock_guard lock(lookups->mutex);
         EXPECT_EQ(lookups->started, 1);
+    }
+    // The next reconnect waits for it and takes its answer.
+    connection.setLookupLimit(NetConnection::kLookupLimit);
+    Attempt reconnect;
+    std::thread connecting([&] {
+        reconnect.connected =
+            connection.connect("radio.test", closed.port(), 1000, reconnect.kind, reconnect.error);
+        reconnect.ended = true;
+    });
+    EXPECT_TRUE(
+        qwtest::waitUntil([&] { return pool->waitersFor("radio.test", closed.port()) == 1; }, kBound));
+    {
+        std::lock_guard lock(lookups->mutex);
         lookups->answer = true;
     }
     lookups->changed.notify_all();
-    connection.setLookupLimit(NetConnection::kLookupLimit);
-    EXPECT_FALSE(connection.connect("radio.test", closed.port(), 1000, kind, error));
-    EXPECT_EQ(kind, SinkFailureKind::ConnectionRefused) << error.render();
+    connecting.join();
+    EXPECT_FALSE(reconnect.connected);
+    EXPECT_EQ(reconnect.kind, SinkFailureKind::ConnectionRefused) << reconnect.error.render();
     std::lock_guard lock(lookups->mutex);
     EXPECT_EQ(lookups->started, 1);
 }
