@@ -689,22 +689,39 @@ void NetConnection::discardUnread()
     // Linux answers the close of a socket that holds unread data with a reset, which throws away what
     // is still in the send buffer: the end of the stream. An Icecast server sends its "200 OK" after the
     // "100 Continue" that ended the login, and TLS 1.3 servers send tickets, so there is always some.
-    // Bounded, for a peer that never stops sending.
-    constexpr size_t kMostBytes = 1 << 20;
+    // Bounded in the bytes taken from the socket and in time, for a peer that never stops sending: a
+    // record of one byte, or of none (a key update), costs as much as a full one.
+    constexpr uint64_t kMostBytes = 1 << 20;
+    constexpr auto kLongest = std::chrono::milliseconds(20);
+    // what the usual peer left (an answer, two tickets) is read even by a thread that was held up
+    constexpr int kReadsBeforeTheTimeCounts = 8;
+    const auto end = std::chrono::steady_clock::now() + kLongest;
+    int reads = 0;
+    uint64_t taken = 0;
+    const auto spent = [&] {
+        return taken >= kMostBytes ||
+               (++reads > kReadsBeforeTheTimeCounts && std::chrono::steady_clock::now() >= end);
+    };
     char scratch[16384];
-    size_t dropped = 0;
     if (m_tls && !m_tls->closeNotifyReceived && !m_tls->broken && setBlocking(m_socket, false)) {
-        while (dropped < kMostBytes) {
+        SSL* const ssl = m_tls->ssl.get();
+        // One record a read: on its own, a read goes on through records without data for as long as the
+        // peer sends them.
+        SSL_clear_mode(ssl, SSL_MODE_AUTO_RETRY);
+        BIO* const wire = SSL_get_rbio(ssl);
+        const uint64_t before = BIO_number_read(wire);
+        while (!spent()) {
             ERR_clear_error();
-            const int got = SSL_read(m_tls->ssl.get(), scratch, sizeof scratch);
-            if (got > 0) {
-                dropped += static_cast<size_t>(got);
-                continue;
-            }
-            const int sslError = SSL_get_error(m_tls->ssl.get(), got);
+            const int got = SSL_read(ssl, scratch, sizeof scratch);
+            const uint64_t takenBefore = taken;
+            taken = BIO_number_read(wire) - before;
+            if (got > 0) continue;
+            const int sslError = SSL_get_error(ssl, got);
             ERR_clear_error();
             if (sslError == SSL_ERROR_ZERO_RETURN) {
                 m_tls->closeNotifyReceived = true;
+            } else if (sslError == SSL_ERROR_WANT_READ && taken > takenBefore) {
+                continue;  // a record without data, or part of one: there may be more
             } else if (sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) {
                 m_tls->broken = true;
             }
@@ -712,10 +729,10 @@ void NetConnection::discardUnread()
         }
     }
     // Whatever TLS left (a broken session, part of a record) goes too: the socket is closed next.
-    while (dropped < kMostBytes) {
+    while (!spent()) {
         const ssize_t got = ::recv(m_socket, scratch, sizeof scratch, MSG_DONTWAIT);
         if (got > 0) {
-            dropped += static_cast<size_t>(got);
+            taken += static_cast<uint64_t>(got);
         } else if (got == 0 || errno != EINTR) {
             break;
         }

@@ -79,9 +79,9 @@ public:
     // Reads an answer head byte by byte up to and including "\r\n\r\n" or "\n\n"; false on a
     // failed read or when maxBytes pass without a blank line. Never reads past the head.
     bool readHeader(std::string& out, size_t maxBytes);
-    // Drops, without waiting, what the peer sent and nobody read; ends TLS as setTlsEnding says and
-    // closes the socket, so that what is still queued is sent and followed by an orderly end. Safe at
-    // any time, also twice.
+    // Drops, without waiting, what the peer sent and nobody read (a few tens of milliseconds and 1 MiB
+    // at most, whatever the peer goes on sending); ends TLS as setTlsEnding says and closes the socket,
+    // so that what is still queued is sent and followed by an orderly end. Safe at any time, also twice.
     void close();
 
     enum class TlsEnding {

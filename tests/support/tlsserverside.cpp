@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <openssl/bio.h>
+#include <openssl/buffer.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
 namespace qwtest {
 
@@ -19,7 +22,7 @@ struct TlsServerSide::Handles {
 };
 
 TlsServerSide::TlsServerSide(const TestCa::Certificate& certificate, int fd)
-    : m_handles(std::make_unique<Handles>())
+    : m_handles(std::make_unique<Handles>()), m_fd(fd)
 {
     m_handles->context = SSL_CTX_new(TLS_server_method());
     if (!m_handles->context ||
@@ -59,6 +62,38 @@ bool TlsServerSide::write(const std::string& data)
         done += static_cast<size_t>(written);
     }
     return done == data.size();
+}
+
+bool TlsServerSide::flood(Flood kind, size_t records, const std::function<void(uint64_t written)>& progress)
+{
+    if (!m_accepted) return false;
+    SSL* const ssl = m_handles->ssl;
+    BIO* const made = BIO_new(BIO_s_mem());
+    if (!made) return false;
+    // the session owns it from here; the socket's BIO stays the session's reading end
+    SSL_set0_wbio(ssl, made);
+    for (size_t record = 0; record < records; ++record) {
+        const bool ok = kind == Flood::OneByteRecords
+                            ? SSL_write(ssl, "a", 1) == 1
+                            : SSL_key_update(ssl, SSL_KEY_UPDATE_NOT_REQUESTED) == 1 && SSL_do_handshake(ssl) == 1;
+        if (!ok) {
+            ERR_clear_error();
+            return false;
+        }
+    }
+    BUF_MEM* bytes = nullptr;
+    BIO_get_mem_ptr(made, &bytes);
+    constexpr size_t kWriteBytes = 65536;
+    uint64_t written = 0;
+    while (bytes && written < bytes->length) {
+        const size_t size = std::min<size_t>(kWriteBytes, bytes->length - written);
+        const ssize_t sent = ::send(m_fd, bytes->data + written, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return true;
+        written += static_cast<uint64_t>(sent);
+        progress(written);
+    }
+    return false;
 }
 
 }  // namespace qwtest

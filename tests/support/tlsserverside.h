@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,9 +26,20 @@ public:
     int64_t read(void* buffer, size_t size);
     bool write(const std::string& data);
 
+    // What a hostile server writes without end.
+    enum class Flood {
+        OneByteRecords,  // application data, one byte a record
+        KeyUpdates,      // TLS 1.3 key updates: records that carry no data
+    };
+    // Writes that many records of a kind, all made beforehand so that they go out faster than any
+    // client reads them one by one, until a write fails (the client is gone: true) or all went out
+    // (false). progress gets the bytes handed to the socket so far, after each write.
+    bool flood(Flood kind, size_t records, const std::function<void(uint64_t written)>& progress);
+
 private:
     struct Handles;
     std::unique_ptr<Handles> m_handles;
+    int m_fd = -1;
     bool m_accepted = false;
 };
 
