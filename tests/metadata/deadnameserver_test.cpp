@@ -65,6 +65,7 @@ TEST(DeadNameServer, TitlesPollsAndReconnectsWaitForOneLookupAndGoThroughOnItsAn
     const NameServerComesBack comesBack;
     qwtest::stopNameServer();
     const std::shared_ptr<LookupPool> lookups = LookupPool::system();
+    const int waitedBefore = qwtest::lookupsThatWaitedForTheNameServer();
     constexpr int kTitles = 3, kPolls = 3, kReconnects = 2;
     std::atomic<int> titlesSent{0}, countsRead{0}, reconnected{0};
     std::vector<std::thread> requests;
@@ -111,7 +112,8 @@ TEST(DeadNameServer, TitlesPollsAndReconnectsWaitForOneLookupAndGoThroughOnItsAn
     EXPECT_EQ(titlesSent.load(), kTitles);
     EXPECT_EQ(countsRead.load(), kPolls);
     EXPECT_EQ(reconnected.load(), kReconnects);
-    EXPECT_TRUE(qwtest::waitUntil([&] { return lookups->waitersFor(host, port) == 0; }, kBound));
+    // none of them gave up on the lookup and asked again while the name server was away
+    EXPECT_EQ(qwtest::lookupsThatWaitedForTheNameServer() - waitedBefore, 1);
 
     // An answered lookup is not kept: with the name server gone again, the next title waits for a new one.
     qwtest::stopNameServer();

@@ -22,6 +22,7 @@ struct Holds {
     bool released = false;
     bool nameServerStopped = false;
     int waitingForTheNameServer = 0;
+    int waitedForTheNameServer = 0;
     std::chrono::milliseconds slowAnswerAfter{0};
 };
 
@@ -90,6 +91,13 @@ int lookupsWaitingForTheNameServer()
     return h.waitingForTheNameServer;
 }
 
+int lookupsThatWaitedForTheNameServer()
+{
+    Holds& h = holds();
+    std::lock_guard lock(h.mutex);
+    return h.waitedForTheNameServer;
+}
+
 void holdLookupsAgain()
 {
     Holds& h = holds();
@@ -119,6 +127,7 @@ extern "C" int getaddrinfo(const char* node, const char* service, const struct a
     if (endsWith(name, ".dying.test")) {
         Holds& h = holds();
         std::unique_lock lock(h.mutex);
+        if (h.nameServerStopped) ++h.waitedForTheNameServer;
         ++h.waitingForTheNameServer;
         h.changed.wait_for(lock, kLongestHold, [&h] { return !h.nameServerStopped; });
         --h.waitingForTheNameServer;

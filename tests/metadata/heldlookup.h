@@ -22,6 +22,8 @@ void stopNameServer();
 void startNameServer();
 // Lookups of dying names that are waiting now.
 int lookupsWaitingForTheNameServer();
+// Lookups of dying names that have had to wait for the name server so far, in all.
+int lookupsThatWaitedForTheNameServer();
 // How long a lookup of a slow name takes from now on.
 void setSlowLookup(std::chrono::milliseconds answerAfter);
 

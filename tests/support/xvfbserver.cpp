@@ -8,6 +8,14 @@
 
 namespace qwtest {
 
+namespace {
+
+// As long as the window tests' other steps may take: on a loaded machine the server can be slow to start,
+// and that is not the program's fault.
+constexpr auto kStartBound = std::chrono::seconds(120);
+
+}  // namespace
+
 bool XvfbServer::start()
 {
     stop();
@@ -23,7 +31,7 @@ bool XvfbServer::start()
                                           "-screen", "0", "1280x800x24", "-noreset"});
     ::close(ends[1]);
     std::string number;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + kStartBound;
     while (started && std::chrono::steady_clock::now() < end) {
         pollfd readable{ends[0], POLLIN, 0};
         if (::poll(&readable, 1, 100) <= 0) continue;
